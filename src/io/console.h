@@ -1,0 +1,77 @@
+// The console: the screen with its line-open flag and carriage control, the
+// keyboard, the error output, the pause and the stop message.
+//
+// Printed output is collected in a fixed buffer and written to the screen
+// in one block before every read of the keyboard, before a command runs and
+// at the end of the run, so that a page is one write.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "io/format.h"
+
+namespace quelmaro {
+
+// Runs a command line typed at the pause and waits for it to end.
+class CommandRunner {
+ public:
+  virtual ~CommandRunner() = default;
+  virtual void run(const std::string& command) = 0;
+};
+
+// Runs commands with /bin/sh -c.
+class ShellRunner final : public CommandRunner {
+ public:
+  void run(const std::string& command) override;
+};
+
+// Appends the control sequence for a record's first character, as a record
+// on the console or on a device replaces it, to out.
+std::string_view carriageControl(char first, bool lineOpen);
+
+class Console final : public RecordSink {
+ public:
+  Console(std::istream& in, std::ostream& out, std::ostream& err, CommandRunner& runner);
+
+  // A printed record: its carriage control, then the rest of its characters.
+  void record(int stmt, std::string_view chars) override;
+  // One formatted write statement to the console.
+  void write(int stmt, std::string_view format, std::span<const Item> items = {}) {
+    formattedWrite(*this, stmt, format, items);
+  }
+
+  // Writes CR LF when a line is open; the flag stays set.
+  void closeLine();
+  // Closes an open line, shows the paper message and waits for an answer;
+  // an answer of two or more characters runs as a command.
+  void pause(int stmt);
+  // Writes bytes to the screen as they stand.
+  void text(std::string_view bytes);
+  // Reads one keyboard line without its line end; false at end of input.
+  bool readLine(int stmt, std::string& line);
+  // Writes the buffered output to the screen.
+  void flush(int stmt);
+
+  bool lineOpen() const { return lineOpen_; }
+  std::istream& keyboard() { return in_; }
+  std::ostream& errorOutput() { return err_; }
+
+ private:
+  void put(std::string_view bytes);
+
+  std::istream& in_;
+  std::ostream& out_;
+  std::ostream& err_;
+  CommandRunner& runner_;
+  bool lineOpen_ = false;
+  int lastStmt_ = 0;
+  std::size_t used_ = 0;
+  std::array<char, 1 << 16> buf_;
+};
+
+}  // namespace quelmaro

@@ -1,0 +1,34 @@
+// Guarded floating-point steps: the division, square root and store of a
+// real, ending the run with the floating-point diagnostic where the result
+// is not defined. A defined result is returned unchanged.
+#pragma once
+
+#include <cmath>
+
+#include "io/fault.h"
+#include "io/real.h"
+
+namespace quelmaro {
+
+// x / y; y = 0 gives M6103 divide by 0, or M6101 invalid for 0 / 0.
+inline Ext checkedDiv(int stmt, Ext x, Ext y) {
+  if (y == 0) check(stmt, (x == 0 || std::isnan(x)) ? Code::M6101 : Code::M6103);
+  return x / y;
+}
+
+// The square root of x; a negative x gives M6201.
+inline Ext checkedSqrt(int stmt, Ext x) {
+  if (x < 0) check(stmt, Code::M6201);
+  return sqrtl(x);
+}
+
+// Stores x in single precision; a result that is not a number gives M6101
+// invalid, one beyond the single-precision range M6104 overflow.
+inline Real checkedStore(int stmt, Ext x) {
+  if (std::isnan(x)) check(stmt, Code::M6101);
+  const Real r = store(x);
+  if (std::isinf(r.value())) check(stmt, Code::M6104);
+  return r;
+}
+
+}  // namespace quelmaro

@@ -1,0 +1,47 @@
+// Free-form read statements on a unit's bytes.
+//
+// A statement fills a list of items (integers, reals, fixed-length texts)
+// in order from the text: values are separated by blanks, tabs, a comma or
+// a line end; null values, r*v repeat counts, quoted texts, a slash that
+// ends the statement, and the integer and real forms follow the free-form
+// rules. A statement starts at the beginning of a line and, once complete,
+// skips the rest of its last line. A failure ends the run with the read
+// diagnostic naming the unit's file.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "io/byte_source.h"
+#include "io/real.h"
+
+namespace quelmaro {
+
+struct ReadItem {
+  enum class Type : std::uint8_t { Int, Real, Text };
+  Type type = Type::Int;
+  void* place = nullptr;
+  int len = 0;  // texts only
+
+  static ReadItem integer(std::int32_t& v) { return {Type::Int, &v, 0}; }
+  static ReadItem real(Real& v) { return {Type::Real, &v, 0}; }
+  static ReadItem text(char* s, int n) { return {Type::Text, s, n}; }
+};
+
+class FreeReader {
+ public:
+  // fileName is the name shown in diagnostics; both must outlive the reader.
+  FreeReader(ByteSource& source, std::string_view fileName);
+
+  // One read statement; stmt is its number in diagnostics.
+  void read(int stmt, std::span<const ReadItem> items);
+
+ private:
+  ByteSource& src_;
+  std::string_view name_;
+  int pending_ = -2;  // a byte taken from the source but not yet used (-2: none)
+};
+
+}  // namespace quelmaro
