@@ -50,6 +50,8 @@ class Console final : public RecordSink {
   // Closes an open line, shows the paper message and waits for an answer;
   // an answer of two or more characters runs as a command.
   void pause(int stmt);
+  // Closes an open line, writes the stop message and ends the run.
+  [[noreturn]] void stop(int stmt);
   // Writes bytes to the screen as they stand.
   void text(std::string_view bytes);
   // Reads one keyboard line without its line end; false at end of input.
@@ -69,6 +71,7 @@ class Console final : public RecordSink {
   std::ostream& err_;
   CommandRunner& runner_;
   bool lineOpen_ = false;
+  bool broken_ = false;  // the screen refused a write; nothing more is sent
   int lastStmt_ = 0;
   std::size_t used_ = 0;
   std::array<char, 1 << 16> buf_;

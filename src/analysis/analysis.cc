@@ -1,0 +1,108 @@
+#include "analysis/analysis.h"
+
+#include "eigen/eigsym.h"
+#include "io/fpcheck.h"
+#include "io/statement.h"
+
+namespace quelmaro {
+namespace {
+
+void proportions(RunData& d) {
+  d.TOTAL = 0.0f;
+  for (int i = 1; i <= d.NUMIND; ++i)
+    for (int j = 1; j <= d.NUMATT; ++j)
+      d.TOTAL = checkedStore(stmt::kTotal, d.Y[atY(i, j)] + d.TOTAL);
+  for (int i = 1; i <= d.NUMIND; ++i)
+    for (int j = 1; j <= d.NUMATT; ++j)
+      d.Y[atY(i, j)] =
+          checkedStore(stmt::kProportion, checkedDiv(stmt::kProportion, d.Y[atY(i, j)], d.TOTAL));
+}
+
+void masses(RunData& d) {
+  for (int i = 1; i <= d.NUMIND; ++i) {
+    d.ROWSUM[i - 1] = 0.0f;
+    for (int j = 1; j <= d.NUMATT; ++j)
+      d.ROWSUM[i - 1] = checkedStore(stmt::kRowSum, d.Y[atY(i, j)] + d.ROWSUM[i - 1]);
+  }
+  for (int j = 1; j <= d.NUMATT; ++j) {
+    d.COLSUM[j - 1] = 0.0f;
+    for (int i = 1; i <= d.NUMIND; ++i)
+      d.COLSUM[j - 1] = checkedStore(stmt::kColSum, d.Y[atY(i, j)] + d.COLSUM[j - 1]);
+  }
+}
+
+void scaledTables(RunData& d) {
+  for (int i = 1; i <= d.NUMIND; ++i) {
+    for (int j = 1; j <= d.NUMATT; ++j) {
+      const Ext y = d.Y[atY(i, j)];
+      const Ext rowByRoot = d.ROWSUM[i - 1] * checkedSqrt(stmt::kScaledYrc, d.COLSUM[j - 1]);
+      d.YRC[atY(i, j)] = checkedStore(stmt::kScaledYrc, checkedDiv(stmt::kScaledYrc, y, rowByRoot));
+      const Ext root = checkedSqrt(stmt::kScaledYc, d.COLSUM[j - 1]);
+      d.YC[atY(i, j)] = checkedStore(stmt::kScaledYc, checkedDiv(stmt::kScaledYc, y, root));
+    }
+  }
+  for (int i = 1; i <= d.NUMATT; ++i)
+    for (int j = 1; j <= d.NUMIND; ++j) d.YRCT[atYRCT(i, j)] = d.YRC[atY(j, i)];
+}
+
+void productMatrix(RunData& d) {
+  for (int i = 1; i <= d.NUMATT; ++i) {
+    for (int j = 1; j <= d.NUMATT; ++j) {
+      Real& a = d.AMAT[atAMAT(i, j)];
+      a = 0.0f;
+      for (int k = 1; k <= d.NUMIND; ++k)
+        a = checkedStore(stmt::kMatrix, d.YRCT[atYRCT(i, k)] * d.YC[atY(k, j)] + a);
+    }
+  }
+}
+
+}  // namespace
+
+void formAnalysisMatrix(RunData& d) {
+  proportions(d);
+  masses(d);
+  scaledTables(d);
+  productMatrix(d);
+}
+
+void decompose(RunData& d) { EIGSYM(d.AMAT, d.EIGVAL, d.NUMATT); }
+
+void percentageBase(RunData& d) {
+  d.EVSUM = 0.0f;
+  for (int k = d.NUMATT - 1; k >= 1; --k)
+    d.EVSUM = checkedStore(stmt::kEvSum, d.EIGVAL[k - 1] + d.EVSUM);
+}
+
+Real percentageOf(const RunData& d, int k) {
+  return checkedStore(stmt::kPctVar,
+                      checkedDiv(stmt::kPctVar, d.EIGVAL[k - 1] * Ext(100.0f), d.EVSUM));
+}
+
+void attributeCoordinates(RunData& d) {
+  for (int f = 1; f <= d.NUMFAC; ++f) {
+    const int col = d.NUMATT - f;
+    for (int j = 1; j <= d.NUMATT; ++j) {
+      const Ext component = checkedDiv(stmt::kAttCoord, d.AMAT[atAMAT(j, col)],
+                                       checkedSqrt(stmt::kAttCoord, d.COLSUM[j - 1]));
+      d.ATTCOORD[atATT(j, f)] = checkedStore(
+          stmt::kAttCoord, -(component * checkedSqrt(stmt::kAttCoord, d.EIGVAL[col - 1])));
+    }
+  }
+}
+
+void individualCoordinates(RunData& d) {
+  for (int i = 1; i <= d.NUMIND; ++i) {
+    for (int f = 1; f <= d.NUMFAC; ++f) {
+      const Ext root = checkedSqrt(stmt::kIndCoord, d.EIGVAL[d.NUMATT - f - 1]);
+      Real& c = d.INDCOORD[atIND(i, f)];
+      c = 0.0f;
+      for (int k = 1; k <= d.NUMATT; ++k) {
+        const Ext profile = checkedDiv(stmt::kIndCoord, d.Y[atY(i, k)], d.ROWSUM[i - 1]);
+        c = checkedStore(stmt::kIndCoord,
+                         checkedDiv(stmt::kIndCoord, profile * d.ATTCOORD[atATT(k, f)], root) + c);
+      }
+    }
+  }
+}
+
+}  // namespace quelmaro

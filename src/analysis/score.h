@@ -1,0 +1,12 @@
+// The score file: one free-form record group per individual, then one per
+// attribute, each the identifier and its coordinates on the factors.
+#pragma once
+
+#include "analysis/data.h"
+#include "io/format.h"
+
+namespace quelmaro {
+
+void writeScores(RecordSink& unit, const RunData& d);
+
+}  // namespace quelmaro
