@@ -57,6 +57,7 @@ constexpr int kListRow = 318;
 constexpr int kListPause = 321;
 
 // FACPLOT.
+constexpr int kPlotExtents = 405;
 constexpr int kPlotPause = 410;
 constexpr int kPlotHeading = 411;
 constexpr int kPlotScale = 415;
