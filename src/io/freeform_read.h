@@ -9,12 +9,14 @@
 // diagnostic naming the unit's file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "io/byte_source.h"
+#include "io/fault.h"
 #include "io/real.h"
 
 namespace quelmaro {
@@ -39,9 +41,37 @@ class FreeReader {
   void read(int stmt, std::span<const ReadItem> items);
 
  private:
+  static constexpr int kValueMax = 260;  // characters of one value's text
+
+  int next();
+  void skipLine();
+  bool scanValue(const ReadItem& item);
+  void takePlain(int c, const ReadItem& item);
+  int takeChars(int c, const ReadItem& item);
+  void takeQuoted();
+  void endValue(int c);
+  int repeatCount() const;
+  void store(const ReadItem& item) const;
+  std::int32_t toInteger() const;
+  Real toReal() const;
+  [[noreturn]] void refuse(Code code) const;
+
   ByteSource& src_;
   std::string_view name_;
-  int pending_ = -2;  // a byte taken from the source but not yet used (-2: none)
+  bool atEnd_ = false;  // the source has reported its end and is not asked again
+
+  // The statement being read.
+  int stmt_ = 0;
+  bool afterComma_ = true;  // the last separator was a comma, or none yet
+  bool slash_ = false;      // a slash has ended the statement
+  bool lineEnded_ = false;  // the last value was ended by the line end
+  int uses_ = 0;            // items still to receive the current value
+
+  // The current value.
+  bool null_ = false;
+  bool quoted_ = false;
+  int len_ = 0;
+  std::array<char, kValueMax> text_{};
 };
 
 }  // namespace quelmaro
