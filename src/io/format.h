@@ -55,11 +55,13 @@ class RecordSink {
   virtual void record(int stmt, std::string_view chars) = 0;
 };
 
-// One formatted write statement.
+// One formatted write statement. An item that its descriptor does not take
+// (a real under Iw, an integer under Aw) fills its field with asterisks.
 void formattedWrite(RecordSink& sink, int stmt, std::string_view format,
                     std::span<const Item> items);
 
-// One free-form write statement (list-directed output).
+// One free-form write statement (list-directed output): texts as they
+// stand, reals and integers right-justified in 15 columns.
 void freeWrite(RecordSink& sink, int stmt, std::span<const Item> items);
 
 }  // namespace quelmaro
