@@ -18,6 +18,10 @@ struct EigStats {
   int stages = 0;
   int sweeps = 0;
   int rotations = 0;
+  // Stages ended because their sweeps had begun to repeat themselves.
+  int repeatedStages = 0;
+  // The iteration ended at a threshold of zero (no off-diagonal norm).
+  bool zeroThreshold = false;
 };
 
 void EIGSYM(std::array<Real, 400>& A, std::array<Real, 20>& EV, const std::int32_t& N,
