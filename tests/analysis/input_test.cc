@@ -50,8 +50,11 @@ TEST(Input, TwoArgumentsShowNoPrompt) {
 
 TEST(Input, OneArgumentAsksForTheScoreFileOnly) {
   TempDir dir;
-  writeFile(dir / "in.txt", example("small.txt"));
-  const auto o = runProgram({"in.txt"}, "\n  out.sco  \n", dir.path());
+  // One factor: no plot, so the listing's pause is the only one.
+  std::string input = example("small.txt");
+  input[4] = '1';
+  writeFile(dir / "in.txt", input);
+  const auto o = runProgram({"in.txt"}, "\n\n  out.sco  \n", dir.path());
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out.find(kPrompt5), std::string::npos);
   const std::size_t at = o.out.find("\r\n" + kPrompt1 + kPrompt1);
