@@ -113,6 +113,7 @@ TEST(Report, TablesTheAnalysisCannotTake) {
     int stmt;
     std::string code, message;
     int status;
+    std::string tail = kPause;  // the end of what was printed before the fault
   } cases[] = {
       {"all-zero row", "2 2 1\n1\n'A' 0 0\n'B' 1 2\n'X' 'Y'\n", 73, "M6101",
        "floating-point error: invalid", 129},
@@ -124,6 +125,12 @@ TEST(Report, TablesTheAnalysisCannotTake) {
        "sqrt: DOMAIN error", 1},
       {"overflowing total", "2 2 1\n1\n'A' 3E38 3E38\n'B' 1 1\n'X' 'Y'\n", 62, "M6104",
        "floating-point error: overflow", 132},
+      // All row profiles alike: every non-trivial eigenvalue is zero.
+      {"zero percentage base", "1 2 1\n1\n'A' 1 3\n'X' 'Y'\n", 91, "M6101",
+       "floating-point error: invalid", 129, "PERCENT VARIATION\r\n\r\n"},
+      // Alike profiles again, with an eigenvalue a rounding below zero.
+      {"negative eigenvalue", "2 2 1\n1\n'A' 1 1\n'B' 1 1\n'X' 'Y'\n", 97, "M6201",
+       "sqrt: DOMAIN error", 1, "             100.000"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -132,8 +139,8 @@ TEST(Report, TablesTheAnalysisCannotTake) {
     EXPECT_EQ(o.err, "\r\nQUELMARO(" + std::to_string(c.stmt) + ") : run-time error " + c.code +
                          ": MATH\r\n- " + c.message + "\r\n")
         << c.name;
-    // The listing stays printed; the open line is closed at the end.
-    EXPECT_TRUE(o.out.ends_with(kPause + "\r\n")) << c.name;
+    // What was printed stays printed; the open line is closed at the end.
+    EXPECT_TRUE(o.out.ends_with(c.tail + "\r\n")) << c.name;
     EXPECT_FALSE(std::filesystem::exists(dir / "scores"));
   }
 }
