@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <cstring>
 #include <istream>
 #include <ostream>
 
@@ -88,28 +87,19 @@ bool Console::readLine(int stmt, std::string& line) {
 }
 
 void Console::flush(int stmt) {
-  if (used_ == 0 || broken_) {
-    used_ = 0;
-    return;
-  }
+  const std::string_view bytes = buf_.take();
+  if (bytes.empty() || broken_) return;
   errno = 0;
-  out_.write(buf_.data(), static_cast<std::streamsize>(used_));
+  out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out_.flush();
-  used_ = 0;
   if (!out_) {
     broken_ = true;
-    fail(stmt, errno == ENOSPC ? Code::F6422 : Code::F6421, Kind::Write, "CON");
+    fail(stmt, writeFailure(errno), Kind::Write, "CON");
   }
 }
 
 void Console::put(std::string_view bytes) {
-  while (!bytes.empty()) {
-    if (used_ == buf_.size()) flush(lastStmt_);
-    const std::size_t n = std::min(bytes.size(), buf_.size() - used_);
-    std::memcpy(buf_.data() + used_, bytes.data(), n);
-    used_ += n;
-    bytes.remove_prefix(n);
-  }
+  buf_.append(bytes, [this] { flush(lastStmt_); });
 }
 
 }  // namespace quelmaro

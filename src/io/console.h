@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "io/block_buffer.h"
 #include "io/format.h"
 
 namespace quelmaro {
@@ -73,8 +74,7 @@ class Console final : public RecordSink {
   bool lineOpen_ = false;
   bool broken_ = false;  // the screen refused a write; nothing more is sent
   int lastStmt_ = 0;
-  std::size_t used_ = 0;
-  std::array<char, 1 << 16> buf_;
+  BlockBuffer<1 << 16> buf_;
 };
 
 }  // namespace quelmaro

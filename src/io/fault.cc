@@ -1,5 +1,7 @@
 #include "io/fault.h"
 
+#include <cerrno>
+
 namespace quelmaro {
 namespace {
 
@@ -45,6 +47,10 @@ std::string_view codeText(Code code) { return info(code).text; }
 std::string_view message(Code code) { return info(code).message; }
 int exitStatus(Code code) { return info(code).status; }
 Kind naturalKind(Code code) { return info(code).kind; }
+
+Code writeFailure(int err) {
+  return err == ENOSPC || err == EDQUOT ? Code::F6422 : Code::F6421;
+}
 
 std::string diagnosticText(const Diagnostic& d) {
   std::string s = "\r\nQUELMARO(";

@@ -32,6 +32,9 @@ std::string_view codeText(Code code);   // "F6415"
 std::string_view message(Code code);    // "file already exists"
 int exitStatus(Code code);              // 1, or 128 + nn for the M61nn traps
 Kind naturalKind(Code code);            // Check or Math for the failed checks
+// The code of a write refused with errno err: F6422 for a full disk,
+// F6421 otherwise.
+Code writeFailure(int err);
 
 struct Diagnostic {
   int stmt = 0;  // statement number shown in the location

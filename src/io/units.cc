@@ -179,33 +179,24 @@ void Unit::record(int stmt, std::string_view chars) {
 }
 
 void Unit::put(int stmt, std::string_view bytes) {
-  while (!bytes.empty()) {
-    if (used_ == out_.size()) flush(stmt);
-    const std::size_t n = std::min(bytes.size(), out_.size() - used_);
-    std::memcpy(out_.data() + used_, bytes.data(), n);
-    used_ += n;
-    bytes.remove_prefix(n);
-  }
+  out_.append(bytes, [this, stmt] { flush(stmt); });
 }
 
 void Unit::flush(int stmt) {
-  if (broken_) used_ = 0;
-  if (used_ == 0) return;
-  const std::size_t n = used_;
-  used_ = 0;
+  const std::string_view bytes = out_.take();
+  if (bytes.empty() || broken_) return;
   if (target_ == Target::ErrorOutput) {
-    con_->errorOutput().write(out_.data(), static_cast<std::streamsize>(n));
+    con_->errorOutput().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     con_->errorOutput().flush();
     return;
   }
   std::size_t done = 0;
-  while (done < n) {
-    const ssize_t w = ::write(fd_, out_.data() + done, n - done);
+  while (done < bytes.size()) {
+    const ssize_t w = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       broken_ = true;
-      const bool full = w == 0 || errno == ENOSPC || errno == EDQUOT;
-      fail(stmt, full ? Code::F6422 : Code::F6421, Kind::Write, name_);
+      fail(stmt, writeFailure(w == 0 ? ENOSPC : errno), Kind::Write, name_);
     }
     done += static_cast<std::size_t>(w);
   }

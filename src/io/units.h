@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "io/block_buffer.h"
 #include "io/byte_source.h"
 #include "io/console.h"
 #include "io/format.h"
@@ -74,9 +75,8 @@ class Unit final : public ByteSource, public RecordSink {
   bool broken_ = false;
   int lastStmt_ = 0;
   std::string name_;
-  std::size_t used_ = 0;
   std::array<unsigned char, 1 << 14> in_;
-  std::array<char, 1 << 14> out_;
+  BlockBuffer<1 << 14> out_;
 };
 
 }  // namespace quelmaro

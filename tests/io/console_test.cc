@@ -10,19 +10,8 @@
 namespace quelmaro {
 namespace {
 
+using testing::ConsoleFixture;
 using testing::RecordingRunner;
-
-struct ConsoleFixture {
-  explicit ConsoleFixture(const std::string& keys = "") : in(keys), con(in, out, err, runner) {}
-  std::string screen() {
-    con.flush(0);
-    return out.str();
-  }
-  std::istringstream in;
-  std::ostringstream out, err;
-  RecordingRunner runner;
-  Console con;
-};
 
 TEST(CarriageControl, SequencesByFirstCharacterAndLineOpen) {
   struct Case {

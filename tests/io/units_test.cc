@@ -12,21 +12,10 @@ namespace quelmaro {
 namespace {
 
 using testing::readFile;
-using testing::RecordingRunner;
 using testing::TempDir;
 using testing::writeFile;
 
-struct Keyboard {
-  explicit Keyboard(const std::string& keys) : in(keys), con(in, out, err, runner) {}
-  std::string screen() {
-    con.flush(0);
-    return out.str();
-  }
-  std::istringstream in;
-  std::ostringstream out, err;
-  RecordingRunner runner;
-  Console con;
-};
+using Keyboard = testing::ConsoleFixture;
 
 Diagnostic failureOf(auto&& action) {
   try {

@@ -51,6 +51,20 @@ class RecordingRunner final : public CommandRunner {
   std::vector<std::string> commands;
 };
 
+// A console over string streams: the keyboard holds keys, screen() returns
+// everything printed so far.
+struct ConsoleFixture {
+  explicit ConsoleFixture(const std::string& keys = "") : in(keys), con(in, out, err, runner) {}
+  std::string screen() {
+    con.flush(0);
+    return out.str();
+  }
+  std::istringstream in;
+  std::ostringstream out, err;
+  RecordingRunner runner;
+  Console con;
+};
+
 struct Outcome {
   int status = -1;
   std::string out;
