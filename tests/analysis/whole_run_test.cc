@@ -50,6 +50,33 @@ TEST(WholeRun, AnExistingScoreFileEndsTheRunAfterAllPrintedOutput) {
   EXPECT_EQ(readFile(dir / "small.sco"), "old scores\n");
 }
 
+TEST(WholeRun, DevicesAsFiles) {
+  TempDir dir;
+  // The table typed at the keyboard, the scores to the null device.
+  const auto o = runProgram({"con", "NUL.SCO"}, example("small.txt"), dir.path());
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.out, golden("small.out"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(WholeRun, ScoresOnTheConsole) {
+  TempDir dir;
+  writeFile(dir / "small.txt", example("small.txt"));
+  const auto o = runProgram({"small.txt", "CON"}, "", dir.path());
+  EXPECT_EQ(o.status, 0);
+  // The score records follow the console's carriage control.
+  const std::string full = golden("small.out");
+  const std::string stop = "\r\nStop - Program terminated.\r\n\r\n";
+  std::string scores;
+  for (std::string rest = golden("small.sco"); !rest.empty();) {
+    const std::size_t end = rest.find("\r\n");
+    scores += "\r\n" + rest.substr(1, end - 1);
+    rest.erase(0, end + 2);
+  }
+  EXPECT_EQ(o.out, full.substr(0, full.size() - stop.size()) + scores + stop);
+}
+
 TEST(WholeRun, EveryExampleRunsUnattended) {
   for (const char* name : {"shops.txt", "survey.txt", "largest.txt", "small-values-first.txt"}) {
     TempDir dir;
