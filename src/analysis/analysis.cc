@@ -1,5 +1,7 @@
 #include "analysis/analysis.h"
 
+#include <array>
+
 #include "eigen/eigsym.h"
 #include "io/fpcheck.h"
 #include "io/statement.h"
@@ -45,13 +47,28 @@ void scaledTables(RunData& d) {
     for (int j = 1; j <= d.NUMIND; ++j) d.YRCT[atYRCT(i, j)] = d.YRC[atY(j, i)];
 }
 
+// AMAT(I,J), each sum stored after every addition. Every store waits for
+// the one before it, so four sums of a row are formed side by side, each in
+// its own order. The only fault of a sum is an overflow, the same
+// diagnostic whichever sum meets it first.
 void productMatrix(RunData& d) {
+  constexpr int kSide = 4;
   for (int i = 1; i <= d.NUMATT; ++i) {
-    for (int j = 1; j <= d.NUMATT; ++j) {
-      Real& a = d.AMAT[atAMAT(i, j)];
-      a = 0.0f;
+    int j = 1;
+    for (; j + kSide - 1 <= d.NUMATT; j += kSide) {
+      std::array<Real, kSide> a{};
+      for (int k = 1; k <= d.NUMIND; ++k) {
+        const Real yrct = d.YRCT[atYRCT(i, k)];
+        for (int s = 0; s < kSide; ++s)
+          a[s] = checkedStore(stmt::kMatrix, yrct * d.YC[atY(k, j + s)] + a[s]);
+      }
+      for (int s = 0; s < kSide; ++s) d.AMAT[atAMAT(i, j + s)] = a[s];
+    }
+    for (; j <= d.NUMATT; ++j) {
+      Real a = 0.0f;
       for (int k = 1; k <= d.NUMIND; ++k)
         a = checkedStore(stmt::kMatrix, d.YRCT[atYRCT(i, k)] * d.YC[atY(k, j)] + a);
+      d.AMAT[atAMAT(i, j)] = a;
     }
   }
 }

@@ -43,8 +43,11 @@ Decimal exactDecimal(float v) {
   const char* s = buf.data() + (x.negative ? 1 : 0);
   x.digit[0] = s[0];
   std::memcpy(x.digit.data() + 1, s + 2, kExactPrecision);
-  x.len = kExactPrecision + 1;
-  while (x.len > 0 && x.digit[x.len - 1] == '0') --x.len;
+  // Most expansions end in a long run of zeros: drop it eight at a time.
+  int len = kExactPrecision + 1;
+  while (len >= 8 && std::memcmp(x.digit.data() + len - 8, "00000000", 8) == 0) len -= 8;
+  while (len > 0 && x.digit[len - 1] == '0') --len;
+  x.len = len;
   const char* e = s + 2 + kExactPrecision + 1;
   const bool minus = *e == '-';
   int exponent = 0;

@@ -195,7 +195,6 @@ void writeField(Record& rec, const Descriptor& d, const Item& item) {
   using Kind = Descriptor::Kind;
   std::array<char, kRecordSize> field;
   const int w = std::min(d.w, kRecordSize);
-  std::fill_n(field.data(), w, '*');
   if (d.kind == Kind::Int && item.type == Item::Type::Int) {
     fieldI(field.data(), w, item.i);
   } else if (d.kind == Kind::Fixed && item.type == Item::Type::Real) {
@@ -204,6 +203,8 @@ void writeField(Record& rec, const Descriptor& d, const Item& item) {
     fieldE(field.data(), w, d.d, item.r);
   } else if (d.kind == Kind::Chars && item.type == Item::Type::Text) {
     charsField(field.data(), w, item);
+  } else {
+    std::fill_n(field.data(), w, '*');
   }
   rec.put(field.data(), w);
 }

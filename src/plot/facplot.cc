@@ -38,7 +38,9 @@ constexpr Iden kVertAxis = {'+', ' '};
 constexpr std::string_view kPaperFormat =
     "'0',10X,\"CORRESPONDENCE ANALYSIS PLOT\",/,"
     "10X,\"FACTOR \",I2,\" VERSUS FACTOR \",I2,/";
-constexpr std::string_view kRowFormat = "1X,40A2";
+// A grid row is 1X,40A2 of its cells; written as one text of their 80
+// characters, 1X,A80 gives the same record.
+constexpr std::string_view kRowFormat = "1X,A80";
 constexpr std::string_view kAxesFormat =
     "'0',10X,\"HORIZ AXIS IS LOCATED AT Y = \",E20.7,/,"
     "10X,1X,\"VERT  AXIS IS LOCATED AT X = \",E20.7";
@@ -112,10 +114,17 @@ Scale scaleOf(const Extents& att, const Extents& ind, int h, int v) {
 // Truncates a scaled row or cell value toward zero and clamps it to
 // 1..last. The clamp comes first, so that no value is converted that the
 // integer cannot hold; one that is not a number goes to 1.
+//
+// The whole part is taken through double: a long double converts to an
+// integer only by switching the x87 rounding mode, which is slow. Between 1
+// and last the double is the whole part n or, rounded up, n + 1, which the
+// comparison takes back to n.
 int truncateClamped(Ext scaled, int last) {
   if (!(scaled >= 1)) return 1;
   if (scaled >= last) return last;
-  return static_cast<int>(scaled);
+  int n = static_cast<int>(static_cast<double>(scaled));
+  if (n > scaled) --n;
+  return n;
 }
 
 int rowOf(const Scale& s, Real y) {
@@ -150,11 +159,42 @@ void place(PlotRow& row, int cell, const Iden& d, Overprints& over) {
   ++over.NUMOVR;
 }
 
-void placeGroup(PlotRow& row, int r, const Points& g, const Scale& s, int h, int v,
-                Overprints& over) {
-  for (int p = 1; p <= g.count; ++p) {
-    if (rowOf(s, g.on(p, v)) != r) continue;
-    place(row, cellOf(s, g.on(p, h)), g.iden[p - 1], over);
+// The points of one plot in the order they are placed: row by row down
+// the grid and, within a row, the individuals and then the attributes, each
+// group in its own order. The row of each point is found once.
+struct PlacedPoint {
+  const Points* group;
+  int point;
+};
+
+struct PlacementOrder {
+  std::array<int, kRows + 1> first{};  // row r holds points first[r-1] .. first[r]-1
+  std::array<PlacedPoint, kIndRows + kAttRows> points;
+};
+
+PlacementOrder placementOrder(const Points& ind, const Points& att, const Scale& s, int v) {
+  std::array<PlacedPoint, kIndRows + kAttRows> all;
+  std::array<int, kIndRows + kAttRows> rows;
+  int n = 0;
+  for (const Points* g : {&ind, &att}) {
+    for (int p = 1; p <= g->count; ++p) {
+      all[n] = {g, p};
+      rows[n++] = rowOf(s, g->on(p, v));
+    }
+  }
+  PlacementOrder order;
+  for (int k = 0; k < n; ++k) ++order.first[rows[k]];
+  for (int r = 1; r <= kRows; ++r) order.first[r] += order.first[r - 1];
+  std::array<int, kRows + 1> next = order.first;  // next free place of row r at r-1
+  for (int k = 0; k < n; ++k) order.points[next[rows[k] - 1]++] = all[k];
+  return order;
+}
+
+void placeRow(PlotRow& row, int r, const PlacementOrder& order, const Scale& s, int h,
+              Overprints& over) {
+  for (int k = order.first[r - 1]; k < order.first[r]; ++k) {
+    const PlacedPoint& pt = order.points[k];
+    place(row, cellOf(s, pt.group->on(pt.point, h)), pt.group->iden[pt.point - 1], over);
   }
 }
 
@@ -165,9 +205,12 @@ void printOpening(Console& con, int h, int v) {
 }
 
 void printRow(Console& con, const PlotRow& row) {
-  ItemList<kCells> items;
-  for (const Iden& c : row) items.add(Item::iden(c));
-  con.write(stmt::kPlotRow, kRowFormat, items);
+  std::array<char, 2 * kCells> text;
+  for (int c = 0; c < kCells; ++c) {
+    text[2 * c] = row[c][0];
+    text[2 * c + 1] = row[c][1];
+  }
+  con.write(stmt::kPlotRow, kRowFormat, ItemList<1>().add(Item::chars(text.data(), 2 * kCells)));
 }
 
 // The axis report gives half of each range, not the place of the axis
@@ -194,12 +237,12 @@ void drawPlot(Console& con, const Points& ind, const Points& att, const Extents&
               const Extents& attExt, int h, int v) {
   printOpening(con, h, v);
   const Scale s = scaleOf(attExt, indExt, h, v);
+  const PlacementOrder order = placementOrder(ind, att, s, v);
   Overprints over;
   PlotRow row;
   for (int r = 1; r <= kRows; ++r) {
     clearRow(row, r);
-    placeGroup(row, r, ind, s, h, v, over);
-    placeGroup(row, r, att, s, h, v, over);
+    placeRow(row, r, order, s, h, over);
     printRow(con, row);
   }
   printReports(con, s);
