@@ -159,42 +159,27 @@ void place(PlotRow& row, int cell, const Iden& d, Overprints& over) {
   ++over.NUMOVR;
 }
 
-// The points of one plot in the order they are placed: row by row down
-// the grid and, within a row, the individuals and then the attributes, each
-// group in its own order. The row of each point is found once.
-struct PlacedPoint {
-  const Points* group;
-  int point;
-};
+// The row of every point of a plot, individuals first, then attributes.
+// Rows are found once per plot; each grid row is then built by a pass over
+// all points, in that order.
+using PointRows = std::array<int, kIndRows + kAttRows>;
 
-struct PlacementOrder {
-  std::array<int, kRows + 1> first{};  // row r holds points first[r-1] .. first[r]-1
-  std::array<PlacedPoint, kIndRows + kAttRows> points;
-};
+PointRows pointRows(const Points& ind, const Points& att, const Scale& s, int v) {
+  PointRows rows;
+  int n = 0;
+  for (const Points* g : {&ind, &att})
+    for (int p = 1; p <= g->count; ++p) rows[n++] = rowOf(s, g->on(p, v));
+  return rows;
+}
 
-PlacementOrder placementOrder(const Points& ind, const Points& att, const Scale& s, int v) {
-  std::array<PlacedPoint, kIndRows + kAttRows> all;
-  std::array<int, kIndRows + kAttRows> rows;
+void placeRow(PlotRow& row, int r, const PointRows& rows, const Points& ind, const Points& att,
+              const Scale& s, int h, Overprints& over) {
   int n = 0;
   for (const Points* g : {&ind, &att}) {
     for (int p = 1; p <= g->count; ++p) {
-      all[n] = {g, p};
-      rows[n++] = rowOf(s, g->on(p, v));
+      if (rows[n++] != r) continue;
+      place(row, cellOf(s, g->on(p, h)), g->iden[p - 1], over);
     }
-  }
-  PlacementOrder order;
-  for (int k = 0; k < n; ++k) ++order.first[rows[k]];
-  for (int r = 1; r <= kRows; ++r) order.first[r] += order.first[r - 1];
-  std::array<int, kRows + 1> next = order.first;  // next free place of row r at r-1
-  for (int k = 0; k < n; ++k) order.points[next[rows[k] - 1]++] = all[k];
-  return order;
-}
-
-void placeRow(PlotRow& row, int r, const PlacementOrder& order, const Scale& s, int h,
-              Overprints& over) {
-  for (int k = order.first[r - 1]; k < order.first[r]; ++k) {
-    const PlacedPoint& pt = order.points[k];
-    place(row, cellOf(s, pt.group->on(pt.point, h)), pt.group->iden[pt.point - 1], over);
   }
 }
 
@@ -237,12 +222,12 @@ void drawPlot(Console& con, const Points& ind, const Points& att, const Extents&
               const Extents& attExt, int h, int v) {
   printOpening(con, h, v);
   const Scale s = scaleOf(attExt, indExt, h, v);
-  const PlacementOrder order = placementOrder(ind, att, s, v);
+  const PointRows rows = pointRows(ind, att, s, v);
   Overprints over;
   PlotRow row;
   for (int r = 1; r <= kRows; ++r) {
     clearRow(row, r);
-    placeRow(row, r, order, s, h, over);
+    placeRow(row, r, rows, ind, att, s, h, over);
     printRow(con, row);
   }
   printReports(con, s);
