@@ -21,7 +21,6 @@ constexpr int kRowSum = 67;
 constexpr int kColSum = 70;
 constexpr int kScaledYrc = 73;
 constexpr int kScaledYc = 74;
-constexpr int kTranspose = 77;
 constexpr int kMatrix = 81;
 constexpr int kEvSum = 86;
 constexpr int kPctVar = 91;
@@ -43,8 +42,6 @@ constexpr int kStop = 122;
 // EIGSYM.
 constexpr int kEigOrder = 201;
 constexpr int kEigStart = 210;
-constexpr int kEigThresholds = 214;
-constexpr int kEigRotation = 230;
 constexpr int kEigUpdate = 245;
 constexpr int kEigOrdering = 262;
 
@@ -61,7 +58,6 @@ constexpr int kPlotExtents = 405;
 constexpr int kPlotPause = 410;
 constexpr int kPlotHeading = 411;
 constexpr int kPlotScale = 415;
-constexpr int kPlotPlace = 430;
 constexpr int kPlotRow = 440;
 constexpr int kPlotAxes = 445;
 constexpr int kPlotRanges = 446;
