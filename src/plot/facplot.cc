@@ -159,28 +159,32 @@ void place(PlotRow& row, int cell, const Iden& d, Overprints& over) {
   ++over.NUMOVR;
 }
 
-// The row of every point of a plot, individuals first, then attributes.
-// Rows are found once per plot; each grid row is then built by a pass over
-// all points, in that order.
-using PointRows = std::array<int, kIndRows + kAttRows>;
+// The points of a plot, individuals first, then attributes, each group in
+// its own order: the row and cell of each, found once per plot, and its
+// identifier. Each grid row is built by a pass over all of them.
+struct PlotPoints {
+  int count = 0;
+  std::array<int, kIndRows + kAttRows> row;
+  std::array<int, kIndRows + kAttRows> cell;
+  std::array<const Iden*, kIndRows + kAttRows> iden;
+};
 
-PointRows pointRows(const Points& ind, const Points& att, const Scale& s, int v) {
-  PointRows rows;
-  int n = 0;
-  for (const Points* g : {&ind, &att})
-    for (int p = 1; p <= g->count; ++p) rows[n++] = rowOf(s, g->on(p, v));
-  return rows;
-}
-
-void placeRow(PlotRow& row, int r, const PointRows& rows, const Points& ind, const Points& att,
-              const Scale& s, int h, Overprints& over) {
-  int n = 0;
+PlotPoints plotPoints(const Points& ind, const Points& att, const Scale& s, int h, int v) {
+  PlotPoints pts;
   for (const Points* g : {&ind, &att}) {
     for (int p = 1; p <= g->count; ++p) {
-      if (rows[n++] != r) continue;
-      place(row, cellOf(s, g->on(p, h)), g->iden[p - 1], over);
+      pts.row[pts.count] = rowOf(s, g->on(p, v));
+      pts.cell[pts.count] = cellOf(s, g->on(p, h));
+      pts.iden[pts.count] = &g->iden[p - 1];
+      ++pts.count;
     }
   }
+  return pts;
+}
+
+void placeRow(PlotRow& row, int r, const PlotPoints& pts, Overprints& over) {
+  for (int k = 0; k < pts.count; ++k)
+    if (pts.row[k] == r) place(row, pts.cell[k], *pts.iden[k], over);
 }
 
 void printOpening(Console& con, int h, int v) {
@@ -222,12 +226,12 @@ void drawPlot(Console& con, const Points& ind, const Points& att, const Extents&
               const Extents& attExt, int h, int v) {
   printOpening(con, h, v);
   const Scale s = scaleOf(attExt, indExt, h, v);
-  const PointRows rows = pointRows(ind, att, s, v);
+  const PlotPoints pts = plotPoints(ind, att, s, h, v);
   Overprints over;
   PlotRow row;
   for (int r = 1; r <= kRows; ++r) {
     clearRow(row, r);
-    placeRow(row, r, rows, ind, att, s, h, over);
+    placeRow(row, r, pts, over);
     printRow(con, row);
   }
   printReports(con, s);
