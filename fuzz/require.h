@@ -1,0 +1,22 @@
+// Fuzz support: a property of the program that an input broke. The message
+// goes to the error output and the process aborts, which libFuzzer reports
+// as a crash and saves the input, and which fails a replay.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace quelmaro::fuzz {
+
+[[noreturn]] inline void broken(std::string_view what, std::string_view detail) {
+  std::fprintf(stderr, "fuzz property broken: %.*s\n%.*s\n", static_cast<int>(what.size()),
+               what.data(), static_cast<int>(detail.size()), detail.data());
+  std::abort();
+}
+
+inline void require(bool holds, std::string_view what, std::string_view detail = {}) {
+  if (!holds) broken(what, detail);
+}
+
+}  // namespace quelmaro::fuzz
