@@ -188,17 +188,6 @@ Reading readStatements(std::span<const unsigned char> types, std::string_view te
   return r;
 }
 
-// The text with every LF made CR LF: a CR ends the values of its line and
-// the rest up to the LF is skipped, so nothing read may change.
-std::string withCrLf(std::string_view bytes) {
-  std::string s;
-  for (char c : bytes) {
-    if (c == '\n') s += '\r';
-    s += c;
-  }
-  return s;
-}
-
 }  // namespace
 }  // namespace quelmaro::fuzz
 

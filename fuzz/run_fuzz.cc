@@ -236,17 +236,6 @@ void checkEnd(const Folder& dir, const Outcome& r) {
             "a failed run left a score file though writing it did not fail", r.err);
 }
 
-// The input with every LF made CR LF: the reader takes a CR as the end of
-// the line's values and skips to the LF, so the run must not change.
-std::string withCrLf(std::string_view bytes) {
-  std::string s;
-  for (char c : bytes) {
-    if (c == '\n') s += '\r';
-    s += c;
-  }
-  return s;
-}
-
 }  // namespace
 }  // namespace quelmaro::fuzz
 
