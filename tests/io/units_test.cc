@@ -167,16 +167,25 @@ TEST_F(UnitTest, DiskRecordsEndWithCrLf) {
   EXPECT_EQ(readFile(path), " AB   1.0\r\n\r\n");
 }
 
-TEST_F(UnitTest, AFullDiskEndsTheRunWithAWriteDiagnostic) {
-  Unit u;
-  u.open(k.con, 1, "/dev/full", Status::None);
-  u.record(117, " AA");
-  const Diagnostic d = failureOf([&] { u.close(); });
-  EXPECT_EQ(d.code, Code::F6422);
-  EXPECT_EQ(d.kind, Kind::Write);
-  EXPECT_EQ(d.name, "/dev/full");
-  EXPECT_EQ(d.stmt, 117);
-  EXPECT_FALSE(u.connected());
+TEST_F(UnitTest, RefusedWritesEndTheRunWithAWriteDiagnostic) {
+  struct Case {
+    const char* name;
+    Code code;
+  } cases[] = {
+      {"/dev/full", Code::F6422},     // no space left on the device
+      {"/proc/version", Code::F6421},  // a file that takes no writes
+  };
+  for (const Case& c : cases) {
+    Unit u;
+    u.open(k.con, 1, c.name, Status::None);
+    u.record(117, " AA");
+    const Diagnostic d = failureOf([&] { u.close(); });
+    EXPECT_EQ(d.code, c.code) << c.name;
+    EXPECT_EQ(d.kind, Kind::Write);
+    EXPECT_EQ(d.name, c.name);
+    EXPECT_EQ(d.stmt, 117);
+    EXPECT_FALSE(u.connected());
+  }
 }
 
 TEST_F(UnitTest, TheConsoleAsAUnitUsesCarriageControl) {
