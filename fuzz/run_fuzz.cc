@@ -12,12 +12,9 @@
 // Every line of the report and of the score file ends with CR LF. The same
 // input run again with CR LF line ends gives the same bytes, and so does a
 // complete run's input with more lines of anything after it.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -27,53 +24,18 @@
 #include "io/console.h"
 #include "io/fault.h"
 #include "require.h"
+#include "support/program.h"
 
 namespace quelmaro::fuzz {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readFile;
+using testing::RecordingRunner;
+using testing::TempDir;
+using testing::writeFile;
 
 constexpr std::string_view kStop = "Stop - Program terminated.\r\n";
-
-// Records the commands typed at a pause instead of running them.
-class RecordingRunner final : public CommandRunner {
- public:
-  void run(const std::string& command) override { commands.push_back(command); }
-  std::vector<std::string> commands;
-};
-
-// A fresh folder, removed with what is in it.
-class Folder {
- public:
-  Folder() {
-    std::string tmpl = (fs::temp_directory_path() / "quelmaro-fuzz-XXXXXX").string();
-    require(mkdtemp(tmpl.data()) != nullptr, "no temporary folder");
-    path_ = tmpl;
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  fs::path operator/(const char* name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
-
-bool startsWith(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
-
-bool endsWith(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
-constexpr Code kCodes[] = {
-    Code::F6414, Code::F6415, Code::F6416, Code::F6417, Code::F6421, Code::F6422, Code::F6501,
-    Code::F6100, Code::F6101, Code::F6302, Code::F6303, Code::F6103, Code::F6104, Code::F6502,
-    Code::F6503, Code::F6504, Code::F6505, Code::F6096, Code::F6099, Code::M6101, Code::M6103,
-    Code::M6104, Code::M6201,
-};
 
 // The diagnostic that the error output holds, taken apart.
 struct Parsed {
@@ -90,7 +52,7 @@ Parsed parseDiagnostic(std::string_view err) {
   const std::string all(err);
   std::string_view s = err;
   auto take = [&](std::string_view what) {
-    require(startsWith(s, what), "the diagnostic's layout is broken", all);
+    require(s.starts_with(what), "the diagnostic's layout is broken", all);
     s.remove_prefix(what.size());
   };
   take("\r\nQUELMARO(");
@@ -102,9 +64,9 @@ Parsed parseDiagnostic(std::string_view err) {
 
   Parsed p;
   bool known = false;
-  for (Code c : kCodes) {
-    if (startsWith(s, codeText(c))) {
-      p.code = c;
+  for (int c = 0; c <= static_cast<int>(Code::M6201); ++c) {
+    if (s.starts_with(codeText(static_cast<Code>(c)))) {
+      p.code = static_cast<Code>(c);
       known = true;
     }
   }
@@ -113,7 +75,7 @@ Parsed parseDiagnostic(std::string_view err) {
 
   for (std::string_view kind : {"OPEN", "READ", "WRITE"}) {
     const std::string open = ": " + std::string(kind) + "(";
-    if (startsWith(s, open)) {
+    if (s.starts_with(open)) {
       p.kind = kind;
       s.remove_prefix(open.size());
       const std::size_t close = s.find(")\r\n");
@@ -122,7 +84,7 @@ Parsed parseDiagnostic(std::string_view err) {
       s.remove_prefix(close + 1);
     }
   }
-  if (p.kind.empty() && startsWith(s, ": MATH")) {
+  if (p.kind.empty() && s.starts_with(": MATH")) {
     p.kind = "MATH";
     s.remove_prefix(6);
   }
@@ -155,20 +117,6 @@ bool statusPossible(int status) {
   return status == 0 || status == 1 || status == 129 || status == 131 || status == 132;
 }
 
-void writeFile(const fs::path& p, std::string_view bytes) {
-  std::ofstream f(p, std::ios::binary);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  f.close();
-  require(f.good(), "the input file could not be written");
-}
-
-std::string readFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // Every line end is CR LF.
 bool crlfOnly(std::string_view s) {
   for (std::size_t k = 0; k < s.size(); ++k)
@@ -188,9 +136,9 @@ struct Outcome {
 };
 
 // One run on the input bytes in the folder; the folder is left as it was.
-Outcome runOn(const Folder& dir, std::string_view bytes) {
+Outcome runOn(const TempDir& dir, std::string_view bytes) {
   const std::string input = (dir / "input").string(), scores = (dir / "scores").string();
-  writeFile(input, bytes);
+  writeFile(input, std::string(bytes));
   const char* args[] = {input.c_str(), scores.c_str()};
   std::istringstream keyboard;
   std::ostringstream out, err;
@@ -208,7 +156,7 @@ Outcome runOn(const Folder& dir, std::string_view bytes) {
 }
 
 // The properties of every run's end.
-void checkEnd(const Folder& dir, const Outcome& r) {
+void checkEnd(const TempDir& dir, const Outcome& r) {
   const std::string input = (dir / "input").string(), scores = (dir / "scores").string();
   require(statusPossible(r.status), "an exit status the program cannot give",
           std::to_string(r.status));
@@ -218,10 +166,10 @@ void checkEnd(const Folder& dir, const Outcome& r) {
   if (r.status == 0) {
     require(r.err.empty(), "a complete run wrote to the error output", r.err);
     require(r.scored, "a complete run left no score file");
-    require(!r.scores.empty() && endsWith(r.scores, "\r\n") && crlfOnly(r.scores),
+    require(!r.scores.empty() && r.scores.ends_with("\r\n") && crlfOnly(r.scores),
             "the score file's records do not end with CR LF");
     const std::string stopAfterOutput = "\r\n" + std::string(kStop) + "\r\n";
-    require(endsWith(r.out, stopAfterOutput) || r.out == kStop,
+    require(r.out.ends_with(stopAfterOutput) || r.out == kStop,
             "a complete run does not end with the stop message and its line ends");
     return;
   }
@@ -242,7 +190,7 @@ void checkEnd(const Folder& dir, const Outcome& r) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quelmaro::fuzz;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const Folder dir;
+  const TempDir dir;
   const Outcome first = runOn(dir, bytes);
   checkEnd(dir, first);
 
@@ -253,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Nothing after the last statement is read: after a complete run on input
   // that ends with a line end, more lines of anything change nothing.
-  if (first.status == 0 && endsWith(bytes, "\n")) {
+  if (first.status == 0 && bytes.ends_with("\n")) {
     require(runOn(dir, crlf + "'\x01 2*,/ junk\n\xff") == first,
             "a complete run changed with lines after its last statement");
   }

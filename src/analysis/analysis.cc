@@ -1,5 +1,6 @@
 #include "analysis/analysis.h"
 
+#include <algorithm>
 #include <array>
 
 #include "eigen/eigsym.h"
@@ -48,27 +49,21 @@ void scaledTables(RunData& d) {
 }
 
 // AMAT(I,J), each sum stored after every addition. Every store waits for
-// the one before it, so four sums of a row are formed side by side, each in
-// its own order. The only fault of a sum is an overflow, the same
+// the one before it, so up to four sums of a row are formed side by side,
+// each in its own order. The only fault of a sum is an overflow, the same
 // diagnostic whichever sum meets it first.
 void productMatrix(RunData& d) {
   constexpr int kSide = 4;
   for (int i = 1; i <= d.NUMATT; ++i) {
-    int j = 1;
-    for (; j + kSide - 1 <= d.NUMATT; j += kSide) {
+    for (int j = 1; j <= d.NUMATT; j += kSide) {
+      const int width = std::min(kSide, d.NUMATT - j + 1);
       std::array<Real, kSide> a{};
       for (int k = 1; k <= d.NUMIND; ++k) {
         const Real yrct = d.YRCT[atYRCT(i, k)];
-        for (int s = 0; s < kSide; ++s)
+        for (int s = 0; s < width; ++s)
           a[s] = checkedStore(stmt::kMatrix, yrct * d.YC[atY(k, j + s)] + a[s]);
       }
-      for (int s = 0; s < kSide; ++s) d.AMAT[atAMAT(i, j + s)] = a[s];
-    }
-    for (; j <= d.NUMATT; ++j) {
-      Real a = 0.0f;
-      for (int k = 1; k <= d.NUMIND; ++k)
-        a = checkedStore(stmt::kMatrix, d.YRCT[atYRCT(i, k)] * d.YC[atY(k, j)] + a);
-      d.AMAT[atAMAT(i, j)] = a;
+      for (int s = 0; s < width; ++s) d.AMAT[atAMAT(i, j + s)] = a[s];
     }
   }
 }

@@ -47,10 +47,7 @@ Console::Console(std::istream& in, std::ostream& out, std::ostream& err, Command
 
 void Console::record(int stmt, std::string_view chars) {
   lastStmt_ = stmt;
-  if (chars.empty()) chars = " ";
-  put(carriageControl(chars.front(), lineOpen_));
-  put(chars.substr(1));
-  lineOpen_ = true;
+  printRecord(chars, lineOpen_, [this](std::string_view bytes) { put(bytes); });
 }
 
 void Console::closeLine() {

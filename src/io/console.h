@@ -6,8 +6,6 @@
 // at the end of the run, so that a page is one write.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <iosfwd>
 #include <span>
 #include <string>
@@ -31,9 +29,20 @@ class ShellRunner final : public CommandRunner {
   void run(const std::string& command) override;
 };
 
-// Appends the control sequence for a record's first character, as a record
-// on the console or on a device replaces it, to out.
+// The control sequence that replaces a record's first character on the
+// console or a device, by that character and the line-open flag.
 std::string_view carriageControl(char first, bool lineOpen);
+
+// Hands a printed record to put as the console or a device takes it: the
+// control sequence, then the characters from the second on; the line is
+// then open. A record with no characters is a single blank.
+template <typename Put>
+void printRecord(std::string_view chars, bool& lineOpen, Put put) {
+  if (chars.empty()) chars = " ";
+  put(carriageControl(chars.front(), lineOpen));
+  put(chars.substr(1));
+  lineOpen = true;
+}
 
 class Console final : public RecordSink {
  public:

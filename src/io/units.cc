@@ -170,10 +170,7 @@ void Unit::record(int stmt, std::string_view chars) {
       return;
     case Target::ErrorOutput:
     case Target::Device:
-      if (chars.empty()) chars = " ";
-      put(stmt, carriageControl(chars.front(), lineOpen_));
-      put(stmt, chars.substr(1));
-      lineOpen_ = true;
+      printRecord(chars, lineOpen_, [this, stmt](std::string_view bytes) { put(stmt, bytes); });
       return;
   }
 }

@@ -163,6 +163,24 @@ class Facplot : public ::testing::Test {
   }
   std::vector<Page> pages() { return readPages(plot()); }
 
+  // The diagnostic of a FACPLOT call that must end the run, and the screen
+  // up to it.
+  std::pair<Diagnostic, std::string> failedPlot() {
+    std::istringstream in;
+    std::ostringstream out, err;
+    Console con(in, out, err, runner);
+    Diagnostic d;
+    try {
+      FACPLOT(con, ATTCOORD, INDCOORD, NUMIND, NUMATT, NUMFAC, IDENIND, IDENATT);
+      ADD_FAILURE() << "no diagnostic";
+    } catch (const RunEnd& e) {
+      EXPECT_FALSE(e.stopped);
+      d = e.diagnostic;
+    }
+    con.flush(0);
+    return {d, out.str()};
+  }
+
   std::array<Real, 200> ATTCOORD{};
   std::array<Real, 800> INDCOORD{};
   std::int32_t NUMIND = 0;
@@ -458,19 +476,10 @@ TEST_F(Facplot, RangeBeyondSinglePrecisionEndsTheRun) {
   // The heading is printed before the scale is set.
   ind(1, "A1", {-3.0e38f, 0});
   att(1, "B1", {3.0e38f, 1});
-  std::istringstream in;
-  std::ostringstream out, err;
-  Console con(in, out, err, runner);
-  try {
-    FACPLOT(con, ATTCOORD, INDCOORD, NUMIND, NUMATT, NUMFAC, IDENIND, IDENATT);
-    ADD_FAILURE() << "no diagnostic";
-  } catch (const RunEnd& e) {
-    EXPECT_FALSE(e.stopped);
-    EXPECT_EQ(e.diagnostic.code, Code::M6104);
-    EXPECT_EQ(e.diagnostic.stmt, stmt::kPlotScale);
-  }
-  con.flush(0);
-  EXPECT_EQ(out.str(), kPaper + "\r\n\r\n" + kTitleLine + "\r\n         FACTOR  1 VERSUS FACTOR  2\r\n");
+  const auto [d, screen] = failedPlot();
+  EXPECT_EQ(d.code, Code::M6104);
+  EXPECT_EQ(d.stmt, stmt::kPlotScale);
+  EXPECT_EQ(screen, kPaper + "\r\n\r\n" + kTitleLine + "\r\n         FACTOR  1 VERSUS FACTOR  2\r\n");
 }
 
 TEST_F(Facplot, CountsBeyondTheTablesEndTheRun) {
@@ -481,17 +490,9 @@ TEST_F(Facplot, CountsBeyondTheTablesEndTheRun) {
     NUMIND = c.numind;
     NUMATT = c.numatt;
     NUMFAC = c.numfac;
-    std::istringstream in;
-    std::ostringstream out, err;
-    Console con(in, out, err, runner);
-    try {
-      FACPLOT(con, ATTCOORD, INDCOORD, NUMIND, NUMATT, NUMFAC, IDENIND, IDENATT);
-      ADD_FAILURE() << "no diagnostic";
-    } catch (const RunEnd& e) {
-      EXPECT_EQ(e.diagnostic.code, Code::F6096);
-    }
-    con.flush(0);
-    EXPECT_EQ(out.str(), "");
+    const auto [d, screen] = failedPlot();
+    EXPECT_EQ(d.code, Code::F6096);
+    EXPECT_EQ(screen, "");
   }
 }
 

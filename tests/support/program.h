@@ -34,9 +34,13 @@ class TempDir {
  public:
   TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "quelmaro-XXXXXX").string();
-    path_ = mkdtemp(tmpl.data());
+    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
+    path_ = tmpl;
   }
-  ~TempDir() { std::filesystem::remove_all(path_); }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
   const std::filesystem::path& path() const { return path_; }
   std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
@@ -71,6 +75,9 @@ struct Outcome {
   std::string err;
 };
 
+// The built program and the bundled examples, where the test program knows
+// them.
+#ifdef QUELMARO_EXE
 // Runs the executable with the arguments, stdin from the given bytes, in
 // the folder dir.
 inline Outcome runProgram(const std::vector<std::string>& args, const std::string& stdinBytes,
@@ -108,5 +115,6 @@ inline Outcome runProgram(const std::vector<std::string>& args, const std::strin
 inline std::string example(const std::string& name) {
   return readFile(std::filesystem::path(QUELMARO_SOURCE_DIR) / "examples" / name);
 }
+#endif  // QUELMARO_EXE
 
 }  // namespace quelmaro::testing
