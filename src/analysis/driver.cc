@@ -38,7 +38,8 @@ struct Run {
 [[noreturn]] void analyse(Run& run) {
   RunData& d = run.data;
   run.input.open(run.con, stmt::kOpenInput,
-                 run.names.blankName(run.con, stmt::kOpenInput, kInputUnit), Status::None);
+                 run.names.blankName(run.con, stmt::kOpenInput, kInputUnit), Status::None,
+                 Access::Read);
   FreeReader reader(run.input, run.input.name());
   readInput(reader, run.input.name(), d);
 
@@ -54,13 +55,16 @@ struct Run {
 
   FACPLOT(run.con, d.ATTCOORD, d.INDCOORD, d.NUMIND, d.NUMATT, d.NUMFAC, d.IDENIND, d.IDENATT);
   run.scores.open(run.con, stmt::kOpenScores,
-                  run.names.blankName(run.con, stmt::kOpenScores, kScoreUnit), Status::New);
+                  run.names.blankName(run.con, stmt::kOpenScores, kScoreUnit), Status::New,
+                  Access::Write);
   writeScores(run.scores, d);
   run.con.stop(stmt::kStop);
 }
 
 // The end of every run: the diagnostic, if any, on the error output; the
-// units flushed and closed; an open line closed once more.
+// units flushed and closed; an open line closed once more. A run that
+// failed leaves no score file behind: one it created is removed, however
+// far it was written.
 class Ending {
  public:
   explicit Ending(Run& run) : run_(run) {}
@@ -79,7 +83,9 @@ class Ending {
     closeUnit(run_.input);
     run_.con.closeLine();
     flushConsole();
-    return diagnostic_ ? exitStatus(diagnostic_->code) : 0;
+    if (!diagnostic_) return 0;
+    run_.scores.removeCreatedFile();
+    return exitStatus(diagnostic_->code);
   }
 
  private:

@@ -1,5 +1,6 @@
 #include "io/console.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -21,13 +22,53 @@ std::string_view trimTrailingBlanksAndTabs(std::string_view s) {
   return s;
 }
 
+// While a command runs, an interrupt or a quit typed at the terminal is
+// meant for the command: the program ignores SIGINT and SIGQUIT, and the
+// command takes them with their default action (unless the program itself
+// was ignoring them), as system() does. The program's own handling is
+// restored when the command has ended.
+class CommandSignals {
+ public:
+  CommandSignals() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &interrupt_);
+    sigaction(SIGQUIT, &ignore, &quit_);
+    sigemptyset(&reset_);
+    if (interrupt_.sa_handler != SIG_IGN) sigaddset(&reset_, SIGINT);
+    if (quit_.sa_handler != SIG_IGN) sigaddset(&reset_, SIGQUIT);
+  }
+  ~CommandSignals() {
+    sigaction(SIGINT, &interrupt_, nullptr);
+    sigaction(SIGQUIT, &quit_, nullptr);
+  }
+  CommandSignals(const CommandSignals&) = delete;
+  CommandSignals& operator=(const CommandSignals&) = delete;
+
+  // The signals the command takes with their default action.
+  const sigset_t& resetForCommand() const { return reset_; }
+
+ private:
+  struct sigaction interrupt_ {};
+  struct sigaction quit_ {};
+  sigset_t reset_;
+};
+
 }  // namespace
 
 void ShellRunner::run(const std::string& command) {
   const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+  const CommandSignals signals;
+  posix_spawnattr_t attr;
+  if (posix_spawnattr_init(&attr) != 0) return;
+  posix_spawnattr_setsigdefault(&attr, &signals.resetForCommand());
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   pid_t pid;
-  if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-    return;
+  const bool started =
+      posix_spawn(&pid, "/bin/sh", nullptr, &attr, const_cast<char**>(argv), environ) == 0;
+  posix_spawnattr_destroy(&attr);
+  if (!started) return;
   int status;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

@@ -23,7 +23,9 @@ class CommandRunner {
   virtual void run(const std::string& command) = 0;
 };
 
-// Runs commands with /bin/sh -c.
+// Runs commands with /bin/sh -c and waits for them, however they end. While
+// a command runs, an interrupt or a quit (SIGINT, SIGQUIT) ends only the
+// command: the program ignores them until the command has ended.
 class ShellRunner final : public CommandRunner {
  public:
   void run(const std::string& command) override;

@@ -61,13 +61,17 @@ Code openFailure(int err) {
   }
 }
 
-// Opens for reading and writing, else for reading only, else for writing
-// only; returns the descriptor, or -1 with errno of the last failure.
-int openWithFallback(const char* path, int createFlags) {
-  constexpr int kAccess[] = {O_RDWR, O_RDONLY, O_WRONLY};
+// Opens with the access asked for (ReadWrite: for reading and writing, else
+// for reading only, else for writing only); returns the descriptor, or -1
+// with errno of the last failure. A directory is refused (EISDIR).
+int openFor(Access access, const char* path, int createFlags) {
+  static constexpr int kReadWrite[] = {O_RDWR, O_RDONLY, O_WRONLY};
+  std::span<const int> modes = kReadWrite;
+  if (access == Access::Read) modes = modes.subspan(1, 1);
+  if (access == Access::Write) modes = modes.subspan(2, 1);
   int fd = -1;
-  for (int access : kAccess) {
-    fd = ::open(path, access | createFlags | O_CLOEXEC, 0666);
+  for (int mode : modes) {
+    fd = ::open(path, mode | createFlags | O_CLOEXEC, 0666);
     if (fd >= 0) {
       struct stat st;
       if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -101,12 +105,8 @@ std::string FileNames::blankName(Console& con, int stmt, int unit) {
 }
 
 Target deviceOf(std::string_view name, const char** path) {
-  if (name.find('/') != std::string_view::npos) return Target::File;
-  const std::size_t dot = name.rfind('.');
-  const std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
-  if (base.size() < 3 || base.size() > 4) return Target::File;
   for (const DeviceName& d : kDevices) {
-    if (equalsIgnoringCase(base, d.name)) {
+    if (equalsIgnoringCase(name, d.name)) {
       if (path != nullptr) *path = d.path;
       return d.target;
     }
@@ -116,18 +116,20 @@ Target deviceOf(std::string_view name, const char** path) {
 
 Unit::~Unit() { release(); }
 
-void Unit::open(Console& con, int stmt, std::string name, Status status) {
+void Unit::open(Console& con, int stmt, std::string name, Status status, Access access) {
   con_ = &con;
   name_ = std::move(name);
+  created_ = false;
   const char* path = nullptr;
   target_ = deviceOf(name_, &path);
   // A file that exists under a device's name is that file.
   if (target_ != Target::File && isRegularFile(name_)) target_ = Target::File;
   if (target_ == Target::File) {
     const int create = status == Status::New ? O_CREAT | O_EXCL : O_CREAT;
-    fd_ = openWithFallback(name_.c_str(), create);
+    fd_ = openFor(access, name_.c_str(), create);
+    created_ = fd_ >= 0 && status == Status::New;
   } else if (target_ == Target::Device) {
-    fd_ = openWithFallback(path, 0);
+    fd_ = openFor(access, path, 0);
   }
   if ((target_ == Target::File || target_ == Target::Device) && fd_ < 0)
     fail(stmt, openFailure(errno), Kind::Open, name_);
@@ -212,6 +214,12 @@ void Unit::close() {
     throw;
   }
   release();
+}
+
+void Unit::removeCreatedFile() {
+  if (!created_ || connected_) return;
+  ::unlink(name_.c_str());
+  created_ = false;
 }
 
 void Unit::release() {

@@ -19,6 +19,10 @@ namespace quelmaro {
 
 enum class Status { None, New };
 
+// What a unit is opened for. ReadWrite is the legacy order: for reading and
+// writing, else for reading only, else for writing only.
+enum class Access { Read, Write, ReadWrite };
+
 // The argument cursor and the file-name prompt.
 class FileNames {
  public:
@@ -37,7 +41,9 @@ class FileNames {
 enum class Target { File, Console, ErrorOutput, Device };
 
 // The device a bare name stands for, and its path (for Target::Device);
-// Target::File when the name is not a device name.
+// Target::File when the name is not a device name. Only a bare name (no
+// point, no folder) names a device: NUL and con do, nul.txt and ./NUL are
+// files.
 Target deviceOf(std::string_view name, const char** path);
 
 // One connected unit: the bytes it reads and the records it writes. Disk
@@ -50,7 +56,8 @@ class Unit final : public ByteSource, public RecordSink {
   ~Unit() override;
 
   // Connects the unit; a failure ends the run with the open diagnostic.
-  void open(Console& con, int stmt, std::string name, Status status);
+  void open(Console& con, int stmt, std::string name, Status status,
+            Access access = Access::ReadWrite);
   bool connected() const { return connected_; }
   const std::string& name() const { return name_; }
 
@@ -59,6 +66,10 @@ class Unit final : public ByteSource, public RecordSink {
   void flush(int stmt);
   // Flushes and closes; the unit is no longer connected.
   void close();
+  // Removes the file that the unit created when it was opened with status
+  // new, once the unit is closed; a device or a file that existed before is
+  // never removed.
+  void removeCreatedFile();
 
  protected:
   bool refill() override;
@@ -71,6 +82,7 @@ class Unit final : public ByteSource, public RecordSink {
   Target target_ = Target::File;
   int fd_ = -1;
   bool connected_ = false;
+  bool created_ = false;  // the open created the file (status new)
   bool lineOpen_ = false;  // a device's own line-open flag
   bool broken_ = false;
   int lastStmt_ = 0;

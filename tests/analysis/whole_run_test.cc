@@ -53,7 +53,7 @@ TEST(WholeRun, AnExistingScoreFileEndsTheRunAfterAllPrintedOutput) {
 TEST(WholeRun, DevicesAsFiles) {
   TempDir dir;
   // The table typed at the keyboard, the scores to the null device.
-  const auto o = runProgram({"con", "NUL.SCO"}, example("small.txt"), dir.path());
+  const auto o = runProgram({"con", "NUL"}, example("small.txt"), dir.path());
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.out, golden("small.out"));

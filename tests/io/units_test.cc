@@ -84,12 +84,19 @@ TEST(Devices, BareNamesOnly) {
     std::string_view name;
     Target target;
   } cases[] = {
-      {"CON", Target::Console},    {"con", Target::Console},     {"user.dat", Target::Console},
-      {"ERR", Target::ErrorOutput}, {"nul", Target::Device},     {"Prn.txt", Target::Device},
+      {"CON", Target::Console},    {"con", Target::Console},     {"user.dat", Target::File},
+      {"ERR", Target::ErrorOutput}, {"nul", Target::Device},     {"Prn.txt", Target::File},
       {"LPT1", Target::Device},    {"com1", Target::Device},     {"aux", Target::Device},
       {"LINE.x.y", Target::File},  {"out/nul", Target::File},    {"nul.d/x", Target::File},
       {"CONS", Target::File},      {"CO", Target::File},         {"a.nul", Target::File},
-      {"NUL.", Target::Device},
+      {"NUL.", Target::File},      {"USER", Target::Console},    {"Line", Target::Device},
+      {"PRN", Target::Device},     {"./NUL", Target::File},      {"nul.txt", Target::File},
+      {"aux.dat", Target::File},   {"con.sco", Target::File},    {"line.csv", Target::File},
+      // One letter off a device name.
+      {"COX", Target::File},       {"USEK", Target::File},       {"ERX", Target::File},
+      {"NUK", Target::File},       {"PRM", Target::File},        {"LPT2", Target::File},
+      {"COM2", Target::File},      {"AUY", Target::File},        {"LINF", Target::File},
+      {"XON", Target::File},       {"XUL", Target::File},        {"KPT1", Target::File},
   };
   for (const Case& c : cases) EXPECT_EQ(deviceOf(c.name, nullptr), c.target) << c.name;
 }
