@@ -1,0 +1,151 @@
+// Test support: the built program started as a process whose standard
+// descriptors, process group and file size limit the test chooses, waited
+// for within a time limit so that a run that hangs fails instead of
+// blocking the tests.
+#pragma once
+
+#ifdef QUELMARO_EXE
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quelmaro::testing {
+
+struct Launch {
+  std::vector<std::string> args;
+  std::filesystem::path dir;  // the working folder
+  // What descriptors 0, 1 and 2 are opened on; an empty path leaves the
+  // descriptor closed. Outputs are created or truncated.
+  std::string in = "/dev/null", out, err;
+  int inFd = -1;              // when set, descriptor 0 is this one instead of `in`
+  bool ownGroup = false;      // the program leads a process group of its own
+  long fileSizeLimit = -1;    // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
+};
+
+// The program running; killed, with its group, if the test ends before it.
+class Process {
+ public:
+  explicit Process(const Launch& l) : group_(l.ownGroup) {
+    std::vector<std::string> args = l.args;
+    std::string exe = QUELMARO_EXE;
+    std::vector<char*> argv{exe.data()};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string paths[3] = {l.in, l.out, l.err};
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    // The child: only calls that are safe between fork and exec.
+    if (l.ownGroup) ::setpgid(0, 0);
+    if (::chdir(l.dir.c_str()) != 0) ::_exit(126);
+    if (l.inFd >= 0 && ::dup2(l.inFd, 0) != 0) ::_exit(126);
+    for (int fd = l.inFd >= 0 ? 1 : 0; fd < 3; ++fd) {
+      if (paths[fd].empty()) continue;
+      const int flags = fd == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
+      const int got = ::open(paths[fd].c_str(), flags, 0644);
+      if (got < 0 || ::dup2(got, fd) != fd) ::_exit(126);
+      ::close(got);
+    }
+    for (int fd = l.inFd >= 0 ? 1 : 0; fd < 3; ++fd)
+      if (paths[fd].empty()) ::close(fd);
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    if (l.fileSizeLimit >= 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit size{static_cast<rlim_t>(l.fileSizeLimit), static_cast<rlim_t>(l.fileSizeLimit)};
+      ::setrlimit(RLIMIT_FSIZE, &size);
+    }
+    ::execv(exe.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ~Process() {
+    if (pid_ <= 0) return;
+    kill(SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  // Sends a signal to the program, or to its whole group when it leads one.
+  void kill(int sig) const { ::kill(group_ ? -pid_ : pid_, sig); }
+
+  // The exit status, 128 + the signal's number for a run ended by a signal,
+  // or -1 when the run has not ended within the time limit (it is then
+  // killed).
+  int wait(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      int st = 0;
+      const pid_t got = ::waitpid(pid_, &st, WNOHANG);
+      if (got == pid_) {
+        pid_ = -1;
+        return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      }
+      if (got < 0 && errno != EINTR) return -1;
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool group_ = false;
+};
+
+// Waits, at most until the limit, for a file to appear.
+inline bool appears(const std::filesystem::path& p,
+                    std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!std::filesystem::exists(p)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// Writes the bytes into the writing end of a pipe and closes it, so that
+// the reader meets the end of its input; false when they could not all be
+// written by the deadline.
+inline bool writeAndClose(int fd, const std::string& bytes,
+                          std::chrono::steady_clock::time_point deadline) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EAGAIN) {
+      if (std::chrono::steady_clock::now() > deadline) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    if (w <= 0) break;
+    done += static_cast<std::size_t>(w);
+  }
+  ::close(fd);
+  return done == bytes.size();
+}
+
+// Writes the bytes into a named pipe as soon as a reader has opened it,
+// then closes it; false when no reader came within the limit.
+inline bool feedPipe(const std::filesystem::path& fifo, const std::string& bytes,
+                     std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int fd;
+  while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+    if (errno != ENXIO || std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return writeAndClose(fd, bytes, deadline);
+}
+
+}  // namespace quelmaro::testing
+
+#endif  // QUELMARO_EXE
