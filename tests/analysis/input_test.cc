@@ -2,6 +2,12 @@
 // prompts, statements, limits and their diagnostics.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "analysis/input.h"
+#include "io/byte_source.h"
+#include "io/fault.h"
+#include "io/freeform_read.h"
 #include "support/in_process.h"
 #include "support/program.h"
 
@@ -158,6 +164,65 @@ TEST(Input, StatementsStartOnNewLines) {
   EXPECT_EQ(o.status, 0);
   EXPECT_NE(o.out.find("NUMBER OF FACTORS     =          2"), std::string::npos);
   EXPECT_EQ(o.out, plain.out);
+}
+
+// What the input stage leaves in the run's data, which starts at zero:
+// "NUMIND NUMATT NUMFAC INOPT | each individual's identifier and values |
+// the attribute identifiers", a zero byte of an identifier shown as @, or
+// the code and statement of the diagnostic that ended the stage.
+std::string inputStage(const std::string& input) {
+  RunData d{};
+  MemorySource src(input.data(), input.size());
+  FreeReader reader(src, "in");
+  try {
+    readInput(reader, "in", d);
+  } catch (const RunEnd& end) {
+    return std::string(codeText(end.diagnostic.code)) + " at " + std::to_string(end.diagnostic.stmt);
+  }
+  auto iden = [](const Iden& id) {
+    std::string s(id.data(), 2);
+    for (char& c : s)
+      if (c == '\0') c = '@';
+    return s;
+  };
+  std::ostringstream out;
+  out << d.NUMIND << ' ' << d.NUMATT << ' ' << d.NUMFAC << ' ' << d.INOPT << " |";
+  for (int i = 1; i <= d.NUMIND; ++i) {
+    out << ' ' << iden(d.IDENIND[i - 1]);
+    for (int j = 1; j <= d.NUMATT; ++j) out << ' ' << d.Y[atY(i, j)].value();
+    out << " |";
+  }
+  for (int j = 1; j <= d.NUMATT; ++j) out << ' ' << iden(d.IDENATT[j - 1]);
+  return out.str();
+}
+
+// A slash, a null value or '' leaves its items as they were, that is zero,
+// in the counts, the table and the identifiers alike.
+TEST(Input, SlashesAndNullsLeaveTheirItemsZero) {
+  const std::string rows = "'AA' 1 2 3\n'AB' 4 5 6\n";
+  struct Case {
+    std::string input;
+    std::string data;
+  } cases[] = {
+      {"2 3 2\n1\n" + rows + "'X1' 'X2' 'X3'\n", "2 3 2 1 | AA 1 2 3 | AB 4 5 6 | X1 X2 X3"},
+      // NUMFAC left at zero is kept: no factor is reported.
+      {"2 3 /\n1\n" + rows + "'X1' 'X2' 'X3'\n", "2 3 0 1 | AA 1 2 3 | AB 4 5 6 | X1 X2 X3"},
+      {"2,3,,\n1\n" + rows + "'X1' 'X2' 'X3'\n", "2 3 0 1 | AA 1 2 3 | AB 4 5 6 | X1 X2 X3"},
+      // INOPT left at zero: the values come first.
+      {"2 3 2\n/\n1 2 3 'AA'\n4 5 6 'AB'\n'X1' 'X2' 'X3'\n",
+       "2 3 2 0 | AA 1 2 3 | AB 4 5 6 | X1 X2 X3"},
+      {"2 3 2\n1\n'AA' 1,,3\n'AB' 2* 6\n'X1',,'X3'\n",
+       "2 3 2 1 | AA 1 0 3 | AB 0 0 6 | X1 @@ X3"},
+      {"2 3 2\n1\n'AA' 1 /\n'' 4 5 6\n'' 'X2' /\n", "2 3 2 1 | AA 1 0 0 | @@ 4 5 6 | @@ X2 @@"},
+      {"2 3 2\n0\n1 2 3 ''\n4 5 6 /\n/\n", "2 3 2 0 | @@ 1 2 3 | @@ 4 5 6 | @@ @@ @@"},
+      {"2 3 2\n1\n,1 2 3\n'AB' /\n'X1' 'X2' 'X3'\n",
+       "2 3 2 1 | @@ 1 2 3 | AB 0 0 0 | X1 X2 X3"},
+      // Counts left at zero are below the limits.
+      {"4 /\n1\n", "F6096 at 43"},
+      {"/\n1\n", "F6096 at 43"},
+      {",3 2\n1\n", "F6096 at 43"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(inputStage(c.input), c.data) << c.input;
 }
 
 }  // namespace

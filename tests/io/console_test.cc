@@ -1,7 +1,9 @@
 #include "io/console.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "io/fault.h"
@@ -12,6 +14,7 @@ namespace {
 
 using testing::ConsoleFixture;
 using testing::RecordingRunner;
+using testing::TempDir;
 
 TEST(CarriageControl, SequencesByFirstCharacterAndLineOpen) {
   struct Case {
@@ -122,6 +125,29 @@ TEST(Console, AFullScreenEndsTheRunWithAWriteDiagnostic) {
     EXPECT_EQ(end.diagnostic.kind, Kind::Write);
     EXPECT_EQ(end.diagnostic.name, "CON");
   }
+}
+
+// A command that sends an interrupt and a quit to the program and then an
+// interrupt to its own shell: the program (this test) ignores them while the
+// command runs, the shell dies of its interrupt before its last command,
+// and the program's own handling is back once the command has ended.
+TEST(ShellRunner, InterruptsWhileACommandRunsReachOnlyTheCommand) {
+  struct sigaction byDefault {}, oldInt {}, oldQuit {}, nowInt {}, nowQuit {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  ASSERT_EQ(sigaction(SIGINT, &byDefault, &oldInt), 0);
+  ASSERT_EQ(sigaction(SIGQUIT, &byDefault, &oldQuit), 0);
+  TempDir dir;
+  const std::string after = (dir / "after").string();
+  ShellRunner shell;
+  shell.run("kill -INT $PPID; kill -QUIT $PPID; kill -INT $$; touch '" + after + "'");
+  sigaction(SIGINT, nullptr, &nowInt);
+  sigaction(SIGQUIT, nullptr, &nowQuit);
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(after));
+  EXPECT_EQ(nowInt.sa_handler, SIG_DFL);
+  EXPECT_EQ(nowQuit.sa_handler, SIG_DFL);
 }
 
 }  // namespace

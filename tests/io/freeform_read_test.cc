@@ -498,6 +498,27 @@ TEST(FreeReadRefusal, ValueLongerThan260Characters) {
   });
 }
 
+// A zero byte is an ordinary character: kept inside a quoted text, part of
+// the value it stands in elsewhere, and skipped with the rest of a line
+// after a statement's last item.
+TEST(FreeRead, ZeroBytesAreOrdinaryCharacters) {
+  using namespace std::string_literals;
+  expectCases({
+      {"'A\0B'\n"s, {"W"}, "[A\0B   ]"s},
+      {"'\0\0' 'C\0'\n"s, {"TT"}, "[\0\0] [C\0]"s},
+      {"'AB\0CD'\n"s, {"T"}, "[AB]"},
+      {"1 2 \0 junk\n3\n"s, {"II", "I"}, "1 2 | 3"},
+  });
+  expectRefusals({
+      {"1\0 2\n"s, {"II"}, Code::F6101},
+      {"\0\n"s, {"I"}, Code::F6101},
+      {"1.5\0\n"s, {"R"}, Code::F6103},
+      {"1 \0\n"s, {"RR"}, Code::F6103},
+      {"\0\n"s, {"T"}, Code::F6505},
+      {"2*\0\n"s, {"II"}, Code::F6101},
+  });
+}
+
 // Bytes taken from the source after each statement: a statement reads no
 // further than the end of the line where it ends.
 TEST(FreeRead, ReadsNoFurtherThanItsLastLine) {
