@@ -8,7 +8,8 @@
 //   report ends with the stop message and its line ends;
 // - any other status that the program gives: the error output holds exactly
 //   one diagnostic in the layout of the diagnostics, whose code gives that
-//   status, and no score file exists unless writing it failed.
+//   status, and no score file exists (one that the run created is removed,
+//   however far it was written).
 // Every line of the report and of the score file ends with CR LF. The same
 // input run again with CR LF line ends gives the same bytes, and so does a
 // complete run's input with more lines of anything after it.
@@ -179,9 +180,7 @@ void checkEnd(const TempDir& dir, const Outcome& r) {
   require(kindFits(p.code, p.kind), "the diagnostic's layout does not fit its code", r.err);
   if (!p.kind.empty() && p.kind != "MATH")
     require(p.name == input || p.name == scores, "the diagnostic names another file", r.err);
-  if (r.scored)
-    require(p.kind == "WRITE" && p.name == scores,
-            "a failed run left a score file though writing it did not fail", r.err);
+  require(!r.scored, "a failed run left a score file", r.err);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "eigen/eigsym.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -469,6 +470,63 @@ TEST_P(EigsymRandom, DecomposesEveryKindOfMatrix) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, EigsymRandom, ::testing::Range(1, 21));
+
+// The largest values a rotation's update can reach: both diagonal elements
+// at FLT_MAX (or -FLT_MAX) and the strongest coupling whose squares pass
+// the start, 2^63. With HDIF = 0, CS2 + SN2 = 1 + 2^-25 (see the order-two
+// example), so the new diagonal is FLT_MAX (1 + 2^-25) + 2^63 (2 s c), which
+// lies 2^79 below the midpoint between FLT_MAX and 2^128: it rounds to
+// FLT_MAX and is no overflow. Off the diagonal every element stays below the
+// checked root of the sum of squares, and a diagonal difference of one ulp
+// at this size (2^104) makes the angle too small to move the diagonal; so no
+// update of a rotation overflows for input that passes the start.
+TEST(Eigsym, UpdatesAtTheEndOfTheRangeStayInRange) {
+  for (float d : {FLT_MAX, -FLT_MAX}) {
+    for (float b : {0x1p63f, -0x1p63f}) {
+      const Solution s = solve(fromRows({{d, b}, {b, d}}), 2);
+      EXPECT_EQ(s.ev[0].value(), d) << d << " " << b;
+      EXPECT_EQ(s.ev[1].value(), d) << d << " " << b;
+      EXPECT_EQ(s.stats.stages, 31);
+      // The eigenvalues are equal in single precision: any orthonormal
+      // pair of columns is right.
+      const double c11 = at(s.a, 1, 1), c21 = at(s.a, 2, 1), c12 = at(s.a, 1, 2),
+                   c22 = at(s.a, 2, 2);
+      EXPECT_NEAR(c11 * c11 + c21 * c21, 1.0, 1e-6);
+      EXPECT_NEAR(c12 * c12 + c22 * c22, 1.0, 1e-6);
+      EXPECT_NEAR(c11 * c12 + c21 * c22, 0.0, 1e-6);
+    }
+  }
+}
+
+// Found by a search over random matrices of widely spread magnitudes: in
+// one of its stages the first three sweeps each change A and the fourth
+// leaves A as the third did, so the sweeps begin to repeat only after
+// three sweeps, neither at the stage's start nor after its first sweep.
+// The stage must still end; the solve runs first in a child with an alarm,
+// so that a stage that sweeps forever fails the test instead of hanging it.
+TEST(Eigsym, StageWhoseSweepsRepeatOnlyAfterSeveralSweepsEnds) {
+  const Matrix m = fromRows({{-6.00155595e+24f, 2.46797946e-27f, 3.35075911e-27f, 0},
+                             {2.46797946e-27f, 6.70418149e-06f, 6.6167324e-23f, 0},
+                             {3.35075911e-27f, 6.6167324e-23f, -0.8042292f, -9.2509045e-31f},
+                             {0, 0, -9.2509045e-31f, 1.68619943f}});
+  ASSERT_EXIT(
+      {
+        alarm(20);
+        solve(m, 4);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  const Solution s = solve(m, 4);
+  EXPECT_GT(s.stats.repeatedStages, 0);
+  // The couplings are far too weak to move a diagonal element by an ulp.
+  const float ev[] = {-6.00155595e+24f, -0.8042292f, 6.70418149e-06f, 1.68619943f};
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(s.ev[k].value(), ev[k]) << k;
+  const int rows[] = {1, 3, 2, 4};
+  for (int col = 1; col <= 4; ++col)
+    for (int row = 1; row <= 4; ++row)
+      EXPECT_NEAR(at(s.a, row, col), row == rows[col - 1] ? 1.0 : 0.0, 1e-20) << row << "," << col;
+  expectOutsideUntouched(s, 4);
+}
 
 }  // namespace
 }  // namespace quelmaro
