@@ -198,21 +198,40 @@ TEST(Environment, AnInterruptAtAPauseCommandEndsOnlyTheCommand) {
   }
 }
 
-// The score file reaches the size limit part-way through its one write:
-// the write diagnostic, after the stop message, and no score file left.
-TEST(Environment, AScoreFileWrittenOnlyPartWayIsRemoved) {
-  TempDir dir;
-  writeFile(dir / "in.txt", example("small.txt"));
-  Launch l = inDir(dir, {"in.txt", "sc"});
-  l.out = "/dev/null";  // the report is larger than the limit
-  l.fileSizeLimit = 200;
+// A run that fails after it created the score file leaves none behind:
+// the score file reaching a file size limit part-way through its one write
+// (the report goes to /dev/null, which has no size), and the report
+// reaching the limit in its last write, after the score file was complete.
+TEST(Environment, AFailedRunRemovesTheScoreFileItCreated) {
+  const std::string report = golden("small.out");
   ASSERT_GT(golden("small.sco").size(), 200u);
-  const Ended e = runToTheEnd(l);
-  EXPECT_EQ(e.status, 1);
-  EXPECT_EQ(e.err,
-            diagnostic(120, "F6421", "WRITE", "sc", "file read-only or locked against writing"));
-  EXPECT_FALSE(fs::exists(dir / "sc"));
-  EXPECT_EQ(readFile(dir / "in.txt"), example("small.txt"));
+  struct Case {
+    const char* what;
+    bool reportToFile;
+    long limit;
+    std::string err;
+  } cases[] = {
+      {"score file cut short", false, 200,
+       diagnostic(120, "F6421", "WRITE", "sc", "file read-only or locked against writing")},
+      {"report cut short at the end", true, static_cast<long>(report.size()) - 5,
+       diagnostic(122, "F6421", "WRITE", "CON", "file read-only or locked against writing")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeFile(dir / "in.txt", example("small.txt"));
+    Launch l = inDir(dir, {"in.txt", "sc"});
+    if (!c.reportToFile) l.out = "/dev/null";
+    l.fileSizeLimit = c.limit;
+    const Ended e = runToTheEnd(l);
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.err, c.err);
+    if (c.reportToFile) {
+      EXPECT_EQ(e.out, report.substr(0, report.size() - 5));
+    }
+    EXPECT_FALSE(fs::exists(dir / "sc"));
+    EXPECT_EQ(readFile(dir / "in.txt"), example("small.txt"));
+  }
 }
 
 // Only a bare name names a device; with an extension it is a file.
