@@ -17,7 +17,6 @@ namespace quelmaro {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::appears;
 using testing::example;
 using testing::feedPipe;
 using testing::Launch;
@@ -177,18 +176,20 @@ TEST(Environment, APipeAsTheInputFile) {
 
 // An interrupt or a quit sent to the whole process group while a pause
 // command runs, as the terminal sends Ctrl-C or Ctrl-\: the command ends,
-// the run goes on and completes with its score file.
+// the run goes on and completes with its score file. The signal is sent
+// once the command's sleep runs, so that it cannot fall between two
+// commands of the shell.
 TEST(Environment, AnInterruptAtAPauseCommandEndsOnlyTheCommand) {
   for (int sig : {SIGINT, SIGQUIT}) {
     SCOPED_TRACE(sig);
     TempDir dir;
     writeFile(dir / "in.txt", example("small.txt"));
-    writeFile(dir / ".keys", "touch started; sleep 60; touch slept\n");
+    writeFile(dir / ".keys", "sleep 60; touch slept\n");
     Launch l = inDir(dir, {"in.txt", "sc"});
     l.in = (dir / ".keys").string();
     l.ownGroup = true;
     Process p(l);
-    ASSERT_TRUE(appears(dir / "started"));
+    ASSERT_TRUE(testing::runsInGroup(p.pid(), "sleep"));
     p.kill(sig);
     EXPECT_EQ(p.wait(), 0);
     EXPECT_FALSE(fs::exists(dir / "slept"));

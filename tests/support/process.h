@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,6 +77,8 @@ class Process {
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 
+  pid_t pid() const { return pid_; }
+
   // Sends a signal to the program, or to its whole group when it leads one.
   void kill(int sig) const { ::kill(group_ ? -pid_ : pid_, sig); }
 
@@ -102,15 +105,24 @@ class Process {
   bool group_ = false;
 };
 
-// Waits, at most until the limit, for a file to appear.
-inline bool appears(const std::filesystem::path& p,
-                    std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+// Waits, at most until the limit, for a process of the given command name
+// (as /proc/PID/stat shows it) to run in the process group.
+inline bool runsInGroup(pid_t group, const std::string& name,
+                        std::chrono::milliseconds limit = std::chrono::seconds(10)) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!std::filesystem::exists(p)) {
+  const std::string comm = "(" + name + ")";
+  for (;;) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+      std::ifstream stat(entry.path() / "stat");
+      std::string pid, command, state;
+      long parent = 0, pgrp = 0;
+      if (stat >> pid >> command >> state >> parent >> pgrp && command == comm && pgrp == group)
+        return true;
+    }
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return true;
 }
 
 // Writes the bytes into the writing end of a pipe and closes it, so that
