@@ -25,8 +25,6 @@ using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
-const std::string kStop = "\r\nStop - Program terminated.\r\n\r\n";
-
 std::string golden(const std::string& name) {
   return readFile(fs::path(QUELMARO_SOURCE_DIR) / "tests" / "golden" / name);
 }
@@ -84,7 +82,7 @@ TEST(Environment, AClosedStandardDescriptorGivesItsNumberToNoFile) {
     int status;
     std::string stdoutBytes, stderrBytes;
   } cases[] = {
-      // The first write of the report, before the listing's pause, fails.
+      // The report's first write, at the listing's pause, is refused.
       {"stdout", true, false, true, {"in.txt", "sc"}, false, 1, "", writeRefused},
       // Reading meets the end: the pauses continue, the prompt fails.
       {"stdin", false, true, true, {"in.txt", "sc"}, false, 0, golden("small.out"), ""},
