@@ -1,0 +1,288 @@
+#include "export/analyse.h"
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <memory>
+
+#include "analysis/analysis.h"
+#include "analysis/data.h"
+#include "io/statement.h"
+
+namespace quelmaro::companion {
+namespace {
+
+std::string quote(const std::string& label) { return "'" + label + "'"; }
+
+std::vector<std::size_t> activeOf(const std::vector<bool>& supplementary) {
+  std::vector<std::size_t> active;
+  for (std::size_t k = 0; k < supplementary.size(); ++k)
+    if (!supplementary[k]) active.push_back(k);
+  return active;
+}
+
+// The active part of the table, indexed by active positions.
+struct Active {
+  Active(const Table& t, const Supplementary& s)
+      : table(t), rows(activeOf(s.rows)), columns(activeOf(s.columns)) {}
+  float at(std::size_t i, std::size_t j) const { return table.at(rows[i], columns[j]); }
+
+  const Table& table;
+  std::vector<std::size_t> rows, columns;
+};
+
+bool anyCount(const Table& t, std::size_t i, const std::vector<std::size_t>& columns) {
+  return std::any_of(columns.begin(), columns.end(), [&](std::size_t j) { return t.at(i, j) != 0.0f; });
+}
+
+bool anyCountInColumn(const Table& t, std::size_t j, const std::vector<std::size_t>& rows) {
+  return std::any_of(rows.begin(), rows.end(), [&](std::size_t i) { return t.at(i, j) != 0.0f; });
+}
+
+// An eigenvalue at or below this is taken as zero: the analysis matrix has
+// the trivial eigenvalue 1, and its entries and eigenvalues carry an error
+// of a few units of the floats' last place for every attribute.
+double rankTolerance(int numatt) { return 64.0 * numatt * FLT_EPSILON; }
+
+// The derived statistics of one point from its counts over the other set's
+// active points, the other set's masses and its coordinates: distance2,
+// cos2 and quality against the active centroid.
+void profileStatistics(Point& p, const std::vector<double>& counts,
+                       const std::vector<double>& otherMasses) {
+  double sum = 0.0;
+  for (double c : counts) sum += c;
+  double d2 = 0.0;
+  for (std::size_t k = 0; k < counts.size(); ++k) {
+    const double diff = counts[k] / sum - otherMasses[k];
+    d2 += diff * diff / otherMasses[k];
+  }
+  p.distance2 = d2;
+  double quality = 0.0;
+  for (float f : p.coordinates) {
+    const double x = f;
+    const double cos2 = d2 > 0.0 ? std::clamp(x * x / d2, 0.0, 1.0) : 0.0;
+    p.cos2.push_back(cos2);
+    quality += cos2;
+  }
+  p.quality = std::clamp(quality, 0.0, 1.0);
+}
+
+// Mass, inertia and contributions of an active point.
+void activeStatistics(Point& p, double mass, double totalInertia, const Results& r) {
+  p.mass = mass;
+  p.inertia = mass * p.distance2;
+  p.inertia_percent = totalInertia > 0.0 ? 100.0 * *p.inertia / totalInertia : 0.0;
+  std::vector<double> ctr;
+  for (int f = 0; f < r.factors; ++f) {
+    const double x = p.coordinates[static_cast<std::size_t>(f)];
+    ctr.push_back(100.0 * mass * x * x / static_cast<double>(r.eigenvalues[static_cast<std::size_t>(f)].value));
+  }
+  p.contributions = std::move(ctr);
+}
+
+class Analysis {
+ public:
+  Analysis(const Table& t, const Supplementary& s) : t_(t), s_(s), a_(t, s), d_(std::make_unique<RunData>()) {}
+
+  Results run(std::optional<int> factors, std::string_view input, std::vector<std::string>& warnings) {
+    RunData& d = *d_;
+    d.NUMIND = static_cast<std::int32_t>(a_.rows.size());
+    d.NUMATT = static_cast<std::int32_t>(a_.columns.size());
+    for (int i = 1; i <= d.NUMIND; ++i)
+      for (int j = 1; j <= d.NUMATT; ++j)
+        d.Y[atY(i, j)] = a_.at(static_cast<std::size_t>(i - 1), static_cast<std::size_t>(j - 1));
+    formAnalysisMatrix(d);
+    decompose(d);
+    percentageBase(d);
+
+    Results r;
+    r.input = std::string(input);
+    r.individuals = d.NUMIND;
+    r.attributes = d.NUMATT;
+    r.total = d.TOTAL.value();
+    r.degrees_of_freedom = static_cast<long>(d.NUMIND - 1) * (d.NUMATT - 1);
+    double cumulative = 0.0;
+    for (int f = 1; f < d.NUMATT; ++f) {
+      Eigenvalue e;
+      e.factor = f;
+      e.value = d.EIGVAL[d.NUMATT - f - 1].value();
+      e.percent = percentageOf(d, d.NUMATT - f).value();
+      cumulative += e.percent;
+      e.cumulative_percent = cumulative;
+      r.eigenvalues.push_back(e);
+    }
+    r.factors = factorCount(factors, warnings);
+    d.NUMFAC = r.factors;
+    attributeCoordinates(d);
+    individualCoordinates(d);
+    points(r);
+    return r;
+  }
+
+ private:
+  int factorCount(std::optional<int> asked, std::vector<std::string>& warnings) const {
+    const int most = d_->NUMATT - 1;
+    int k = asked.value_or(t_.factors.value_or(std::min(5, most)));
+    if (k > most) {
+      if (asked)
+        warnings.push_back("the active table has " + std::to_string(most) +
+                           " factors; reporting " + std::to_string(most) + " of the " +
+                           std::to_string(k) + " asked for");
+      k = most;
+    }
+    int rank = 0;
+    while (rank < most && d_->EIGVAL[most - rank - 1] > rankTolerance(d_->NUMATT)) ++rank;
+    if (k > rank) {
+      warnings.push_back("the table has rank " + std::to_string(rank) + " (factors " +
+                         std::to_string(rank + 1) + " and beyond have zero inertia); reporting " +
+                         std::to_string(rank) + " factors of the " + std::to_string(k) + " asked for");
+      k = rank;
+    }
+    return k;
+  }
+
+  // The counts of table row i over the active columns, and of column j over
+  // the active rows, in double.
+  std::vector<double> rowCounts(std::size_t i) const {
+    std::vector<double> v;
+    for (std::size_t j : a_.columns) v.push_back(t_.at(i, j));
+    return v;
+  }
+  std::vector<double> columnCounts(std::size_t j) const {
+    std::vector<double> v;
+    for (std::size_t i : a_.rows) v.push_back(t_.at(i, j));
+    return v;
+  }
+
+  // The engine's coordinates of a supplementary row or column: its
+  // proportions of the active total, their sum, and the transition formula.
+  std::vector<float> projectRow(std::size_t i, int factors) const {
+    const RunData& d = *d_;
+    std::array<Real, kMaxAtt> y{};
+    for (std::size_t j = 0; j < a_.columns.size(); ++j) y[j] = proportionOf(t_.at(i, a_.columns[j]), d.TOTAL);
+    const Real sum = sumOf(stmt::kRowSum, y.data(), 1, d.NUMATT);
+    std::vector<float> c;
+    for (int f = 1; f <= factors; ++f)
+      c.push_back(transitionCoordinate(stmt::kIndCoord, y.data(), 1, sum, &d.ATTCOORD[atATT(1, f)],
+                                       d.NUMATT, d.EIGVAL[d.NUMATT - f - 1])
+                      .value());
+    return c;
+  }
+  std::vector<float> projectColumn(std::size_t j, int factors) const {
+    const RunData& d = *d_;
+    std::array<Real, kMaxInd> y{};
+    for (std::size_t i = 0; i < a_.rows.size(); ++i) y[i] = proportionOf(t_.at(a_.rows[i], j), d.TOTAL);
+    const Real sum = sumOf(stmt::kColSum, y.data(), 1, d.NUMIND);
+    std::vector<float> c;
+    for (int f = 1; f <= factors; ++f)
+      c.push_back(transitionCoordinate(stmt::kIndCoord, y.data(), 1, sum, &d.INDCOORD[atIND(1, f)],
+                                       d.NUMIND, d.EIGVAL[d.NUMATT - f - 1])
+                      .value());
+    return c;
+  }
+
+  void points(Results& r) const {
+    const RunData& d = *d_;
+    // Masses from the active counts, in double.
+    double n = 0.0;
+    std::vector<double> rowMass(a_.rows.size(), 0.0), colMass(a_.columns.size(), 0.0);
+    for (std::size_t i = 0; i < a_.rows.size(); ++i)
+      for (std::size_t j = 0; j < a_.columns.size(); ++j) {
+        const double v = a_.at(i, j);
+        rowMass[i] += v;
+        colMass[j] += v;
+        n += v;
+      }
+    for (double& m : rowMass) m /= n;
+    for (double& m : colMass) m /= n;
+
+    std::size_t active = 0;
+    for (std::size_t i = 0; i < t_.rows.size(); ++i) {
+      Point p;
+      p.label = t_.rows[i];
+      p.supplementary = s_.rows[i];
+      if (p.supplementary) {
+        p.coordinates = projectRow(i, r.factors);
+      } else {
+        for (int f = 1; f <= r.factors; ++f)
+          p.coordinates.push_back(d.INDCOORD[atIND(static_cast<int>(active) + 1, f)].value());
+        ++active;
+      }
+      profileStatistics(p, rowCounts(i), colMass);
+      r.individual_points.push_back(std::move(p));
+    }
+    active = 0;
+    for (std::size_t j = 0; j < t_.columns.size(); ++j) {
+      Point p;
+      p.label = t_.columns[j];
+      p.supplementary = s_.columns[j];
+      if (p.supplementary) {
+        p.coordinates = projectColumn(j, r.factors);
+      } else {
+        for (int f = 1; f <= r.factors; ++f)
+          p.coordinates.push_back(d.ATTCOORD[atATT(static_cast<int>(active) + 1, f)].value());
+        ++active;
+      }
+      profileStatistics(p, columnCounts(j), rowMass);
+      r.attribute_points.push_back(std::move(p));
+    }
+
+    // The whole table's inertia from the rows, then every active point's share.
+    double inertia = 0.0;
+    active = 0;
+    for (const Point& p : r.individual_points)
+      if (!p.supplementary) inertia += rowMass[active++] * p.distance2;
+    r.total_inertia = inertia;
+    r.chi_square = n * inertia;
+    active = 0;
+    for (Point& p : r.individual_points)
+      if (!p.supplementary) activeStatistics(p, rowMass[active++], inertia, r);
+    active = 0;
+    for (Point& p : r.attribute_points)
+      if (!p.supplementary) activeStatistics(p, colMass[active++], inertia, r);
+  }
+
+  const Table& t_;
+  const Supplementary& s_;
+  Active a_;
+  std::unique_ptr<RunData> d_;
+};
+
+}  // namespace
+
+void checkSupplementary(const Table& t, const Supplementary& s) {
+  const Active a(t, s);
+  if (a.rows.size() < 2)
+    throw SelectionError("--supplementary-individuals leaves fewer than 2 active individuals");
+  if (a.columns.size() < 2)
+    throw SelectionError("--supplementary-attributes leaves fewer than 2 active attributes");
+  const std::vector<std::size_t> allRows = activeOf(std::vector<bool>(t.rows.size(), false));
+  const std::vector<std::size_t> allColumns = activeOf(std::vector<bool>(t.columns.size(), false));
+  // A supplementary point needs counts to be placed; an active one that had
+  // counts must keep some (one without any is the engine's to refuse).
+  for (std::size_t i = 0; i < t.rows.size(); ++i) {
+    if (anyCount(t, i, a.columns)) continue;
+    if (s.rows[i])
+      throw SelectionError("supplementary individual " + quote(t.rows[i]) +
+                           " has no counts in the active attributes");
+    if (anyCount(t, i, allColumns))
+      throw SelectionError("individual " + quote(t.rows[i]) +
+                           " has only zeros in the active attributes (--supplementary-attributes)");
+  }
+  for (std::size_t j = 0; j < t.columns.size(); ++j) {
+    if (anyCountInColumn(t, j, a.rows)) continue;
+    if (s.columns[j])
+      throw SelectionError("supplementary attribute " + quote(t.columns[j]) +
+                           " has no counts in the active individuals");
+    if (anyCountInColumn(t, j, allRows))
+      throw SelectionError("attribute " + quote(t.columns[j]) +
+                           " has only zeros in the active individuals (--supplementary-individuals)");
+  }
+}
+
+Results analyse(const Table& table, const Supplementary& supp, std::optional<int> factors,
+                std::string_view input, std::vector<std::string>& warnings) {
+  return Analysis(table, supp).run(factors, input, warnings);
+}
+
+}  // namespace quelmaro::companion
