@@ -39,10 +39,14 @@ bool anyCountInColumn(const Table& t, std::size_t j, const std::vector<std::size
   return std::any_of(rows.begin(), rows.end(), [&](std::size_t i) { return t.at(i, j) != 0.0f; });
 }
 
-// An eigenvalue at or below this is taken as zero: the analysis matrix has
-// the trivial eigenvalue 1, and its entries and eigenvalues carry an error
-// of a few units of the floats' last place for every attribute.
-double rankTolerance(int numatt) { return 64.0 * numatt * FLT_EPSILON; }
+// An eigenvalue at or below this is taken as zero. The analysis matrix has
+// the trivial eigenvalue 1, and its entries, sums of stored products, and
+// so its eigenvalues carry absolute errors of a few units of the floats'
+// last place for every attribute: the zero eigenvalues of rank-deficient
+// tables come out within 1e-7 of zero, at 20 attributes too.
+double rankTolerance(int numatt) { return 4.0 * numatt * FLT_EPSILON; }
+
+std::string factorsText(int k) { return std::to_string(k) + (k == 1 ? " factor" : " factors"); }
 
 // The derived statistics of one point from its counts over the other set's
 // active points, the other set's masses and its coordinates: distance2,
@@ -125,17 +129,17 @@ class Analysis {
     int k = asked.value_or(t_.factors.value_or(std::min(5, most)));
     if (k > most) {
       if (asked)
-        warnings.push_back("the active table has " + std::to_string(most) +
-                           " factors; reporting " + std::to_string(most) + " of the " +
-                           std::to_string(k) + " asked for");
+        warnings.push_back("the active table has " + factorsText(most) + "; reporting " +
+                           std::to_string(most) + " of the " + std::to_string(k) + " asked for");
       k = most;
     }
     int rank = 0;
     while (rank < most && d_->EIGVAL[most - rank - 1] > rankTolerance(d_->NUMATT)) ++rank;
     if (k > rank) {
-      warnings.push_back("the table has rank " + std::to_string(rank) + " (factors " +
-                         std::to_string(rank + 1) + " and beyond have zero inertia); reporting " +
-                         std::to_string(rank) + " factors of the " + std::to_string(k) + " asked for");
+      warnings.push_back("the active table has rank " + std::to_string(rank) + ": only " +
+                         factorsText(rank) + " with non-zero inertia; reporting " +
+                         std::to_string(rank) + (asked ? " of the " : " instead of the default ") +
+                         std::to_string(k) + (asked ? " asked for" : ""));
       k = rank;
     }
     return k;

@@ -99,7 +99,29 @@ class Splitter {
   int line_ = 1;
 };
 
-std::string quote(const std::string& label) { return "'" + label + "'"; }
+// A field's text in a message on one line: control characters escaped.
+std::string quote(const std::string& text) {
+  std::string s = "'";
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      s += "\\n";
+    } else if (c == '\r') {
+      s += "\\r";
+    } else if (c == '\t') {
+      s += "\\t";
+    } else if (u < 0x20 || u == 0x7F) {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      s += "\\x";
+      s += kHex[u >> 4];
+      s += kHex[u & 0xF];
+    } else {
+      s += c;
+    }
+  }
+  s += '\'';
+  return s;
+}
 
 void checkLabel(const Field& f) {
   if (f.text.empty()) refuse(f.line, f.column, "empty label");
@@ -119,7 +141,7 @@ float valueOf(const Field& f) {
   while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
   while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
   if (t.empty()) refuse(f.line, f.column, "empty cell, not a number");
-  if (t.front() == '-') refuse(f.line, f.column, "negative value " + std::string(t));
+  if (t.front() == '-') refuse(f.line, f.column, "negative value " + quote(std::string(t)));
   if (t.front() == '+') t.remove_prefix(1);
   std::size_t k = 0, digits = 0;
   for (; k < t.size() && isDigit(t[k]); ++k) ++digits;
@@ -138,7 +160,8 @@ float valueOf(const Field& f) {
   float v = 0.0f;
   const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
   if (r.ec != std::errc() || std::isinf(v))
-    refuse(f.line, f.column, std::string(t) + " is beyond the engine's range of single-precision numbers");
+    refuse(f.line, f.column,
+           quote(std::string(t)) + " is beyond the engine's range of single-precision numbers");
   return v;
 }
 
