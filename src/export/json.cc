@@ -1,5 +1,7 @@
 #include "export/json.h"
 
+#include <algorithm>
+
 #include "export/number.h"
 #include "export/version.h"
 
@@ -44,6 +46,23 @@ Json pointsOf(const std::vector<Point>& points) {
   return a;
 }
 
+// A string as JSON text: as it stands between quotes when nothing in it
+// needs an escape (the document's keys), else by nlohmann with its escapes.
+// Labels read from the program's format are made valid UTF-8 on reading;
+// replacing invalid bytes stays the safe answer for any other string.
+void writeString(const std::string& s, std::string& out) {
+  const bool plain = std::all_of(s.begin(), s.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  });
+  if (plain) {
+    out += '"';
+    out += s;
+    out += '"';
+  } else {
+    out += Json(s).dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+}
+
 // One value on one line: objects and arrays inline, ", " and ": " between
 // their parts.
 void writeInline(const Json& v, std::string& out) {
@@ -53,7 +72,7 @@ void writeInline(const Json& v, std::string& out) {
       const char* sep = "";
       for (const auto& [key, value] : v.items()) {
         out += sep;
-        out += Json(key).dump();
+        writeString(key, out);
         out += ": ";
         writeInline(value, out);
         sep = ", ";
@@ -75,10 +94,11 @@ void writeInline(const Json& v, std::string& out) {
     case Json::value_t::number_float:
       out += shortestText(v.get<double>());
       return;
-    default:
-      // Labels read from the program's format are made valid UTF-8 on
-      // reading; replacing stays the safe answer for any other string.
-      out += v.dump(-1, ' ', false, Json::error_handler_t::replace);
+    case Json::value_t::string:
+      writeString(v.get_ref<const std::string&>(), out);
+      return;
+    default:  // integers, booleans, null
+      out += v.dump();
       return;
   }
 }
@@ -121,7 +141,9 @@ std::string jsonText(const Json& document) {
   const char* sep = "";
   for (const auto& [key, value] : document.items()) {
     out += sep;
-    out += "  " + Json(key).dump() + ": ";
+    out += "  ";
+    writeString(key, out);
+    out += ": ";
     if (isListOfObjects(value)) {
       out += "[\n";
       const char* itemSep = "";
