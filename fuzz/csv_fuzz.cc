@@ -44,9 +44,11 @@ Outcome readTable(std::string_view bytes, char sep) {
 std::string place(const std::string& message) { return message.substr(0, message.find(':')); }
 
 bool sameTable(const Table& a, const Table& b) {
-  if (a.rows != b.rows || a.columns != b.columns || a.values.size() != b.values.size()) return false;
+  if (a.rows != b.rows || a.columns != b.columns || a.values.size() != b.values.size())
+    return false;
   for (std::size_t k = 0; k < a.values.size(); ++k)
-    if (std::bit_cast<std::uint32_t>(a.values[k]) != std::bit_cast<std::uint32_t>(b.values[k])) return false;
+    if (std::bit_cast<std::uint32_t>(a.values[k]) != std::bit_cast<std::uint32_t>(b.values[k]))
+      return false;
   return true;
 }
 
@@ -76,7 +78,8 @@ void checkTable(const Table& t) {
     bool counted = false;
     for (std::size_t j = 0; j < cols; ++j) {
       const float v = t.at(i, j);
-      require(std::isfinite(v) && v >= 0.0f && !std::signbit(v), "value not finite and non-negative");
+      require(std::isfinite(v) && v >= 0.0f && !std::signbit(v),
+              "value not finite and non-negative");
       counted = counted || v > 0.0f;
       colCounted[j] = colCounted[j] || v > 0.0f;
     }
@@ -103,12 +106,14 @@ std::string written(const Table& t, char sep) {
   return s;
 }
 
-void sameOutcome(const Outcome& a, const Outcome& b, std::string_view what, std::string_view bytes) {
+void sameOutcome(const Outcome& a, const Outcome& b, std::string_view what,
+                 std::string_view bytes) {
   require(a.index() == b.index(), what, bytes);
   if (a.index() == 0) {
     require(sameTable(std::get<0>(a), std::get<0>(b)), what, bytes);
   } else {
-    require(place(std::get<1>(a)) == place(std::get<1>(b)), what, std::get<1>(a) + " / " + std::get<1>(b));
+    require(place(std::get<1>(a)) == place(std::get<1>(b)), what,
+            std::get<1>(a) + " / " + std::get<1>(b));
   }
 }
 
@@ -122,7 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Outcome first = readTable(bytes, sep);
   if (first.index() == 1) {
     const std::string& m = std::get<1>(first);
-    require(m.starts_with("line ") && m.find('\n') == std::string::npos && m.find('\r') == std::string::npos,
+    require(m.starts_with("line ") && m.find('\n') == std::string::npos &&
+                m.find('\r') == std::string::npos,
             "refusal not one line naming its line", m);
   } else {
     checkTable(std::get<0>(first));
@@ -133,8 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   if (!bytes.starts_with("\xEF\xBB\xBF"))
-    sameOutcome(first, readTable("\xEF\xBB\xBF" + std::string(bytes), sep), "byte order mark changed the reading", bytes);
+    sameOutcome(first, readTable("\xEF\xBB\xBF" + std::string(bytes), sep),
+                "byte order mark changed the reading", bytes);
   if (bytes.find('\r') == std::string_view::npos)
-    sameOutcome(first, readTable(quelmaro::fuzz::withCrLf(bytes), sep), "CR LF changed the reading", bytes);
+    sameOutcome(first, readTable(quelmaro::fuzz::withCrLf(bytes), sep), "CR LF changed the reading",
+                bytes);
   return 0;
 }

@@ -104,8 +104,8 @@ Real sumOf(int stmt, const Real* y, int step, int n) {
   return sum;
 }
 
-Real transitionCoordinate(int stmt, const Real* y, int step, Real sum, const Real* coords,
-                          int n, Real eigenvalue) {
+Real transitionCoordinate(int stmt, const Real* y, int step, Real sum, const Real* coords, int n,
+                          Real eigenvalue) {
   const Ext root = checkedSqrt(stmt, eigenvalue);
   Real c = 0.0f;
   for (int k = 0; k < n; ++k) {

@@ -37,7 +37,7 @@ Real sumOf(int stmt, const Real* y, int step, int n);
 // profile y[k * step] / sum, divided by the root of the factor's eigenvalue,
 // summed in ascending k: an individual's coordinate over the attributes,
 // or its counterpart for an attribute over the individuals.
-Real transitionCoordinate(int stmt, const Real* y, int step, Real sum, const Real* coords,
-                          int n, Real eigenvalue);
+Real transitionCoordinate(int stmt, const Real* y, int step, Real sum, const Real* coords, int n,
+                          Real eigenvalue);
 
 }  // namespace quelmaro

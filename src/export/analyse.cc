@@ -32,7 +32,8 @@ struct Active {
 };
 
 bool anyCount(const Table& t, std::size_t i, const std::vector<std::size_t>& columns) {
-  return std::any_of(columns.begin(), columns.end(), [&](std::size_t j) { return t.at(i, j) != 0.0f; });
+  return std::any_of(columns.begin(), columns.end(),
+                     [&](std::size_t j) { return t.at(i, j) != 0.0f; });
 }
 
 bool anyCountInColumn(const Table& t, std::size_t j, const std::vector<std::size_t>& rows) {
@@ -79,16 +80,19 @@ void activeStatistics(Point& p, double mass, double totalInertia, const Results&
   std::vector<double> ctr;
   for (int f = 0; f < r.factors; ++f) {
     const double x = p.coordinates[static_cast<std::size_t>(f)];
-    ctr.push_back(100.0 * mass * x * x / static_cast<double>(r.eigenvalues[static_cast<std::size_t>(f)].value));
+    ctr.push_back(100.0 * mass * x * x /
+                  static_cast<double>(r.eigenvalues[static_cast<std::size_t>(f)].value));
   }
   p.contributions = std::move(ctr);
 }
 
 class Analysis {
  public:
-  Analysis(const Table& t, const Supplementary& s) : t_(t), s_(s), a_(t, s), d_(std::make_unique<RunData>()) {}
+  Analysis(const Table& t, const Supplementary& s)
+      : t_(t), s_(s), a_(t, s), d_(std::make_unique<RunData>()) {}
 
-  Results run(std::optional<int> factors, std::string_view input, std::vector<std::string>& warnings) {
+  Results run(std::optional<int> factors, std::string_view input,
+              std::vector<std::string>& warnings) {
     RunData& d = *d_;
     d.NUMIND = static_cast<std::int32_t>(a_.rows.size());
     d.NUMATT = static_cast<std::int32_t>(a_.columns.size());
@@ -145,44 +149,66 @@ class Analysis {
     return k;
   }
 
-  // The counts of table row i over the active columns, and of column j over
-  // the active rows, in double.
-  std::vector<double> rowCounts(std::size_t i) const {
-    std::vector<double> v;
-    for (std::size_t j : a_.columns) v.push_back(t_.at(i, j));
-    return v;
-  }
-  std::vector<double> columnCounts(std::size_t j) const {
-    std::vector<double> v;
-    for (std::size_t i : a_.rows) v.push_back(t_.at(i, j));
-    return v;
+  // One set of points, the individuals or the attributes, and what placing
+  // them takes: the counts of one against the other set's active points,
+  // its own coordinates (those of the k-th active point on factor f at
+  // coords[k + lead * (f - 1)]) and the other set's, for the transition
+  // formula of a supplementary point.
+  struct Side {
+    const std::vector<std::string>& labels;
+    const std::vector<bool>& supplementary;
+    const std::vector<std::size_t>& others;
+    bool rows;
+    const Real* coords;
+    int lead;
+    const Real* otherCoords;
+    int otherLead;
+    int sumStmt;
+  };
+
+  float count(const Side& s, std::size_t k, std::size_t other) const {
+    return s.rows ? t_.at(k, other) : t_.at(other, k);
   }
 
-  // The engine's coordinates of a supplementary row or column: its
-  // proportions of the active total, their sum, and the transition formula.
-  std::vector<float> projectRow(std::size_t i, int factors) const {
+  // The engine's coordinates of a supplementary point: its proportions of
+  // the active total, their sum, and the transition formula.
+  std::vector<float> project(const Side& s, std::size_t k, int factors) const {
     const RunData& d = *d_;
-    std::array<Real, kMaxAtt> y{};
-    for (std::size_t j = 0; j < a_.columns.size(); ++j) y[j] = proportionOf(t_.at(i, a_.columns[j]), d.TOTAL);
-    const Real sum = sumOf(stmt::kRowSum, y.data(), 1, d.NUMATT);
+    std::array<Real, kMaxInd> y{};
+    for (std::size_t o = 0; o < s.others.size(); ++o)
+      y[o] = proportionOf(count(s, k, s.others[o]), d.TOTAL);
+    const int n = static_cast<int>(s.others.size());
+    const Real sum = sumOf(s.sumStmt, y.data(), 1, n);
     std::vector<float> c;
     for (int f = 1; f <= factors; ++f)
-      c.push_back(transitionCoordinate(stmt::kIndCoord, y.data(), 1, sum, &d.ATTCOORD[atATT(1, f)],
-                                       d.NUMATT, d.EIGVAL[d.NUMATT - f - 1])
+      c.push_back(transitionCoordinate(stmt::kIndCoord, y.data(), 1, sum,
+                                       s.otherCoords + s.otherLead * (f - 1), n,
+                                       d.EIGVAL[d.NUMATT - f - 1])
                       .value());
     return c;
   }
-  std::vector<float> projectColumn(std::size_t j, int factors) const {
-    const RunData& d = *d_;
-    std::array<Real, kMaxInd> y{};
-    for (std::size_t i = 0; i < a_.rows.size(); ++i) y[i] = proportionOf(t_.at(a_.rows[i], j), d.TOTAL);
-    const Real sum = sumOf(stmt::kColSum, y.data(), 1, d.NUMIND);
-    std::vector<float> c;
-    for (int f = 1; f <= factors; ++f)
-      c.push_back(transitionCoordinate(stmt::kIndCoord, y.data(), 1, sum, &d.INDCOORD[atIND(1, f)],
-                                       d.NUMIND, d.EIGVAL[d.NUMATT - f - 1])
-                      .value());
-    return c;
+
+  std::vector<Point> pointsOf(const Side& s, const std::vector<double>& otherMasses,
+                              int factors) const {
+    std::vector<Point> points;
+    int active = 0;
+    for (std::size_t k = 0; k < s.labels.size(); ++k) {
+      Point p;
+      p.label = s.labels[k];
+      p.supplementary = s.supplementary[k];
+      if (p.supplementary) {
+        p.coordinates = project(s, k, factors);
+      } else {
+        for (int f = 1; f <= factors; ++f)
+          p.coordinates.push_back(s.coords[active + s.lead * (f - 1)].value());
+        ++active;
+      }
+      std::vector<double> counts;
+      for (std::size_t o : s.others) counts.push_back(count(s, k, o));
+      profileStatistics(p, counts, otherMasses);
+      points.push_back(std::move(p));
+    }
+    return points;
   }
 
   void points(Results& r) const {
@@ -200,40 +226,16 @@ class Analysis {
     for (double& m : rowMass) m /= n;
     for (double& m : colMass) m /= n;
 
-    std::size_t active = 0;
-    for (std::size_t i = 0; i < t_.rows.size(); ++i) {
-      Point p;
-      p.label = t_.rows[i];
-      p.supplementary = s_.rows[i];
-      if (p.supplementary) {
-        p.coordinates = projectRow(i, r.factors);
-      } else {
-        for (int f = 1; f <= r.factors; ++f)
-          p.coordinates.push_back(d.INDCOORD[atIND(static_cast<int>(active) + 1, f)].value());
-        ++active;
-      }
-      profileStatistics(p, rowCounts(i), colMass);
-      r.individual_points.push_back(std::move(p));
-    }
-    active = 0;
-    for (std::size_t j = 0; j < t_.columns.size(); ++j) {
-      Point p;
-      p.label = t_.columns[j];
-      p.supplementary = s_.columns[j];
-      if (p.supplementary) {
-        p.coordinates = projectColumn(j, r.factors);
-      } else {
-        for (int f = 1; f <= r.factors; ++f)
-          p.coordinates.push_back(d.ATTCOORD[atATT(static_cast<int>(active) + 1, f)].value());
-        ++active;
-      }
-      profileStatistics(p, columnCounts(j), rowMass);
-      r.attribute_points.push_back(std::move(p));
-    }
+    const Side individuals{t_.rows, s_.rows,           a_.columns, true,         d.INDCOORD.data(),
+                           kMaxInd, d.ATTCOORD.data(), kMaxAtt,    stmt::kRowSum};
+    const Side attributes{t_.columns, s_.columns,        a_.rows, false,        d.ATTCOORD.data(),
+                          kMaxAtt,    d.INDCOORD.data(), kMaxInd, stmt::kColSum};
+    r.individual_points = pointsOf(individuals, colMass, r.factors);
+    r.attribute_points = pointsOf(attributes, rowMass, r.factors);
 
     // The whole table's inertia from the rows, then every active point's share.
     double inertia = 0.0;
-    active = 0;
+    std::size_t active = 0;
     for (const Point& p : r.individual_points)
       if (!p.supplementary) inertia += rowMass[active++] * p.distance2;
     r.total_inertia = inertia;
@@ -279,8 +281,9 @@ void checkSupplementary(const Table& t, const Supplementary& s) {
       throw SelectionError("supplementary attribute " + quote(t.columns[j]) +
                            " has no counts in the active individuals");
     if (anyCountInColumn(t, j, allRows))
-      throw SelectionError("attribute " + quote(t.columns[j]) +
-                           " has only zeros in the active individuals (--supplementary-individuals)");
+      throw SelectionError(
+          "attribute " + quote(t.columns[j]) +
+          " has only zeros in the active individuals (--supplementary-individuals)");
   }
 }
 

@@ -79,8 +79,7 @@ Options parse(std::span<const char* const> args) {
   app.add_option("--supplementary-individuals", o.suppIndividuals)->delimiter(',');
   app.add_option("--supplementary-attributes", o.suppAttributes)->delimiter(',');
   app.add_option("--write-input", o.writeInput);
-  app.add_option("--table-format", o.tableFormat)
-      ->check(CLI::IsMember({"legacy", "csv", "tsv"}));
+  app.add_option("--table-format", o.tableFormat)->check(CLI::IsMember({"legacy", "csv", "tsv"}));
   app.add_flag("--force", o.force);
   app.add_flag("--help", o.help);
   app.add_flag("--version", o.showVersion);
@@ -114,9 +113,8 @@ TableFormat formatOf(const Options& o) {
 }
 
 // The flags of the points named by the identifiers, from an option.
-std::vector<bool> named(const std::vector<std::string>& labels,
-                        const std::vector<std::string>& ids, const char* option,
-                        const char* what) {
+std::vector<bool> named(const std::vector<std::string>& labels, const std::vector<std::string>& ids,
+                        const char* option, const char* what) {
   std::vector<bool> flags(labels.size(), false);
   for (const std::string& id : ids) {
     std::size_t found = 0, at = 0;
@@ -128,8 +126,8 @@ std::vector<bool> named(const std::vector<std::string>& labels,
     if (found == 0)
       throw Failure{2, std::string(option) + ": no " + what + " '" + id + "' in the table"};
     if (found > 1)
-      throw Failure{2, std::string(option) + ": '" + id + "' names " + std::to_string(found) +
-                           " " + what + "s"};
+      throw Failure{2, std::string(option) + ": '" + id + "' names " + std::to_string(found) + " " +
+                           what + "s"};
     flags[at] = true;
   }
   return flags;
@@ -180,16 +178,18 @@ int runExport(const Options& o, std::istream& in, std::ostream& out, std::ostrea
   try {
     const std::string bytes = readInputFile(o.input, in);
     const TableFormat format = formatOf(o);
-    table = format == TableFormat::Legacy ? readLegacyTable(bytes, o.input)
-                                          : readDelimitedTable(bytes, format == TableFormat::Csv ? ',' : '\t');
+    table = format == TableFormat::Legacy
+                ? readLegacyTable(bytes, o.input)
+                : readDelimitedTable(bytes, format == TableFormat::Csv ? ',' : '\t');
   } catch (const FileError& e) {
     throw Failure{1, e.what()};
   } catch (const TableError& e) {
     throw Failure{1, name + ": " + e.what()};
   }
 
-  Supplementary supp{named(table.rows, o.suppIndividuals, "--supplementary-individuals", "individual"),
-                     named(table.columns, o.suppAttributes, "--supplementary-attributes", "attribute")};
+  Supplementary supp{
+      named(table.rows, o.suppIndividuals, "--supplementary-individuals", "individual"),
+      named(table.columns, o.suppAttributes, "--supplementary-attributes", "attribute")};
   try {
     checkSupplementary(table, supp);
   } catch (const SelectionError& e) {

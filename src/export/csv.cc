@@ -27,7 +27,8 @@ class Line {
 };
 
 std::string eigenvalues(const Results& r) {
-  std::string s = Line().field("factor").field("value").field("percent").field("cumulative_percent").end();
+  std::string s =
+      Line().field("factor").field("value").field("percent").field("cumulative_percent").end();
   for (const Eigenvalue& e : r.eigenvalues)
     s += Line()
              .field(std::to_string(e.factor))

@@ -186,8 +186,9 @@ Table readDelimitedTable(std::string_view bytes, char separator) {
     checkLabel(f);
     const auto [it, fresh] = seenColumns.emplace(f.text, f.column);
     if (!fresh)
-      refuse(f.line, f.column,
-             "duplicate label " + quote(f.text) + " (also column " + std::to_string(it->second) + ")");
+      refuse(
+          f.line, f.column,
+          "duplicate label " + quote(f.text) + " (also column " + std::to_string(it->second) + ")");
     t.columns.push_back(f.text);
   }
   if (t.columns.size() < 2) refuse(headerLine, 0, "fewer than 2 attributes");

@@ -103,9 +103,7 @@ void writeInline(const Json& v, std::string& out) {
   }
 }
 
-bool isListOfObjects(const Json& v) {
-  return v.is_array() && !v.empty() && v.front().is_object();
-}
+bool isListOfObjects(const Json& v) { return v.is_array() && !v.empty() && v.front().is_object(); }
 
 }  // namespace
 

@@ -8,9 +8,8 @@
 // other value (strings with their escapes, integers, booleans, null).
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "export/results.h"
 

@@ -76,7 +76,9 @@ void expectKnown(const Results& r, const Known& k) {
   }
   std::vector<double> sign, largest;
   for (std::size_t f = 0; f < k.attributes[0].coordinates.size(); ++f) {
-    sign.push_back((r.attribute_points[0].coordinates[f] < 0) == (k.attributes[0].coordinates[f] < 0) ? 1 : -1);
+    sign.push_back(
+        (r.attribute_points[0].coordinates[f] < 0) == (k.attributes[0].coordinates[f] < 0) ? 1
+                                                                                           : -1);
     double most = 0.0;
     for (const auto* known : {&k.individuals, &k.attributes})
       for (const KnownPoint& q : *known) most = std::max(most, std::fabs(q.coordinates[f]));
@@ -100,7 +102,8 @@ void expectKnown(const Results& r, const Known& k) {
       for (std::size_t f = 0; f < q.coordinates.size(); ++f) {
         expectNear(sign[f] * p.coordinates[f], q.coordinates[f], at + " coordinate", largest[f]);
         expectNear(p.cos2[f], q.cos2[f], at + " cos2", 1);
-        if (p.contributions) expectNear((*p.contributions)[f], q.contributions[f], at + " ctr", 100);
+        if (p.contributions)
+          expectNear((*p.contributions)[f], q.contributions[f], at + " ctr", 100);
       }
     }
   };
@@ -117,6 +120,7 @@ Results analysed(const Table& t, const Supplementary& s, std::optional<int> fact
 
 // Printed by tests/export/known_results.py, an independent double-precision
 // analysis from the textbook definitions.
+// clang-format off
 const Known kSmall = {
     0.274645284, 22.246268,
     {0.244211606, 0.0304336787},
@@ -133,6 +137,7 @@ const Known kSmall = {
         {0.419753086, 0.132900358, 0.0557853354, 20.3117762, 1, {-0.322119509, -0.170702607}, {17.8345294, 40.1901619}, {0.780742651, 0.219257349}},
     },
 };
+// clang-format on
 
 TEST(Analyse, KnownResultOfTheExampleTable) {
   const Table t = readLegacyTable(testing::example("small.txt"), "small.txt");
@@ -155,6 +160,7 @@ TEST(Analyse, KnownResultOfTheExampleTable) {
 // columns. Published: eigenvalues 0.07476, 0.01002, 0.00041; SM at
 // (-0.066, 0.194), none at (-0.393, 0.030), up to the factors' signs.
 // Figures printed by tests/export/known_results.py.
+// clang-format off
 const Known kSmoking = {
     0.0851898605, 16.4416431,
     {0.0747591059, 0.0100171805, 0.00041357408},
@@ -176,11 +182,12 @@ const Known kSmoking = {
         {-1, 0.00601827845, -1, -1, 0.438575109, {-0.0155356302, 0.0489705148}, {}, {0.040103795, 0.398471314}},
     },
 };
+// clang-format on
 
 Table smoking() {
   return tableOf({"SM", "JM", "SE", "JE", "SC", "National average"},
                  {"none", "light", "medium", "heavy", "non-drinkers", "drinkers"},
-                 {4, 2, 3, 2, 0, 11, 4, 3, 7, 4, 1, 17, 25, 10, 12, 4, 5, 46,
+                 {4,  2,  3,  2,  0,  11, 4,  3, 7, 4, 1, 17, 25, 10, 12, 4, 5, 46,
                   18, 24, 33, 13, 10, 78, 10, 6, 7, 2, 7, 18, 42, 29, 20, 9, 0, 0});
 }
 
@@ -230,11 +237,14 @@ std::unique_ptr<RunData> legacyRun(const std::string& bytes) {
   return d;
 }
 
-bool sameBits(float a, Real b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b.value()); }
+bool sameBits(float a, Real b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b.value());
+}
 
 TEST(Analyse, EveryFigureOfTheEngineIsTheReportsBitForBit) {
   int examples = 0;
-  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(QUELMARO_SOURCE_DIR) / "examples")) {
+  for (const auto& e : std::filesystem::directory_iterator(
+           std::filesystem::path(QUELMARO_SOURCE_DIR) / "examples")) {
     const std::string bytes = testing::readFile(e.path());
     const auto d = legacyRun(bytes);
     const Table t = readLegacyTable(bytes, "input");
@@ -243,16 +253,24 @@ TEST(Analyse, EveryFigureOfTheEngineIsTheReportsBitForBit) {
     ASSERT_EQ(r.factors, d->NUMFAC) << name;
     EXPECT_TRUE(sameBits(r.total, d->TOTAL)) << name;
     for (int f = 1; f < d->NUMATT; ++f) {
-      EXPECT_TRUE(sameBits(r.eigenvalues[static_cast<std::size_t>(f - 1)].value, d->EIGVAL[d->NUMATT - f - 1])) << name;
-      EXPECT_TRUE(sameBits(r.eigenvalues[static_cast<std::size_t>(f - 1)].percent, percentageOf(*d, d->NUMATT - f))) << name;
+      EXPECT_TRUE(sameBits(r.eigenvalues[static_cast<std::size_t>(f - 1)].value,
+                           d->EIGVAL[d->NUMATT - f - 1]))
+          << name;
+      EXPECT_TRUE(sameBits(r.eigenvalues[static_cast<std::size_t>(f - 1)].percent,
+                           percentageOf(*d, d->NUMATT - f)))
+          << name;
     }
     for (int f = 1; f <= d->NUMFAC; ++f) {
       for (int i = 1; i <= d->NUMIND; ++i)
-        EXPECT_TRUE(sameBits(r.individual_points[static_cast<std::size_t>(i - 1)].coordinates[static_cast<std::size_t>(f - 1)],
-                             d->INDCOORD[atIND(i, f)])) << name << " individual " << i << " factor " << f;
+        EXPECT_TRUE(sameBits(r.individual_points[static_cast<std::size_t>(i - 1)]
+                                 .coordinates[static_cast<std::size_t>(f - 1)],
+                             d->INDCOORD[atIND(i, f)]))
+            << name << " individual " << i << " factor " << f;
       for (int j = 1; j <= d->NUMATT; ++j)
-        EXPECT_TRUE(sameBits(r.attribute_points[static_cast<std::size_t>(j - 1)].coordinates[static_cast<std::size_t>(f - 1)],
-                             d->ATTCOORD[atATT(j, f)])) << name << " attribute " << j << " factor " << f;
+        EXPECT_TRUE(sameBits(r.attribute_points[static_cast<std::size_t>(j - 1)]
+                                 .coordinates[static_cast<std::size_t>(f - 1)],
+                             d->ATTCOORD[atATT(j, f)]))
+            << name << " attribute " << j << " factor " << f;
     }
     ++examples;
   }
@@ -262,10 +280,11 @@ TEST(Analyse, EveryFigureOfTheEngineIsTheReportsBitForBit) {
 TEST(Analyse, ASupplementaryCopyOfARowOrColumnGetsItsCoordinates) {
   // Row "copy" repeats row "b", row "thrice" is 3 times "c"; column "again"
   // repeats column "y".
-  const Table t = tableOf({"a", "b", "c", "d", "copy", "thrice"}, {"x", "y", "z", "w", "again"},
-                          {9, 1, 3, 2, 1, 2, 7, 1, 4, 7, 3, 3, 8, 1, 3, 1, 5, 2, 9, 5,
-                           2, 7, 1, 4, 7, 9, 9, 24, 3, 9});
-  const Supplementary s{{false, false, false, false, true, true}, {false, false, false, false, true}};
+  const Table t = tableOf(
+      {"a", "b", "c", "d", "copy", "thrice"}, {"x", "y", "z", "w", "again"},
+      {9, 1, 3, 2, 1, 2, 7, 1, 4, 7, 3, 3, 8, 1, 3, 1, 5, 2, 9, 5, 2, 7, 1, 4, 7, 9, 9, 24, 3, 9});
+  const Supplementary s{{false, false, false, false, true, true},
+                        {false, false, false, false, true}};
   const Results r = analysed(t, s, 3);
   const Point& b = r.individual_points[1];
   const Point& copy = r.individual_points[4];
@@ -295,7 +314,9 @@ TEST(Analyse, FactorsDefaultAndLowering) {
   EXPECT_EQ(analysed(csv, noneOf(csv), 0).factors, 0);
   std::vector<std::string> warnings;
   EXPECT_EQ(analyse(csv, noneOf(csv), 4, "t", warnings).factors, 2);
-  EXPECT_EQ(warnings, (std::vector<std::string>{"the active table has 2 factors; reporting 2 of the 4 asked for"}));
+  EXPECT_EQ(
+      warnings,
+      (std::vector<std::string>{"the active table has 2 factors; reporting 2 of the 4 asked for"}));
 
   // Rows b and d are multiples of a: rank 1.
   const Table rank1 = tableOf({"a", "b", "c", "d"}, {"w", "x", "y", "z"},
@@ -304,8 +325,9 @@ TEST(Analyse, FactorsDefaultAndLowering) {
   const Results r = analyse(rank1, noneOf(rank1), {}, "t", warnings);
   EXPECT_EQ(r.factors, 1);
   EXPECT_EQ(r.eigenvalues.size(), 3u);
-  EXPECT_EQ(warnings, (std::vector<std::string>{"the active table has rank 1: only 1 factor with non-zero "
-                                                "inertia; reporting 1 instead of the default 3"}));
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{"the active table has rank 1: only 1 factor with non-zero "
+                                      "inertia; reporting 1 instead of the default 3"}));
   for (const Point& p : r.individual_points) EXPECT_NEAR(p.quality, 1.0, 1e-6);
 
   // The program's input lowers NUMFAC silently, also when supplementary

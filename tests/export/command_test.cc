@@ -5,11 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "support/program.h"
 
@@ -23,7 +22,8 @@ using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
-Outcome exportRun(const std::vector<std::string>& args, const TempDir& dir, const std::string& in = "") {
+Outcome exportRun(const std::vector<std::string>& args, const TempDir& dir,
+                  const std::string& in = "") {
   return testing::runExecutable(QUELMARO_EXPORT_EXE, args, in, dir.path());
 }
 
@@ -61,7 +61,8 @@ TEST(ExportCommand, BadCommandLinesExitWith2AndOneLine) {
       {{"t.csv", "u.csv"}, "The following argument was not expected: u.csv"},
       {{"t.csv", "-k", "x"}, "Could not convert: --factors = x"},
       {{"t.csv", "-k", "11"}, "--factors: 11 is not 0 to 10 (the engine holds at most 10 factors)"},
-      {{"t.csv", "--factors=-1"}, "--factors: -1 is not 0 to 10 (the engine holds at most 10 factors)"},
+      {{"t.csv", "--factors=-1"},
+       "--factors: -1 is not 0 to 10 (the engine holds at most 10 factors)"},
       {{"t.csv", "--table-format", "xls"}, "--table-format: xls not in {legacy,csv,tsv}"},
       {{"t.csv", "--supplementary-individuals", "Lyon,Rome"},
        "--supplementary-individuals: no individual 'Rome' in the table"},
@@ -96,7 +97,8 @@ TEST(ExportCommand, BadInputsExitWith1AndNameTheirFile) {
       {{"--table-format", "tsv", "bad.csv"}, "bad.csv: line 1: fewer than 2 attributes"},
       {{"bad.txt"}, "bad.txt: line 4: run-time error F6103: invalid REAL"},
       {{"table.dat"}, "table.dat: line 1: run-time error F6101: invalid INTEGER"},
-      {{"zero.txt", "-o", "out.json"}, "zero.txt: run-time error M6101: floating-point error: invalid"},
+      {{"zero.txt", "-o", "out.json"},
+       "zero.txt: run-time error M6101: floating-point error: invalid"},
   };
   for (const auto& c : cases) {
     const Outcome o = exportRun(c.args, dir);
@@ -121,7 +123,9 @@ TEST(ExportCommand, StandardInputOnlyWhenTold) {
   EXPECT_EQ(csv.status, 0) << csv.err;
   EXPECT_EQ(nlohmann::json::parse(csv.out)["individuals"], 4);
   const Outcome bad = exportRun({"-"}, dir, "2 2\n");
-  EXPECT_EQ(bad.err, "quelmaro-export: standard input: line 1: run-time error F6501: end of file encountered\n");
+  EXPECT_EQ(
+      bad.err,
+      "quelmaro-export: standard input: line 1: run-time error F6501: end of file encountered\n");
 }
 
 TEST(ExportCommand, OutputFilesAreNewOrForcedAndNeverHalfWritten) {
@@ -135,7 +139,8 @@ TEST(ExportCommand, OutputFilesAreNewOrForcedAndNeverHalfWritten) {
   EXPECT_EQ(nlohmann::json::parse(json)["attributes"], 3);
   EXPECT_EQ(filesIn(dir / "tables/a"),
             (std::vector<std::string>{"attributes.csv", "eigenvalues.csv", "individuals.csv"}));
-  EXPECT_TRUE(readFile(dir / "tables/a/attributes.csv").find("\r\nRosé,false,") != std::string::npos);
+  EXPECT_TRUE(readFile(dir / "tables/a/attributes.csv").find("\r\nRosé,false,") !=
+              std::string::npos);
 
   // An existing file is refused before any work, and left as it was.
   writeFile(dir / "out.json", "keep");
@@ -156,15 +161,16 @@ TEST(ExportCommand, OutputFilesAreNewOrForcedAndNeverHalfWritten) {
   EXPECT_EQ(failed.err.substr(0, 32), "quelmaro-export: plain/sub: Not ");
   const Outcome noFolder = exportRun({"t.csv", "-o", "no/such/out.json"}, dir);
   EXPECT_EQ(noFolder.err, "quelmaro-export: no/such/out.json: No such file or directory\n");
-  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"out.json", "plain", "t.csv", "tables"}));
+  EXPECT_EQ(filesIn(dir.path()),
+            (std::vector<std::string>{"out.json", "plain", "t.csv", "tables"}));
   EXPECT_EQ(filesIn(dir / "tables/a"),
             (std::vector<std::string>{"attributes.csv", "eigenvalues.csv", "individuals.csv"}));
 }
 
 TEST(ExportCommand, AFailedWriteToStandardOutputIsAFailure) {
   TempDir dir;
-  const std::string cmd = std::string("exec '") + QUELMARO_EXPORT_EXE + "' '" + QUELMARO_SOURCE_DIR +
-                          "/examples/small.txt' > /dev/full";
+  const std::string cmd = std::string("exec '") + QUELMARO_EXPORT_EXE + "' '" +
+                          QUELMARO_SOURCE_DIR + "/examples/small.txt' > /dev/full";
   const Outcome o = testing::runExecutable("/bin/sh", {"-c", cmd}, "", dir.path());
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "quelmaro-export: standard output: No space left on device\n");
@@ -191,7 +197,8 @@ std::vector<std::pair<std::string, std::vector<double>>> scoreRecords(const std:
 // report's floats (the score file gives them to 7 significant digits), and
 // --write-input gives the program the table that reproduces them.
 TEST(ExportCommand, EveryExampleAgreesWithTheProgramsScoreFile) {
-  for (const char* name : {"small.txt", "small-values-first.txt", "shops.txt", "survey.txt", "largest.txt"}) {
+  for (const char* name :
+       {"small.txt", "small-values-first.txt", "shops.txt", "survey.txt", "largest.txt"}) {
     TempDir dir;
     writeFile(dir / "in.txt", example(name));
     const Outcome o = exportRun({"in.txt", "--write-input", "again.txt"}, dir);
@@ -211,7 +218,8 @@ TEST(ExportCommand, EveryExampleAgreesWithTheProgramsScoreFile) {
         ASSERT_EQ(coords.size(), records[k].second.size()) << name;
         for (std::size_t f = 0; f < coords.size(); ++f) {
           const double c = static_cast<float>(coords[f].get<double>());
-          EXPECT_NEAR(records[k].second[f], c, 5e-7 * std::fabs(c)) << name << " " << records[k].first;
+          EXPECT_NEAR(records[k].second[f], c, 5e-7 * std::fabs(c))
+              << name << " " << records[k].first;
         }
       }
     }
@@ -226,18 +234,21 @@ TEST(ExportCommand, WriteInputWarnsOfRepeatedIdentifiers) {
   EXPECT_EQ(o.err,
             "quelmaro-export: warning: --write-input: individuals 'Paris' and 'Pau' have the same "
             "identifier 'Pa'\n");
-  EXPECT_EQ(readFile(dir / "t.txt"), "3 3 2\n1\n'Pa' 10 4 2\n'Pa' 3 9 4\n'Ni' 1 2 8\n'Re' 'Ro' 'Wh'\n");
+  EXPECT_EQ(readFile(dir / "t.txt"),
+            "3 3 2\n1\n'Pa' 10 4 2\n'Pa' 3 9 4\n'Ni' 1 2 8\n'Re' 'Ro' 'Wh'\n");
   EXPECT_EQ(nlohmann::json::parse(o.out)["individuals"], 3);
 }
 
 TEST(ExportCommand, LoweredFactorsAreAWarningNotAFailure) {
   TempDir dir;
-  writeFile(dir / "rank1.tsv", "\tw\tx\ty\tz\na\t1\t2\t3\t4\nb\t2\t4\t6\t8\nc\t5\t1\t1\t1\nd\t10\t2\t2\t2\n");
+  writeFile(dir / "rank1.tsv",
+            "\tw\tx\ty\tz\na\t1\t2\t3\t4\nb\t2\t4\t6\t8\nc\t5\t1\t1\t1\nd\t10\t2\t2\t2\n");
   const Outcome o = exportRun({"rank1.tsv", "-k", "3"}, dir);
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.err,
-            "quelmaro-export: warning: the active table has rank 1: only 1 factor with non-zero inertia; "
-            "reporting 1 of the 3 asked for\n");
+  EXPECT_EQ(
+      o.err,
+      "quelmaro-export: warning: the active table has rank 1: only 1 factor with non-zero inertia; "
+      "reporting 1 of the 3 asked for\n");
   const nlohmann::json j = nlohmann::json::parse(o.out);
   EXPECT_EQ(j["factors"], 1);
   EXPECT_EQ(j["eigenvalues"].size(), 3u);

@@ -31,8 +31,8 @@ TEST(DelimitedTable, QuotingLineEndsAndByteOrderMark) {
   const std::vector<std::string> rows{"r 1", "Zoë ☕"};
   const std::string quoted = "\"\",\"a,b\",\"say \"\"hi\"\"\"\n\"r 1\",1,\"2\"\nZoë ☕, 3 ,+4";
   const std::string crlf = "x,\"a,b\",\"say \"\"hi\"\"\"\r\n\r\nr 1,1,2\r\n\r\nZoë ☕,3,4\r\n\r\n";
-  for (const std::string& bytes : {quoted, std::string("\xEF\xBB\xBF") + quoted, crlf,
-                                   std::string("\xEF\xBB\xBF") + crlf}) {
+  for (const std::string& bytes :
+       {quoted, std::string("\xEF\xBB\xBF") + quoted, crlf, std::string("\xEF\xBB\xBF") + crlf}) {
     const Table t = readDelimitedTable(bytes, ',');
     EXPECT_EQ(t.columns, columns) << bytes;
     EXPECT_EQ(t.rows, rows) << bytes;
@@ -98,12 +98,14 @@ TEST(DelimitedTable, EveryRefusalNamesLineAndColumn) {
       {tall, "line 82: more than 80 individuals (the engine's limit)"},
   };
   for (const auto& c : cases) EXPECT_EQ(refusal(c.bytes), c.message) << c.bytes;
-  EXPECT_EQ(refusal("x\ta\tb\nr\t1\t1,5\ns\t1\t1\n", '\t'), "line 2, column 3: '1,5' is not a number");
+  EXPECT_EQ(refusal("x\ta\tb\nr\t1\t1,5\ns\t1\t1\n", '\t'),
+            "line 2, column 3: '1,5' is not a number");
 }
 
 TEST(DelimitedTable, QuotedLineEndsCountAsLinesAndShowEscaped) {
   EXPECT_EQ(refusal("x,a,b\nr,1,\"2\n\"\ns,1,x\n"), "line 2, column 3: '2\\n' is not a number");
-  EXPECT_EQ(refusal("x,a,b\nr,1,\"\r\n\r\"\ns,1,1\n"), "line 2, column 3: '\\r\\n\\r' is not a number");
+  EXPECT_EQ(refusal("x,a,b\nr,1,\"\r\n\r\"\ns,1,1\n"),
+            "line 2, column 3: '\\r\\n\\r' is not a number");
   EXPECT_EQ(refusal("x,\"a\r\nb\",c\r\nr,1,1\r\ns,1,x\r\n"),
             "line 1, column 2: the label is not printable UTF-8 text");
 }

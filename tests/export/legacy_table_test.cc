@@ -41,7 +41,8 @@ TEST(LegacyTable, ReadDiagnosticsNameTheirLine) {
             "line 4: run-time error F6103: invalid REAL");
   EXPECT_EQ(refusal("2 2 1\r\n1\r\n'A' 1 2\r\nB 3 4\r\n"),
             "line 4: run-time error F6505: invalid string in input");
-  EXPECT_EQ(refusal("2 2 1\n1\n'A' 1 2\n"), "line 3: run-time error F6501: end of file encountered");
+  EXPECT_EQ(refusal("2 2 1\n1\n'A' 1 2\n"),
+            "line 3: run-time error F6501: end of file encountered");
   EXPECT_EQ(refusal(""), "line 1: run-time error F6501: end of file encountered");
   EXPECT_EQ(refusal("81 2 1\n"),
             "line 1: run-time error F6096: array subscript expression out of range "

@@ -29,14 +29,14 @@ TEST(Json, AStandardParserReadsBackTheWholeDocument) {
   EXPECT_EQ(back, document);
   std::vector<std::string> keys;
   for (const auto& [key, value] : back.items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"program", "version", "input", "individuals", "attributes",
-                                            "factors", "total", "total_inertia", "chi_square",
-                                            "degrees_of_freedom", "eigenvalues", "individual_points",
-                                            "attribute_points"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"program", "version", "input", "individuals",
+                                            "attributes", "factors", "total", "total_inertia",
+                                            "chi_square", "degrees_of_freedom", "eigenvalues",
+                                            "individual_points", "attribute_points"}));
   keys.clear();
   for (const auto& [key, value] : back["individual_points"][0].items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"label", "supplementary", "mass", "distance2", "inertia",
-                                            "inertia_percent", "quality", "coordinates",
+  EXPECT_EQ(keys, (std::vector<std::string>{"label", "supplementary", "mass", "distance2",
+                                            "inertia", "inertia_percent", "quality", "coordinates",
                                             "contributions", "cos2"}));
   keys.clear();
   for (const auto& [key, value] : back["eigenvalues"][0].items()) keys.push_back(key);
@@ -52,8 +52,8 @@ TEST(Json, EngineFloatsAreWrittenWithTheirShortestDigits) {
   // The first lines, and the individual AA as the score file has it
   // (1.094374, 8.161545E-02 to seven digits).
   EXPECT_TRUE(text.starts_with(
-            "{\n  \"program\": \"quelmaro-export\",\n  \"version\": \"1.0.0\",\n  \"input\": "
-            "\"examples/small.txt\",\n  \"individuals\": 4,\n  \"attributes\": 3,\n"))
+      "{\n  \"program\": \"quelmaro-export\",\n  \"version\": \"1.0.0\",\n  \"input\": "
+      "\"examples/small.txt\",\n  \"individuals\": 4,\n  \"attributes\": 3,\n"))
       << text;
   EXPECT_NE(text.find("\n  \"total\": 81,\n"), std::string::npos);
   EXPECT_NE(text.find("\"coordinates\": [1.0943743, 0.08161545]"), std::string::npos) << text;
@@ -64,7 +64,8 @@ TEST(Json, EngineFloatsAreWrittenWithTheirShortestDigits) {
   for (std::size_t i = 0; i < r.individual_points.size(); ++i)
     for (std::size_t f = 0; f < 2; ++f) {
       const float c = r.individual_points[i].coordinates[f];
-      EXPECT_EQ(static_cast<float>(back["individual_points"][i]["coordinates"][f].get<double>()), c);
+      EXPECT_EQ(static_cast<float>(back["individual_points"][i]["coordinates"][f].get<double>()),
+                c);
       EXPECT_NE(text.find(shortestText(c)), std::string::npos);
     }
 }
@@ -103,10 +104,11 @@ TEST(Csv, ThreeTablesWithTheJsonsNumbers) {
             "F1,ctr1,cos2_1,F2,ctr2,cos2_2\r\n");
   EXPECT_NE(ind.find("\r\n\"a,b \"\"c\"\"\",false,"), std::string::npos) << ind;
   const Point& ad = r.individual_points[3];
-  EXPECT_NE(ind.find("\r\nAD,true,," + shortestText(ad.distance2) + ",,," + shortestText(ad.quality) +
-                     "," + shortestText(ad.coordinates[0]) + ",," + shortestText(ad.cos2[0]) + "," +
-                     shortestText(ad.coordinates[1]) + ",," + shortestText(ad.cos2[1]) + "\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      ind.find("\r\nAD,true,," + shortestText(ad.distance2) + ",,," + shortestText(ad.quality) +
+               "," + shortestText(ad.coordinates[0]) + ",," + shortestText(ad.cos2[0]) + "," +
+               shortestText(ad.coordinates[1]) + ",," + shortestText(ad.cos2[1]) + "\r\n"),
+      std::string::npos)
       << ind;
   EXPECT_EQ(std::count(ind.begin(), ind.end(), '\n'), 5);
 }
@@ -121,9 +123,10 @@ TEST(LegacyFormat, TheActiveTableForTheProgram) {
   const std::string text = legacyInput(t, s, 2, warnings);
   EXPECT_EQ(text,
             "3 4 2\n1\n'?c' 1 2.5 3 4\n'Ea' 0.1 1e+20 6 7\n'Ea' 1 1 1 1\n'Ap' 'Ap' 'Ch' 'O'''\n");
-  EXPECT_EQ(warnings, (std::vector<std::string>{
-                          "--write-input: individuals 'East' and 'Easy' have the same identifier 'Ea'",
-                          "--write-input: attributes 'Apple' and 'Apricot' have the same identifier 'Ap'"}));
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{
+                "--write-input: individuals 'East' and 'Easy' have the same identifier 'Ea'",
+                "--write-input: attributes 'Apple' and 'Apricot' have the same identifier 'Ap'"}));
   // The program's reader gets the same floats back.
   const Table back = readLegacyTable(text, "back");
   EXPECT_EQ(back.values, std::vector<float>(t.values.begin(), t.values.begin() + 12));
