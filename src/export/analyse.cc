@@ -258,9 +258,11 @@ class Analysis {
 
 void checkSupplementary(const Table& t, const Supplementary& s) {
   const Active a(t, s);
-  if (a.rows.size() < 2)
+  // A table of the program's format with a single individual or attribute
+  // is the engine's to take or refuse, as the program does.
+  if (a.rows.size() < 2 && a.rows.size() < t.rows.size())
     throw SelectionError("--supplementary-individuals leaves fewer than 2 active individuals");
-  if (a.columns.size() < 2)
+  if (a.columns.size() < 2 && a.columns.size() < t.columns.size())
     throw SelectionError("--supplementary-attributes leaves fewer than 2 active attributes");
   const std::vector<std::size_t> allRows = activeOf(std::vector<bool>(t.rows.size(), false));
   const std::vector<std::size_t> allColumns = activeOf(std::vector<bool>(t.columns.size(), false));

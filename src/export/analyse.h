@@ -28,9 +28,10 @@ struct SelectionError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Refuses a choice that leaves fewer than 2 active individuals or
-// attributes, an active row or column with only zeros where the table had
-// counts, or a supplementary point with no counts in the active table.
+// Refuses a choice of supplementary points that leaves fewer than 2 active
+// individuals or attributes, an active row or column with only zeros where
+// the table had counts, or a supplementary point with no counts in the
+// active table.
 void checkSupplementary(const Table& table, const Supplementary& supp);
 
 // The most factors the engine holds.

@@ -367,6 +367,10 @@ TEST(Analyse, SupplementaryChoicesThatLeaveNoTable) {
     return selectionRefusal(t, {std::move(rows), std::move(columns)});
   };
   EXPECT_EQ(choice({false, false, false}, {false, false, false}), "(accepted)");
+  // A table of the program's format may have one attribute; the engine
+  // takes it, as the program does.
+  const Table one = tableOf({"a", "b"}, {"x"}, {1, 2});
+  EXPECT_EQ(selectionRefusal(one, {{false, false}, {false}}), "(accepted)");
   EXPECT_EQ(choice({true, true, false}, {false, false, false}),
             "--supplementary-individuals leaves fewer than 2 active individuals");
   EXPECT_EQ(choice({false, false, false}, {false, true, true}),

@@ -254,5 +254,40 @@ TEST(ExportCommand, LoweredFactorsAreAWarningNotAFailure) {
   EXPECT_EQ(j["eigenvalues"].size(), 3u);
 }
 
+// The program's own inputs, each with a diagnostic or none: the export ends
+// where the program ends, with the same code in its one line, or succeeds
+// where the program does; a table of lower rank than its factors is the one
+// case the export takes on with a warning instead.
+TEST(ExportCommand, EveryInputEndsAsItEndsTheProgram) {
+  int failures = 0;
+  for (const auto& e : fs::directory_iterator(fs::path(QUELMARO_SOURCE_DIR) / "fuzz/corpus/run")) {
+    TempDir dir;
+    writeFile(dir / "in", readFile(e.path()));
+    const Outcome legacy = testing::runProgram({"in", "sc"}, "", dir.path());
+    const Outcome o = exportRun({"in"}, dir);
+    const std::string name = e.path().filename().string();
+    if (o.err.find("warning: the active table has rank") != std::string::npos) {
+      EXPECT_EQ(o.status, 0) << name;
+      continue;
+    }
+    if (legacy.status == 0) {
+      EXPECT_EQ(o.status, 0) << name << o.err;
+      EXPECT_EQ(o.err, "") << name;
+      continue;
+    }
+    ++failures;
+    EXPECT_EQ(o.status, 1) << name;
+    EXPECT_EQ(o.out, "") << name;
+    const std::size_t at = legacy.err.find("run-time error ");
+    ASSERT_NE(at, std::string::npos) << name;
+    const std::string code = legacy.err.substr(at, 20);  // "run-time error F6103"
+    EXPECT_TRUE(o.err.starts_with("quelmaro-export: in: ")) << name << o.err;
+    EXPECT_NE(o.err.find(code + ": "), std::string::npos) << name << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << name;
+    EXPECT_TRUE(o.err.ends_with("\n")) << name;
+  }
+  EXPECT_GE(failures, 25);
+}
+
 }  // namespace
 }  // namespace quelmaro
