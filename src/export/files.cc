@@ -85,6 +85,8 @@ void FileSet::check(const std::filesystem::path& target) const {
 
 void FileSet::add(const std::filesystem::path& target, std::string_view bytes) {
   check(target);
+  for (const Pending& p : pending_)
+    if (p.target == target) throw FileError(target.string() + ": named for two outputs");
   Pending p{target, {}};
   const int fd = createTemp(target, p.temp);
   pending_.push_back(p);

@@ -1,6 +1,7 @@
 #include "export/json.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "export/number.h"
 #include "export/version.h"
@@ -91,9 +92,11 @@ void writeInline(const Json& v, std::string& out) {
       out += ']';
       return;
     }
-    case Json::value_t::number_float:
-      out += shortestText(v.get<double>());
+    case Json::value_t::number_float: {
+      const double x = v.get<double>();
+      out += std::isfinite(x) ? shortestText(x) : "null";  // JSON has no NaN or infinity
       return;
+    }
     case Json::value_t::string:
       writeString(v.get_ref<const std::string&>(), out);
       return;

@@ -159,6 +159,8 @@ TEST(ExportCommand, OutputFilesAreNewOrForcedAndNeverHalfWritten) {
   const Outcome failed = exportRun({"t.csv", "-o", "new.json", "--csv", "plain/sub"}, dir);
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.err.substr(0, 32), "quelmaro-export: plain/sub: Not ");
+  EXPECT_EQ(exportRun({"t.csv", "-o", "twice", "--write-input", "twice"}, dir).err,
+            "quelmaro-export: twice: named for two outputs\n");
   const Outcome noFolder = exportRun({"t.csv", "-o", "no/such/out.json"}, dir);
   EXPECT_EQ(noFolder.err, "quelmaro-export: no/such/out.json: No such file or directory\n");
   EXPECT_EQ(filesIn(dir.path()),
