@@ -36,6 +36,21 @@ std::vector<std::string> filesIn(const fs::path& dir) {
 
 const std::string kTable = "x,Red,White,Rosé\nParis,10,4,2\nLyon,3,9,4\nNice,1,2,8\nBrest,5,5,1\n";
 
+// A command line and the one line it must end with.
+struct Refusal {
+  std::vector<std::string> args;
+  std::string message;
+};
+
+void expectRefusals(const std::vector<Refusal>& cases, int status, const TempDir& dir) {
+  for (const Refusal& c : cases) {
+    const Outcome o = exportRun(c.args, dir);
+    EXPECT_EQ(o.status, status) << c.message;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "quelmaro-export: " + c.message + "\n");
+  }
+}
+
 TEST(ExportCommand, HelpAndVersionOnStandardOutput) {
   TempDir dir;
   const Outcome help = exportRun({"--help"}, dir);
@@ -52,33 +67,27 @@ TEST(ExportCommand, BadCommandLinesExitWith2AndOneLine) {
   TempDir dir;
   writeFile(dir / "t.csv", kTable);
   writeFile(dir / "twice.txt", "3 2 1\n1\n'A' 1 2\n'A' 2 1\n'B' 3 3\n'X' 'Y'\n");
-  const struct {
-    std::vector<std::string> args;
-    std::string message;
-  } cases[] = {
-      {{}, "no INPUT given (--help shows the usage)"},
-      {{"t.csv", "--bogus"}, "The following argument was not expected: --bogus"},
-      {{"t.csv", "u.csv"}, "The following argument was not expected: u.csv"},
-      {{"t.csv", "-k", "x"}, "Could not convert: --factors = x"},
-      {{"t.csv", "-k", "11"}, "--factors: 11 is not 0 to 10 (the engine holds at most 10 factors)"},
-      {{"t.csv", "--factors=-1"},
-       "--factors: -1 is not 0 to 10 (the engine holds at most 10 factors)"},
-      {{"t.csv", "--table-format", "xls"}, "--table-format: xls not in {legacy,csv,tsv}"},
-      {{"t.csv", "--supplementary-individuals", "Lyon,Rome"},
-       "--supplementary-individuals: no individual 'Rome' in the table"},
-      {{"t.csv", "--supplementary-attributes", "red"},
-       "--supplementary-attributes: no attribute 'red' in the table"},
-      {{"twice.txt", "--supplementary-individuals", "A"},
-       "--supplementary-individuals: 'A' names 2 individuals"},
-      {{"t.csv", "--supplementary-attributes", "Red,White"},
-       "--supplementary-attributes leaves fewer than 2 active attributes"},
-  };
-  for (const auto& c : cases) {
-    const Outcome o = exportRun(c.args, dir);
-    EXPECT_EQ(o.status, 2) << c.message;
-    EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "quelmaro-export: " + c.message + "\n");
-  }
+  expectRefusals(
+      {
+          {{}, "no INPUT given (--help shows the usage)"},
+          {{"t.csv", "--bogus"}, "The following argument was not expected: --bogus"},
+          {{"t.csv", "u.csv"}, "The following argument was not expected: u.csv"},
+          {{"t.csv", "-k", "x"}, "Could not convert: --factors = x"},
+          {{"t.csv", "-k", "11"},
+           "--factors: 11 is not 0 to 10 (the engine holds at most 10 factors)"},
+          {{"t.csv", "--factors=-1"},
+           "--factors: -1 is not 0 to 10 (the engine holds at most 10 factors)"},
+          {{"t.csv", "--table-format", "xls"}, "--table-format: xls not in {legacy,csv,tsv}"},
+          {{"t.csv", "--supplementary-individuals", "Lyon,Rome"},
+           "--supplementary-individuals: no individual 'Rome' in the table"},
+          {{"t.csv", "--supplementary-attributes", "red"},
+           "--supplementary-attributes: no attribute 'red' in the table"},
+          {{"twice.txt", "--supplementary-individuals", "A"},
+           "--supplementary-individuals: 'A' names 2 individuals"},
+          {{"t.csv", "--supplementary-attributes", "Red,White"},
+           "--supplementary-attributes leaves fewer than 2 active attributes"},
+      },
+      2, dir);
 }
 
 TEST(ExportCommand, BadInputsExitWith1AndNameTheirFile) {
@@ -87,25 +96,18 @@ TEST(ExportCommand, BadInputsExitWith1AndNameTheirFile) {
   writeFile(dir / "bad.txt", "2 2 1\n1\n'A' 1 2\n'B' 3 x\n'X' 'Y'\n");
   writeFile(dir / "zero.txt", "3 2 1\n1\n'A' 1 2\n'B' 0 0\n'C' 2 1\n'X' 'Y'\n");
   writeFile(dir / "table.dat", kTable);
-  const struct {
-    std::vector<std::string> args;
-    std::string message;
-  } cases[] = {
-      {{"missing.txt"}, "missing.txt: No such file or directory"},
-      {{"."}, ".: Is a directory"},
-      {{"bad.csv"}, "bad.csv: line 3, column 3: negative value '-3'"},
-      {{"--table-format", "tsv", "bad.csv"}, "bad.csv: line 1: fewer than 2 attributes"},
-      {{"bad.txt"}, "bad.txt: line 4: run-time error F6103: invalid REAL"},
-      {{"table.dat"}, "table.dat: line 1: run-time error F6101: invalid INTEGER"},
-      {{"zero.txt", "-o", "out.json"},
-       "zero.txt: run-time error M6101: floating-point error: invalid"},
-  };
-  for (const auto& c : cases) {
-    const Outcome o = exportRun(c.args, dir);
-    EXPECT_EQ(o.status, 1) << c.message;
-    EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "quelmaro-export: " + c.message + "\n");
-  }
+  expectRefusals(
+      {
+          {{"missing.txt"}, "missing.txt: No such file or directory"},
+          {{"."}, ".: Is a directory"},
+          {{"bad.csv"}, "bad.csv: line 3, column 3: negative value '-3'"},
+          {{"--table-format", "tsv", "bad.csv"}, "bad.csv: line 1: fewer than 2 attributes"},
+          {{"bad.txt"}, "bad.txt: line 4: run-time error F6103: invalid REAL"},
+          {{"table.dat"}, "table.dat: line 1: run-time error F6101: invalid INTEGER"},
+          {{"zero.txt", "-o", "out.json"},
+           "zero.txt: run-time error M6101: floating-point error: invalid"},
+      },
+      1, dir);
   // Nothing was created: not the missing input, not the JSON of the failed analysis.
   EXPECT_EQ(filesIn(dir.path()),
             (std::vector<std::string>{"bad.csv", "bad.txt", "table.dat", "zero.txt"}));
