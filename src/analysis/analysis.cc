@@ -16,22 +16,14 @@ void proportions(RunData& d) {
     for (int j = 1; j <= d.NUMATT; ++j)
       d.TOTAL = checkedStore(stmt::kTotal, d.Y[atY(i, j)] + d.TOTAL);
   for (int i = 1; i <= d.NUMIND; ++i)
-    for (int j = 1; j <= d.NUMATT; ++j)
-      d.Y[atY(i, j)] =
-          checkedStore(stmt::kProportion, checkedDiv(stmt::kProportion, d.Y[atY(i, j)], d.TOTAL));
+    for (int j = 1; j <= d.NUMATT; ++j) d.Y[atY(i, j)] = proportionOf(d.Y[atY(i, j)], d.TOTAL);
 }
 
 void masses(RunData& d) {
-  for (int i = 1; i <= d.NUMIND; ++i) {
-    d.ROWSUM[i - 1] = 0.0f;
-    for (int j = 1; j <= d.NUMATT; ++j)
-      d.ROWSUM[i - 1] = checkedStore(stmt::kRowSum, d.Y[atY(i, j)] + d.ROWSUM[i - 1]);
-  }
-  for (int j = 1; j <= d.NUMATT; ++j) {
-    d.COLSUM[j - 1] = 0.0f;
-    for (int i = 1; i <= d.NUMIND; ++i)
-      d.COLSUM[j - 1] = checkedStore(stmt::kColSum, d.Y[atY(i, j)] + d.COLSUM[j - 1]);
-  }
+  for (int i = 1; i <= d.NUMIND; ++i)
+    d.ROWSUM[i - 1] = sumOf(stmt::kRowSum, &d.Y[atY(i, 1)], kMaxInd, d.NUMATT);
+  for (int j = 1; j <= d.NUMATT; ++j)
+    d.COLSUM[j - 1] = sumOf(stmt::kColSum, &d.Y[atY(1, j)], 1, d.NUMIND);
 }
 
 void scaledTables(RunData& d) {
@@ -102,19 +94,33 @@ void attributeCoordinates(RunData& d) {
   }
 }
 
-void individualCoordinates(RunData& d) {
-  for (int i = 1; i <= d.NUMIND; ++i) {
-    for (int f = 1; f <= d.NUMFAC; ++f) {
-      const Ext root = checkedSqrt(stmt::kIndCoord, d.EIGVAL[d.NUMATT - f - 1]);
-      Real& c = d.INDCOORD[atIND(i, f)];
-      c = 0.0f;
-      for (int k = 1; k <= d.NUMATT; ++k) {
-        const Ext profile = checkedDiv(stmt::kIndCoord, d.Y[atY(i, k)], d.ROWSUM[i - 1]);
-        c = checkedStore(stmt::kIndCoord,
-                         checkedDiv(stmt::kIndCoord, profile * d.ATTCOORD[atATT(k, f)], root) + c);
-      }
-    }
+Real proportionOf(Real y, Real total) {
+  return checkedStore(stmt::kProportion, checkedDiv(stmt::kProportion, y, total));
+}
+
+Real sumOf(int stmt, const Real* y, int step, int n) {
+  Real sum = 0.0f;
+  for (int k = 0; k < n; ++k) sum = checkedStore(stmt, y[k * step] + sum);
+  return sum;
+}
+
+Real transitionCoordinate(int stmt, const Real* y, int step, Real sum, const Real* coords, int n,
+                          Real eigenvalue) {
+  const Ext root = checkedSqrt(stmt, eigenvalue);
+  Real c = 0.0f;
+  for (int k = 0; k < n; ++k) {
+    const Ext profile = checkedDiv(stmt, y[k * step], sum);
+    c = checkedStore(stmt, checkedDiv(stmt, profile * coords[k], root) + c);
   }
+  return c;
+}
+
+void individualCoordinates(RunData& d) {
+  for (int i = 1; i <= d.NUMIND; ++i)
+    for (int f = 1; f <= d.NUMFAC; ++f)
+      d.INDCOORD[atIND(i, f)] =
+          transitionCoordinate(stmt::kIndCoord, &d.Y[atY(i, 1)], kMaxInd, d.ROWSUM[i - 1],
+                               &d.ATTCOORD[atATT(1, f)], d.NUMATT, d.EIGVAL[d.NUMATT - f - 1]);
 }
 
 }  // namespace quelmaro

@@ -22,7 +22,22 @@ void percentageBase(RunData& d);
 Real percentageOf(const RunData& d, int k);
 // ATTCOORD for factors 1 to NUMFAC.
 void attributeCoordinates(RunData& d);
-// INDCOORD for factors 1 to NUMFAC.
+// INDCOORD for factors 1 to NUMFAC, each by the transition formula.
 void individualCoordinates(RunData& d);
+
+// The single steps, for a row or column that is not part of the table (a
+// supplementary point) as for those that are.
+//
+// A value's proportion of the grand total.
+Real proportionOf(Real y, Real total);
+// y[0] + y[step] + ... + y[(n - 1) * step], stored after every addition
+// (the row and column sums).
+Real sumOf(int stmt, const Real* y, int step, int n);
+// The transition formula: the average of coords[0 .. n - 1] weighted by the
+// profile y[k * step] / sum, divided by the root of the factor's eigenvalue,
+// summed in ascending k: an individual's coordinate over the attributes,
+// or its counterpart for an attribute over the individuals.
+Real transitionCoordinate(int stmt, const Real* y, int step, Real sum, const Real* coords, int n,
+                          Real eigenvalue);
 
 }  // namespace quelmaro

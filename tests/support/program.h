@@ -78,10 +78,10 @@ struct Outcome {
 // The built program and the bundled examples, where the test program knows
 // them.
 #ifdef QUELMARO_EXE
-// Runs the executable with the arguments, stdin from the given bytes, in
-// the folder dir.
-inline Outcome runProgram(const std::vector<std::string>& args, const std::string& stdinBytes,
-                          const std::filesystem::path& dir) {
+// Runs the executable exe with the arguments, stdin from the given bytes,
+// in the folder dir.
+inline Outcome runExecutable(const std::string& exe, const std::vector<std::string>& args,
+                             const std::string& stdinBytes, const std::filesystem::path& dir) {
   const auto in = dir / ".stdin", out = dir / ".stdout", err = dir / ".stderr";
   writeFile(in, stdinBytes);
   posix_spawn_file_actions_t fa;
@@ -91,8 +91,8 @@ inline Outcome runProgram(const std::vector<std::string>& args, const std::strin
   posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
   std::vector<char*> argv;
-  std::string exe = QUELMARO_EXE;
-  argv.push_back(exe.data());
+  std::string name = exe;
+  argv.push_back(name.data());
   std::vector<std::string> copy = args;
   for (auto& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -110,6 +110,12 @@ inline Outcome runProgram(const std::vector<std::string>& args, const std::strin
   std::filesystem::remove(out);
   std::filesystem::remove(err);
   return o;
+}
+
+// Runs the program quelmaro likewise.
+inline Outcome runProgram(const std::vector<std::string>& args, const std::string& stdinBytes,
+                          const std::filesystem::path& dir) {
+  return runExecutable(QUELMARO_EXE, args, stdinBytes, dir);
 }
 
 inline std::string example(const std::string& name) {

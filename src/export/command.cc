@@ -1,0 +1,254 @@
+#include "export/command.h"
+
+#include <CLI/CLI.hpp>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "export/analyse.h"
+#include "export/csv.h"
+#include "export/fault_text.h"
+#include "export/files.h"
+#include "export/json.h"
+#include "export/legacy_format.h"
+#include "export/table.h"
+#include "export/version.h"
+
+namespace quelmaro::companion {
+namespace {
+
+constexpr std::string_view kUsage = R"(Usage: quelmaro-export [OPTIONS] INPUT
+
+Runs the correspondence analysis of quelmaro on a table and writes its
+results as data: a JSON document, and CSV tables on request.
+
+  INPUT                      a file in quelmaro's input format, or a CSV/TSV
+                             table (by its extension .csv or .tsv, or
+                             --table-format); - reads standard input
+  -o, --output FILE          the JSON document (default: standard output)
+      --csv DIR              also eigenvalues.csv, individuals.csv and
+                             attributes.csv in DIR (created if missing)
+  -k, --factors K            factors to report, 0 to 10 (default: the input's
+                             NUMFAC; for a CSV/TSV table min(5, attributes - 1))
+      --supplementary-individuals ID,...
+                             rows to project instead of analyse
+      --supplementary-attributes ID,...
+                             columns to project instead of analyse
+      --write-input FILE     the active table in quelmaro's input format
+      --table-format legacy|csv|tsv
+                             the format of INPUT, whatever its name
+      --force                replace output files that exist
+      --help                 this text
+      --version              the version
+
+Exit status: 0 success, 1 a bad table, a missing file, a failed analysis or
+a failed write, 2 a bad command line.
+)";
+
+struct Options {
+  std::string input;
+  std::string output;
+  std::string csvDir;
+  std::string writeInput;
+  std::string tableFormat;
+  std::optional<int> factors;
+  std::vector<std::string> suppIndividuals, suppAttributes;
+  bool force = false, help = false, showVersion = false;
+};
+
+// A message and the exit status it ends the program with.
+struct Failure {
+  int status;
+  std::string message;
+};
+
+Options parse(std::span<const char* const> args) {
+  Options o;
+  CLI::App app;
+  app.set_help_flag();
+  app.allow_windows_style_options(false);
+  int factors = 0;
+  app.add_option("INPUT", o.input);
+  app.add_option("-o,--output", o.output);
+  app.add_option("--csv", o.csvDir);
+  auto* k = app.add_option("-k,--factors", factors);
+  app.add_option("--supplementary-individuals", o.suppIndividuals)->delimiter(',');
+  app.add_option("--supplementary-attributes", o.suppAttributes)->delimiter(',');
+  app.add_option("--write-input", o.writeInput);
+  app.add_option("--table-format", o.tableFormat)->check(CLI::IsMember({"legacy", "csv", "tsv"}));
+  app.add_flag("--force", o.force);
+  app.add_flag("--help", o.help);
+  app.add_flag("--version", o.showVersion);
+  std::vector<const char*> argv{kProgram.data()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::ParseError& e) {
+    throw Failure{2, e.what()};
+  }
+  if (o.help || o.showVersion) return o;
+  if (o.input.empty()) throw Failure{2, "no INPUT given (--help shows the usage)"};
+  if (k->count() > 0) {
+    if (factors < 0 || factors > kMostFactors)
+      throw Failure{2, "--factors: " + std::to_string(factors) +
+                           " is not 0 to 10 (the engine holds at most 10 factors)"};
+    o.factors = factors;
+  }
+  return o;
+}
+
+TableFormat formatOf(const Options& o) {
+  if (o.tableFormat == "csv") return TableFormat::Csv;
+  if (o.tableFormat == "tsv") return TableFormat::Tsv;
+  if (o.tableFormat == "legacy") return TableFormat::Legacy;
+  std::string ext = std::filesystem::path(o.input).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".csv") return TableFormat::Csv;
+  if (ext == ".tsv") return TableFormat::Tsv;
+  return TableFormat::Legacy;
+}
+
+// The flags of the points named by the identifiers, from an option.
+std::vector<bool> named(const std::vector<std::string>& labels, const std::vector<std::string>& ids,
+                        const char* option, const char* what) {
+  std::vector<bool> flags(labels.size(), false);
+  for (const std::string& id : ids) {
+    std::size_t found = 0, at = 0;
+    for (std::size_t k = 0; k < labels.size(); ++k)
+      if (labels[k] == id) {
+        ++found;
+        at = k;
+      }
+    if (found == 0)
+      throw Failure{2, std::string(option) + ": no " + what + " '" + id + "' in the table"};
+    if (found > 1)
+      throw Failure{2, std::string(option) + ": '" + id + "' names " + std::to_string(found) + " " +
+                           what + "s"};
+    flags[at] = true;
+  }
+  return flags;
+}
+
+// The files the options ask for, made from the results. Another output is
+// one more entry here.
+struct Outputs {
+  explicit Outputs(const Options& o) : files(o.force), options(o) {}
+
+  // Refuses, before any work, an output file that exists.
+  void checkTargets() const {
+    if (!options.output.empty() && options.output != "-") files.check(options.output);
+    if (!options.writeInput.empty()) files.check(options.writeInput);
+    if (!options.csvDir.empty())
+      for (const char* name : {"eigenvalues.csv", "individuals.csv", "attributes.csv"})
+        files.check(std::filesystem::path(options.csvDir) / name);
+  }
+
+  void stage(const Results& r, const std::string& json, const std::string& legacy) {
+    if (!options.output.empty() && options.output != "-") files.add(options.output, json);
+    if (!options.writeInput.empty()) files.add(options.writeInput, legacy);
+    if (!options.csvDir.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(options.csvDir, ec);
+      if (ec) throw FileError(options.csvDir + ": " + ec.message());
+      for (const CsvFile& f : csvFiles(r))
+        files.add(std::filesystem::path(options.csvDir) / f.name, f.bytes);
+    }
+  }
+
+  bool jsonToStdout() const { return options.output.empty() || options.output == "-"; }
+
+  FileSet files;
+  const Options& options;
+};
+
+int runExport(const Options& o, std::istream& in, std::ostream& out, std::ostream& err) {
+  Outputs outputs(o);
+  try {
+    outputs.checkTargets();
+  } catch (const FileError& e) {
+    throw Failure{1, e.what()};
+  }
+
+  const std::string name = o.input == "-" ? "standard input" : o.input;
+  Table table;
+  try {
+    const std::string bytes = readInputFile(o.input, in);
+    const TableFormat format = formatOf(o);
+    table = format == TableFormat::Legacy
+                ? readLegacyTable(bytes, o.input)
+                : readDelimitedTable(bytes, format == TableFormat::Csv ? ',' : '\t');
+  } catch (const FileError& e) {
+    throw Failure{1, e.what()};
+  } catch (const TableError& e) {
+    throw Failure{1, name + ": " + e.what()};
+  }
+
+  Supplementary supp{
+      named(table.rows, o.suppIndividuals, "--supplementary-individuals", "individual"),
+      named(table.columns, o.suppAttributes, "--supplementary-attributes", "attribute")};
+  try {
+    checkSupplementary(table, supp);
+  } catch (const SelectionError& e) {
+    throw Failure{2, e.what()};
+  }
+
+  std::vector<std::string> warnings;
+  Results results;
+  try {
+    results = analyse(table, supp, o.factors, o.input, warnings);
+  } catch (const RunEnd& end) {
+    throw Failure{1, name + ": " + faultText(end.diagnostic)};
+  }
+  const std::string legacy =
+      o.writeInput.empty() ? std::string() : legacyInput(table, supp, results.factors, warnings);
+  for (const std::string& w : warnings) err << kProgram << ": warning: " << w << '\n';
+
+  const std::string json = jsonText(jsonOf(results));
+  try {
+    outputs.stage(results, json, legacy);
+    outputs.files.commit();
+  } catch (const FileError& e) {
+    throw Failure{1, e.what()};
+  }
+  if (outputs.jsonToStdout()) {
+    errno = 0;
+    out << json;
+    out.flush();
+    if (!out) {
+      std::string why = errno != 0 ? std::strerror(errno) : "write error";
+      throw Failure{1, "standard output: " + why};
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int exportCommand(std::span<const char* const> args, std::istream& in, std::ostream& out,
+                  std::ostream& err) {
+  try {
+    const Options o = parse(args);
+    if (o.help) {
+      out << kUsage;
+      out.flush();
+      return out ? 0 : 1;
+    }
+    if (o.showVersion) {
+      out << kProgram << ' ' << version() << '\n';
+      out.flush();
+      return out ? 0 : 1;
+    }
+    return runExport(o, in, out, err);
+  } catch (const Failure& f) {
+    err << kProgram << ": " << f.message << '\n';
+    err.flush();
+    return f.status;
+  }
+}
+
+}  // namespace quelmaro::companion

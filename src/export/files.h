@@ -1,0 +1,47 @@
+// Output files that appear complete or not at all. Each file of a set is
+// written to a temporary name in its target's folder first; commit() then
+// gives every one its name, by rename() with --force and otherwise by
+// link(), which refuses a name that exists. Files not committed are
+// removed.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quelmaro::companion {
+
+// A failed file operation; the message names the file and the reason.
+struct FileError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The whole input file as bytes; "-" reads standard input (in). A missing
+// file is an error; nothing is ever created.
+std::string readInputFile(const std::string& name, std::istream& in);
+
+class FileSet {
+ public:
+  explicit FileSet(bool replace) : replace_(replace) {}
+  FileSet(const FileSet&) = delete;
+  FileSet& operator=(const FileSet&) = delete;
+  ~FileSet();
+
+  // Refuses a target that exists, unless replacing.
+  void check(const std::filesystem::path& target) const;
+  // Writes the bytes under a temporary name beside the target.
+  void add(const std::filesystem::path& target, std::string_view bytes);
+  // Gives every file its name.
+  void commit();
+
+ private:
+  struct Pending {
+    std::filesystem::path target, temp;
+  };
+  bool replace_;
+  std::vector<Pending> pending_;
+};
+
+}  // namespace quelmaro::companion

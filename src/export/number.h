@@ -1,0 +1,19 @@
+// Numbers as the companion writes them: the shortest digits that read back
+// as the same value, for the engine's floats as floats and for the derived
+// statistics as doubles (std::to_chars, the same digits on every platform).
+#pragma once
+
+#include <string>
+
+namespace quelmaro::companion {
+
+std::string shortestText(float v);
+std::string shortestText(double v);
+
+// The double that a reader of the float's shortest digits gets. The JSON
+// model holds every engine float as this value: written with the shortest
+// double digits it gives back the float's own shortest digits, and a
+// double parser reading them gets this value again.
+double decimalValue(float v);
+
+}  // namespace quelmaro::companion

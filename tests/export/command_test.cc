@@ -1,0 +1,297 @@
+// End-to-end runs of the built quelmaro-export: exit status, messages,
+// files, and the figures against the program's own report and score file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/program.h"
+
+namespace quelmaro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::example;
+using testing::Outcome;
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+Outcome exportRun(const std::vector<std::string>& args, const TempDir& dir,
+                  const std::string& in = "") {
+  return testing::runExecutable(QUELMARO_EXPORT_EXE, args, in, dir.path());
+}
+
+std::vector<std::string> filesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const std::string kTable = "x,Red,White,Rosé\nParis,10,4,2\nLyon,3,9,4\nNice,1,2,8\nBrest,5,5,1\n";
+
+// A command line and the one line it must end with.
+struct Refusal {
+  std::vector<std::string> args;
+  std::string message;
+};
+
+void expectRefusals(const std::vector<Refusal>& cases, int status, const TempDir& dir) {
+  for (const Refusal& c : cases) {
+    const Outcome o = exportRun(c.args, dir);
+    EXPECT_EQ(o.status, status) << c.message;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "quelmaro-export: " + c.message + "\n");
+  }
+}
+
+TEST(ExportCommand, HelpAndVersionOnStandardOutput) {
+  TempDir dir;
+  const Outcome help = exportRun({"--help"}, dir);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: quelmaro-export [OPTIONS] INPUT\n")) << help.out;
+  EXPECT_EQ(help.err, "");
+  const Outcome version = exportRun({"--version"}, dir);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "quelmaro-export 1.0.0\n");
+  EXPECT_EQ(version.err, "");
+}
+
+TEST(ExportCommand, BadCommandLinesExitWith2AndOneLine) {
+  TempDir dir;
+  writeFile(dir / "t.csv", kTable);
+  writeFile(dir / "twice.txt", "3 2 1\n1\n'A' 1 2\n'A' 2 1\n'B' 3 3\n'X' 'Y'\n");
+  expectRefusals(
+      {
+          {{}, "no INPUT given (--help shows the usage)"},
+          {{"t.csv", "--bogus"}, "The following argument was not expected: --bogus"},
+          {{"t.csv", "u.csv"}, "The following argument was not expected: u.csv"},
+          {{"t.csv", "-k", "x"}, "Could not convert: --factors = x"},
+          {{"t.csv", "-k", "11"},
+           "--factors: 11 is not 0 to 10 (the engine holds at most 10 factors)"},
+          {{"t.csv", "--factors=-1"},
+           "--factors: -1 is not 0 to 10 (the engine holds at most 10 factors)"},
+          {{"t.csv", "--table-format", "xls"}, "--table-format: xls not in {legacy,csv,tsv}"},
+          {{"t.csv", "--supplementary-individuals", "Lyon,Rome"},
+           "--supplementary-individuals: no individual 'Rome' in the table"},
+          {{"t.csv", "--supplementary-attributes", "red"},
+           "--supplementary-attributes: no attribute 'red' in the table"},
+          {{"twice.txt", "--supplementary-individuals", "A"},
+           "--supplementary-individuals: 'A' names 2 individuals"},
+          {{"t.csv", "--supplementary-attributes", "Red,White"},
+           "--supplementary-attributes leaves fewer than 2 active attributes"},
+      },
+      2, dir);
+}
+
+TEST(ExportCommand, BadInputsExitWith1AndNameTheirFile) {
+  TempDir dir;
+  writeFile(dir / "bad.csv", "x,a,b\nr,1,2\ns,1,-3\n");
+  writeFile(dir / "bad.txt", "2 2 1\n1\n'A' 1 2\n'B' 3 x\n'X' 'Y'\n");
+  writeFile(dir / "zero.txt", "3 2 1\n1\n'A' 1 2\n'B' 0 0\n'C' 2 1\n'X' 'Y'\n");
+  writeFile(dir / "table.dat", kTable);
+  expectRefusals(
+      {
+          {{"missing.txt"}, "missing.txt: No such file or directory"},
+          {{"."}, ".: Is a directory"},
+          {{"bad.csv"}, "bad.csv: line 3, column 3: negative value '-3'"},
+          {{"--table-format", "tsv", "bad.csv"}, "bad.csv: line 1: fewer than 2 attributes"},
+          {{"bad.txt"}, "bad.txt: line 4: run-time error F6103: invalid REAL"},
+          {{"table.dat"}, "table.dat: line 1: run-time error F6101: invalid INTEGER"},
+          {{"zero.txt", "-o", "out.json"},
+           "zero.txt: run-time error M6101: floating-point error: invalid"},
+      },
+      1, dir);
+  // Nothing was created: not the missing input, not the JSON of the failed analysis.
+  EXPECT_EQ(filesIn(dir.path()),
+            (std::vector<std::string>{"bad.csv", "bad.txt", "table.dat", "zero.txt"}));
+  // The program itself ends the same table with the same code.
+  EXPECT_NE(testing::runProgram({"zero.txt", "zero.sco"}, "", dir.path()).err.find("M6101"),
+            std::string::npos);
+}
+
+TEST(ExportCommand, StandardInputOnlyWhenTold) {
+  TempDir dir;
+  const Outcome legacy = exportRun({"-"}, dir, example("small.txt"));
+  EXPECT_EQ(legacy.status, 0) << legacy.err;
+  EXPECT_EQ(nlohmann::json::parse(legacy.out)["input"], "-");
+  const Outcome csv = exportRun({"--table-format", "csv", "-"}, dir, kTable);
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(nlohmann::json::parse(csv.out)["individuals"], 4);
+  const Outcome bad = exportRun({"-"}, dir, "2 2\n");
+  EXPECT_EQ(
+      bad.err,
+      "quelmaro-export: standard input: line 1: run-time error F6501: end of file encountered\n");
+}
+
+TEST(ExportCommand, OutputFilesAreNewOrForcedAndNeverHalfWritten) {
+  TempDir dir;
+  writeFile(dir / "t.csv", kTable);
+  const Outcome first = exportRun({"t.csv", "-o", "out.json", "--csv", "tables/a"}, dir);
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, "");
+  EXPECT_EQ(first.err, "");
+  const std::string json = readFile(dir / "out.json");
+  EXPECT_EQ(nlohmann::json::parse(json)["attributes"], 3);
+  EXPECT_EQ(filesIn(dir / "tables/a"),
+            (std::vector<std::string>{"attributes.csv", "eigenvalues.csv", "individuals.csv"}));
+  EXPECT_TRUE(readFile(dir / "tables/a/attributes.csv").find("\r\nRosé,false,") !=
+              std::string::npos);
+
+  // An existing file is refused before any work, and left as it was.
+  writeFile(dir / "out.json", "keep");
+  const Outcome again = exportRun({"t.csv", "-o", "out.json"}, dir);
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.err, "quelmaro-export: out.json: the file exists (--force replaces it)\n");
+  EXPECT_EQ(readFile(dir / "out.json"), "keep");
+  const Outcome csvAgain = exportRun({"t.csv", "--csv", "tables/a"}, dir);
+  EXPECT_EQ(csvAgain.status, 1);
+  EXPECT_EQ(csvAgain.out, "");
+  EXPECT_EQ(exportRun({"t.csv", "-o", "out.json", "--csv", "tables/a", "--force"}, dir).status, 0);
+  EXPECT_EQ(readFile(dir / "out.json"), json);
+
+  // A failed write leaves no file of the set and no temporary file.
+  writeFile(dir / "plain", "a file, not a folder");
+  const Outcome failed = exportRun({"t.csv", "-o", "new.json", "--csv", "plain/sub"}, dir);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err.substr(0, 32), "quelmaro-export: plain/sub: Not ");
+  EXPECT_EQ(exportRun({"t.csv", "-o", "twice", "--write-input", "twice"}, dir).err,
+            "quelmaro-export: twice: named for two outputs\n");
+  const Outcome noFolder = exportRun({"t.csv", "-o", "no/such/out.json"}, dir);
+  EXPECT_EQ(noFolder.err, "quelmaro-export: no/such/out.json: No such file or directory\n");
+  EXPECT_EQ(filesIn(dir.path()),
+            (std::vector<std::string>{"out.json", "plain", "t.csv", "tables"}));
+  EXPECT_EQ(filesIn(dir / "tables/a"),
+            (std::vector<std::string>{"attributes.csv", "eigenvalues.csv", "individuals.csv"}));
+}
+
+TEST(ExportCommand, AFailedWriteToStandardOutputIsAFailure) {
+  TempDir dir;
+  const std::string cmd = std::string("exec '") + QUELMARO_EXPORT_EXE + "' '" +
+                          QUELMARO_SOURCE_DIR + "/examples/small.txt' > /dev/full";
+  const Outcome o = testing::runExecutable("/bin/sh", {"-c", cmd}, "", dir.path());
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "quelmaro-export: standard output: No space left on device\n");
+}
+
+// The score file's records: identifier, then the coordinates.
+std::vector<std::pair<std::string, std::vector<double>>> scoreRecords(const std::string& text) {
+  std::vector<std::pair<std::string, std::vector<double>>> records;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    if (line.size() > 3 && line[1] != ' ') {
+      records.push_back({line.substr(1, 2), {}});
+      fields.seekg(3);
+    }
+    double v;
+    while (fields >> v) records.back().second.push_back(v);
+  }
+  return records;
+}
+
+// Every example through both programs: the JSON's coordinates are the
+// report's floats (the score file gives them to 7 significant digits), and
+// --write-input gives the program the table that reproduces them.
+TEST(ExportCommand, EveryExampleAgreesWithTheProgramsScoreFile) {
+  for (const char* name :
+       {"small.txt", "small-values-first.txt", "shops.txt", "survey.txt", "largest.txt"}) {
+    TempDir dir;
+    writeFile(dir / "in.txt", example(name));
+    const Outcome o = exportRun({"in.txt", "--write-input", "again.txt"}, dir);
+    ASSERT_EQ(o.status, 0) << o.err;
+    const nlohmann::json j = nlohmann::json::parse(o.out);
+    for (const char* input : {"in.txt", "again.txt"}) {
+      const std::string scores = std::string(input) + ".sco";
+      const Outcome legacy = testing::runProgram({input, scores}, "", dir.path());
+      ASSERT_EQ(legacy.status, 0) << name << legacy.err;
+      const auto records = scoreRecords(readFile(dir / scores));
+      std::vector<const nlohmann::json*> points;
+      for (const auto& p : j["individual_points"]) points.push_back(&p);
+      for (const auto& p : j["attribute_points"]) points.push_back(&p);
+      ASSERT_EQ(records.size(), points.size()) << name;
+      for (std::size_t k = 0; k < records.size(); ++k) {
+        const auto& coords = (*points[k])["coordinates"];
+        ASSERT_EQ(coords.size(), records[k].second.size()) << name;
+        for (std::size_t f = 0; f < coords.size(); ++f) {
+          const double c = static_cast<float>(coords[f].get<double>());
+          EXPECT_NEAR(records[k].second[f], c, 5e-7 * std::fabs(c))
+              << name << " " << records[k].first;
+        }
+      }
+    }
+  }
+}
+
+TEST(ExportCommand, WriteInputWarnsOfRepeatedIdentifiers) {
+  TempDir dir;
+  writeFile(dir / "t.csv", "x,Red,Rosé,White\nParis,10,4,2\nPau,3,9,4\nNice,1,2,8\n");
+  const Outcome o = exportRun({"t.csv", "--write-input", "t.txt", "-o", "-"}, dir);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err,
+            "quelmaro-export: warning: --write-input: individuals 'Paris' and 'Pau' have the same "
+            "identifier 'Pa'\n");
+  EXPECT_EQ(readFile(dir / "t.txt"),
+            "3 3 2\n1\n'Pa' 10 4 2\n'Pa' 3 9 4\n'Ni' 1 2 8\n'Re' 'Ro' 'Wh'\n");
+  EXPECT_EQ(nlohmann::json::parse(o.out)["individuals"], 3);
+}
+
+TEST(ExportCommand, LoweredFactorsAreAWarningNotAFailure) {
+  TempDir dir;
+  writeFile(dir / "rank1.tsv",
+            "\tw\tx\ty\tz\na\t1\t2\t3\t4\nb\t2\t4\t6\t8\nc\t5\t1\t1\t1\nd\t10\t2\t2\t2\n");
+  const Outcome o = exportRun({"rank1.tsv", "-k", "3"}, dir);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(
+      o.err,
+      "quelmaro-export: warning: the active table has rank 1: only 1 factor with non-zero inertia; "
+      "reporting 1 of the 3 asked for\n");
+  const nlohmann::json j = nlohmann::json::parse(o.out);
+  EXPECT_EQ(j["factors"], 1);
+  EXPECT_EQ(j["eigenvalues"].size(), 3u);
+}
+
+// The program's own inputs, each with a diagnostic or none: the export ends
+// where the program ends, with the same code in its one line, or succeeds
+// where the program does; a table of lower rank than its factors is the one
+// case the export takes on with a warning instead.
+TEST(ExportCommand, EveryInputEndsAsItEndsTheProgram) {
+  int failures = 0;
+  for (const auto& e : fs::directory_iterator(fs::path(QUELMARO_SOURCE_DIR) / "fuzz/corpus/run")) {
+    TempDir dir;
+    writeFile(dir / "in", readFile(e.path()));
+    const Outcome legacy = testing::runProgram({"in", "sc"}, "", dir.path());
+    const Outcome o = exportRun({"in"}, dir);
+    const std::string name = e.path().filename().string();
+    if (o.err.find("warning: the active table has rank") != std::string::npos) {
+      EXPECT_EQ(o.status, 0) << name;
+      continue;
+    }
+    if (legacy.status == 0) {
+      EXPECT_EQ(o.status, 0) << name << o.err;
+      EXPECT_EQ(o.err, "") << name;
+      continue;
+    }
+    ++failures;
+    EXPECT_EQ(o.status, 1) << name;
+    EXPECT_EQ(o.out, "") << name;
+    const std::size_t at = legacy.err.find("run-time error ");
+    ASSERT_NE(at, std::string::npos) << name;
+    const std::string code = legacy.err.substr(at, 20);  // "run-time error F6103"
+    EXPECT_TRUE(o.err.starts_with("quelmaro-export: in: ")) << name << o.err;
+    EXPECT_NE(o.err.find(code + ": "), std::string::npos) << name << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << name;
+    EXPECT_TRUE(o.err.ends_with("\n")) << name;
+  }
+  EXPECT_GE(failures, 25);
+}
+
+}  // namespace
+}  // namespace quelmaro
