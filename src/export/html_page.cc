@@ -168,8 +168,8 @@ std::string pointTable(const Results& r, const std::vector<Point>& points, std::
 }  // namespace
 
 std::string htmlPage(const Results& r) {
-  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\" />\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\" />\n"
          "<title>Correspondence analysis of " +
          html(r.input) + "</title>\n<style>\n" + styleSheet() +
          "</style>\n</head>\n<body>\n<h1>Correspondence analysis of " + html(r.input) +

@@ -75,7 +75,7 @@ inline companion::Results clusteredResults(unsigned seed, int individuals, int a
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
   std::normal_distribution<float> noise(0.0f, 0.03f);
   companion::Results r;
-  r.input = "clusters-" + std::to_string(seed) + ".csv";
+  r.input = std::string("clusters-") + std::to_string(seed) + ".csv";
   r.individuals = individuals;
   r.attributes = attributes;
   r.factors = factors;
@@ -95,13 +95,12 @@ inline companion::Results clusteredResults(unsigned seed, int individuals, int a
   auto make = [&](std::string id) {
     std::vector<float> c = centres[rng() % clusters];
     for (float& x : c) x += noise(rng);
-    if (rng() % 3 == 0) id = kNames[rng() % std::size(kNames)] + (" " + id);
+    if (rng() % 3 == 0) id.insert(0, std::string(kNames[rng() % std::size(kNames)]) += ' ');
     return samplePoint(id, c, rng() % 8 == 0);
   };
-  for (int i = 0; i < individuals; ++i)
-    r.individual_points.push_back(make("I" + std::to_string(i + 1)));
-  for (int j = 0; j < attributes; ++j)
-    r.attribute_points.push_back(make("A" + std::to_string(j + 1)));
+  auto numbered = [](char prefix, int n) { return std::string(1, prefix) += std::to_string(n); };
+  for (int i = 0; i < individuals; ++i) r.individual_points.push_back(make(numbered('I', i + 1)));
+  for (int j = 0; j < attributes; ++j) r.attribute_points.push_back(make(numbered('A', j + 1)));
   return r;
 }
 

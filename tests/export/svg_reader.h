@@ -79,6 +79,7 @@ class XmlReader {
       skipSpace();
       if (startsWith("<?")) skipPast("?>");
       else if (startsWith("<!--")) skipPast("-->");
+      else if (startsWith("<!DOCTYPE")) skipPast(">");
       else return;
     }
   }
