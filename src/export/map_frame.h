@@ -29,7 +29,8 @@ struct MapFrame {
 // widened to hold the origin, with its top left corner at (left, top). The
 // longer data side gets `max_data` pixels, and the frame `pad` pixels more
 // on every side. Each axis carries at least two ticks, multiples of 1, 2 or
-// 5 times a power of ten about `tick_spacing` pixels apart.
+// 5 times a power of ten, the closest that are `tick_spacing` pixels or
+// more apart (closer only where that leaves fewer than two on an axis).
 MapFrame mapFrame(double xmin, double xmax, double ymin, double ymax, double left, double top,
                   double max_data, double pad, double tick_spacing);
 

@@ -88,6 +88,8 @@ TEST(BundledExamples, EveryMapPassesTheChecks) {
         testing::checkMap(r, h, v, map.svg);
         testing::xmllintAccepts(svgFile(map));
         std::cout << " " << h << "-" << v << ":" << map.unplaced.size();
+        if (const char* keep = std::getenv("QUELMARO_KEEP_MAPS"))
+          testing::writeFile(std::filesystem::path(keep) / (name + std::string("-") + svgMapFileName(h, v)), svgFile(map));
       }
     std::cout << "\n";
     EXPECT_NO_THROW(htmlPage(r));
