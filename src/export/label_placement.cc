@@ -24,7 +24,10 @@ bool inside(const Box& b, const Box& bounds) {
          b.bottom <= bounds.bottom;
 }
 
-std::array<Box, 8> candidates(const LabelRequest& r, double gap) {
+// Places beside the mark, `gap` away from it, in the order of preference:
+// right, left, above, below, the four corners, then the sides again with
+// the label slid half its size along them.
+std::array<Box, 16> candidates(const LabelRequest& r, double gap) {
   const Box& m = r.mark;
   const double w = r.width, h = r.height;
   const double cx = (m.left + m.right) / 2, cy = (m.top + m.bottom) / 2;
@@ -32,8 +35,10 @@ std::array<Box, 8> candidates(const LabelRequest& r, double gap) {
   const double above = m.top - gap - h, below = m.bottom + gap;
   auto at = [&](double l, double t) { return Box{l, t, l + w, t + h}; };
   return {
-      at(right, cy - h / 2),     at(left, cy - h / 2), at(cx - w / 2, above), at(cx - w / 2, below),
-      at(right, above),          at(left, above),      at(right, below),      at(left, below),
+      at(right, cy - h / 2), at(left, cy - h / 2), at(cx - w / 2, above), at(cx - w / 2, below),
+      at(right, above),      at(left, above),      at(right, below),      at(left, below),
+      at(right, cy - h),     at(right, cy),        at(left, cy - h),      at(left, cy),
+      at(cx - w, above),     at(cx, above),        at(cx - w, below),     at(cx, below),
   };
 }
 

@@ -25,10 +25,11 @@ struct LabelPlace {
   bool free = false;  // over no other free label, no mark, and inside the bounds
 };
 
-// One place per request, in the requests' order. Each label tries eight
-// places around its mark, `gap` away from it (right, left, above, below,
-// then the four corners); the points with the most neighbours (marks within
-// a label's reach) choose first.
+// One place per request, in the requests' order. Each label tries sixteen
+// places beside its mark, `gap` away from it (right, left, above, below,
+// the four corners, then the sides with the label slid half its size along
+// them); the points with the most neighbours (marks within a label's
+// reach) choose first.
 // A label with no free place is still given the place where it covers the
 // least, after all free labels are placed, and is marked not free.
 std::vector<LabelPlace> placeLabels(const std::vector<LabelRequest>& requests, const Box& bounds,
