@@ -32,9 +32,10 @@ Step stepOfAtLeast(double length) {
 std::vector<Tick> ticksWithin(double lo, double hi, Step step) {
   const double v = step.value();
   long first = static_cast<long>(lo / v);
-  if (first * v < lo) ++first;
+  auto at = [v](long k) { return static_cast<double>(k) * v; };
+  if (at(first) < lo) ++first;
   std::vector<Tick> ticks;
-  for (long k = first; k * v <= hi; ++k) ticks.push_back({k * v, step.decimals()});
+  for (long k = first; at(k) <= hi; ++k) ticks.push_back({at(k), step.decimals()});
   return ticks;
 }
 
