@@ -117,14 +117,41 @@ struct LegendItem {
   std::string text;
 };
 
-}  // namespace
+// Where everything of a map goes, in picture pixels.
+struct Layout {
+  MapFrame frame;
+  double width = 0, height = 0;  // the picture
+  double tick_gap = 0;           // from the frame to a y tick label's end
+  double x_tick_base = 0;        // baseline of the x tick labels
+  double x_title_x = 0, x_title_base = 0;
+  double y_title_base = 0;       // the rotated y title's baseline, across
+  double legend_y = 0;           // centre line of the legend
+  std::string x_title, y_title;
+  std::vector<LegendItem> legend;
+};
 
-SvgMap svgMap(const Results& r, int h, int v) {
-  if (h < 1 || v <= h || v > r.factors)
-    throw std::invalid_argument("no map of factors " + std::to_string(h) + " and " +
-                                std::to_string(v) + " among " + std::to_string(r.factors));
-  std::vector<Mark> marks = marksOf(r, h, v);
+// The kinds of point the map holds, for its legend.
+std::vector<LegendItem> legendOf(const std::vector<Mark>& marks) {
+  static constexpr const char* kNames[2][2] = {{"Individuals", "Supplementary individuals"},
+                                               {"Attributes", "Supplementary attributes"}};
+  std::vector<LegendItem> legend;
+  for (bool attribute : {false, true})
+    for (bool supplementary : {false, true})
+      if (std::any_of(marks.begin(), marks.end(), [&](const Mark& m) {
+            return m.attribute == attribute && m.point->supplementary == supplementary;
+          }))
+        legend.push_back({attribute, supplementary, kNames[attribute][supplementary]});
+  return legend;
+}
 
+double legendItemWidth(const LegendItem& item) {
+  return style::kLegendMark + 4 + textWidth(item.text, style::kLegendFont) + style::kLegendSpacing;
+}
+
+// The frame from the data's extents (the origin included); to its left the
+// y tick labels and the rotated y title, below it the x tick labels, the x
+// title and the legend.
+Layout layoutOf(const Results& r, int h, int v, const std::vector<Mark>& marks) {
   double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
   for (const Mark& m : marks) {
     xmin = std::min(xmin, m.x);
@@ -136,83 +163,57 @@ SvgMap svgMap(const Results& r, int h, int v) {
     return mapFrame(xmin, xmax, ymin, ymax, left, style::kMargin, style::kMaxDataSize,
                     style::kFramePad, style::kTickSpacing);
   };
-  // The left margin holds the y tick labels and the rotated y title.
-  MapFrame f = frameAt(0);
+  Layout l;
+  l.frame = frameAt(0);  // the ticks do not depend on where the frame stands
   double tickWidth = 0;
-  for (const Tick& t : f.y_ticks)
+  for (const Tick& t : l.frame.y_ticks)
     tickWidth = std::max(tickWidth, textWidth(fixedText(t.value, t.decimals), style::kTickFont));
-  const double tickGap = style::kTickLength + 3;
-  const double titleBase = style::kMargin / 2 + style::kAscent * style::kTitleFont;
-  f = frameAt(titleBase + 6 + tickWidth + tickGap);
+  l.tick_gap = style::kTickLength + 3;
+  l.y_title_base = style::kMargin / 2 + style::kAscent * style::kTitleFont;
+  l.frame = frameAt(l.y_title_base + 6 + tickWidth + l.tick_gap);
+  const MapFrame& f = l.frame;
 
-  const std::string xTitle = axisTitle(r, h), yTitle = axisTitle(r, v);
-  const double xTitleWidth = textWidth(xTitle, style::kTitleFont);
-  const double xTitleX = std::max(f.left + f.width / 2, 4 + xTitleWidth / 2);
-  const double tickBase = f.bottom() + style::kTickLength + style::kAscent * style::kTickFont + 2;
-  const double xTitleBase = tickBase + 8 + style::kAscent * style::kTitleFont;
-  const double legendY = xTitleBase + 10 + style::kLegendMark;
-
-  // The legend names the kinds of point the map holds.
-  std::vector<LegendItem> legend;
-  for (bool attribute : {false, true})
-    for (bool supplementary : {false, true}) {
-      bool present = std::any_of(marks.begin(), marks.end(), [&](const Mark& m) {
-        return m.attribute == attribute && m.point->supplementary == supplementary;
-      });
-      static constexpr const char* kNames[2][2] = {
-          {"Individuals", "Supplementary individuals"},
-          {"Attributes", "Supplementary attributes"}};
-      if (present) legend.push_back({attribute, supplementary, kNames[attribute][supplementary]});
-    }
+  l.x_title = axisTitle(r, h);
+  l.y_title = axisTitle(r, v);
+  const double xTitleWidth = textWidth(l.x_title, style::kTitleFont);
+  l.x_title_x = std::max(f.left + f.width / 2, 4 + xTitleWidth / 2);
+  l.x_tick_base = f.bottom() + style::kTickLength + style::kAscent * style::kTickFont + 2;
+  l.x_title_base = l.x_tick_base + 8 + style::kAscent * style::kTitleFont;
+  l.legend_y = l.x_title_base + 10 + style::kLegendMark;
+  l.legend = legendOf(marks);
   double legendWidth = 0;
-  for (const LegendItem& item : legend)
-    legendWidth += style::kLegendMark + 4 + textWidth(item.text, style::kLegendFont) +
-                   style::kLegendSpacing;
+  for (const LegendItem& item : l.legend) legendWidth += legendItemWidth(item);
 
-  const double width = std::max({f.right() + style::kMargin, f.left + legendWidth,
-                                 xTitleX + xTitleWidth / 2 + style::kMargin});
-  const double height = legendY + style::kLegendMark / 2 + style::kMargin;
+  l.width = std::max({f.right() + style::kMargin, f.left + legendWidth,
+                      l.x_title_x + xTitleWidth / 2 + style::kMargin});
+  l.height = l.legend_y + style::kLegendMark / 2 + style::kMargin;
+  return l;
+}
 
-  // Marks and their labels.
-  std::vector<LabelRequest> requests;
-  const double labelHeight = (style::kAscent + style::kDescent) * style::kLabelFont;
-  for (Mark& m : marks) {
-    m.cx = f.px(m.x);
-    m.cy = f.py(m.y);
-    requests.push_back(
-        {markBox(m.attribute, m.cx, m.cy), textWidth(m.label, style::kLabelFont), labelHeight});
-  }
-  const Box bounds{f.left, f.top, f.right(), f.bottom()};
-  std::vector<LabelPlace> places = placeLabels(requests, bounds, style::kLabelGap);
-
-  SvgMap map;
-  for (std::size_t i = 0; i < marks.size(); ++i)
-    if (!places[i].free)
-      map.unplaced.push_back((marks[i].attribute ? "attribute: " : "individual: ") + marks[i].label);
-
-  std::string& s = map.svg;
-  s += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + px(width) +
-       "\" height=\"" + px(height) + "\" viewBox=\"0 0 " + px(width) + " " + px(height) +
-       "\" font-family=\"" + std::string(style::kFontFamily) + "\">\n";
-  s += "<title>" + escapedText(cleanText(r.input)) + ": factor " + std::to_string(h) +
-       " across, factor " + std::to_string(v) + " up</title>\n";
-  s += "<desc>Symmetric map of " + escapedText(cleanText(r.input)) + ", factors " +
-       std::to_string(h) + " and " + std::to_string(v) + ": " +
-       std::to_string(r.individual_points.size()) + " individuals, " +
+void writeDescription(const Results& r, int h, int v, const std::vector<std::string>& unplaced,
+                      std::string& s) {
+  const std::string input = escapedText(cleanText(r.input));
+  s += "<title>" + input + ": factor " + std::to_string(h) + " across, factor " +
+       std::to_string(v) + " up</title>\n";
+  s += "<desc>Symmetric map of " + input + ", factors " + std::to_string(h) + " and " +
+       std::to_string(v) + ": " + std::to_string(r.individual_points.size()) + " individuals, " +
        std::to_string(r.attribute_points.size()) + " attributes.\n";
-  if (map.unplaced.empty()) {
+  if (unplaced.empty()) {
     s += "Every label is placed free.";
   } else {
-    s += "Labels not placed free (" + std::to_string(map.unplaced.size()) + "):";
-    for (const std::string& u : map.unplaced) {
+    s += "Labels not placed free (" + std::to_string(unplaced.size()) + "):";
+    for (const std::string& u : unplaced) {
       s += '\n';
       s += escapedText(u);
     }
   }
   s += "</desc>\n";
+}
 
-  s += "<rect class=\"background\" x=\"0\" y=\"0\" width=\"" + px(width) + "\" height=\"" +
-       px(height) + "\" fill=\"" + std::string(style::kBackground) + "\"/>\n";
+void writeFrameAndAxes(const Layout& l, std::string& s) {
+  const MapFrame& f = l.frame;
+  s += "<rect class=\"background\" x=\"0\" y=\"0\" width=\"" + px(l.width) + "\" height=\"" +
+       px(l.height) + "\" fill=\"" + std::string(style::kBackground) + "\"/>\n";
   s += "<rect class=\"frame\" x=\"" + px(f.left) + "\" y=\"" + px(f.top) + "\" width=\"" +
        px(f.width) + "\" height=\"" + px(f.height) + "\" fill=\"none\" stroke=\"" +
        std::string(style::kFrameColour) + "\" stroke-width=\"1.00\"/>\n";
@@ -220,48 +221,58 @@ SvgMap svgMap(const Results& r, int h, int v) {
             style::kAxisWidth);
   s += line("axis-y", f.origin_x, f.top, f.origin_x, f.bottom(), style::kAxisColour,
             style::kAxisWidth);
+}
 
+void writeTicksAndTitles(const Layout& l, std::string& s) {
+  const MapFrame& f = l.frame;
   s += "<g class=\"ticks\">\n";
   for (const Tick& t : f.x_ticks) {
-    double x = f.px(t.value);
+    const double x = f.px(t.value);
     s += line("tick-x", x, f.bottom(), x, f.bottom() + style::kTickLength, style::kFrameColour, 1);
-    s += text(x, tickBase, style::kTickFont, "middle", style::kTextColour, "tick-x",
+    s += text(x, l.x_tick_base, style::kTickFont, "middle", style::kTextColour, "tick-x",
               fixedText(t.value, t.decimals));
   }
   for (const Tick& t : f.y_ticks) {
-    double y = f.py(t.value);
+    const double y = f.py(t.value);
     s += line("tick-y", f.left - style::kTickLength, y, f.left, y, style::kFrameColour, 1);
-    s += text(f.left - tickGap, y + style::kTickFont * 0.35, style::kTickFont, "end",
+    s += text(f.left - l.tick_gap, y + style::kTickFont * 0.35, style::kTickFont, "end",
               style::kTextColour, "tick-y", fixedText(t.value, t.decimals));
   }
   s += "</g>\n";
+  s += text(l.x_title_x, l.x_title_base, style::kTitleFont, "middle", style::kTextColour,
+            "title-x", l.x_title);
+  const double y = f.top + f.height / 2;
+  s += text(l.y_title_base, y, style::kTitleFont, "middle", style::kTextColour, "title-y",
+            l.y_title, " transform=\"rotate(-90 " + px(l.y_title_base) + " " + px(y) + ")\"");
+}
 
-  s += text(xTitleX, xTitleBase, style::kTitleFont, "middle", style::kTextColour, "title-x",
-            xTitle);
-  const double yTitleY = f.top + f.height / 2;
-  s += text(titleBase, yTitleY, style::kTitleFont, "middle", style::kTextColour, "title-y",
-            yTitle, " transform=\"rotate(-90 " + px(titleBase) + " " + px(yTitleY) + ")\"");
-
+void writeLegend(const Layout& l, std::string& s) {
   s += "<g class=\"legend\">\n";
-  double lx = f.left;
-  for (const LegendItem& item : legend) {
-    s += shape(item.attribute, item.supplementary, lx + style::kLegendMark / 2, legendY,
-               "legend-mark", "") +
-         "\n";
-    s += text(lx + style::kLegendMark + 4, legendY + style::kLegendFont * 0.35, style::kLegendFont,
-              "start", style::kTextColour, "", item.text);
-    lx += style::kLegendMark + 4 + textWidth(item.text, style::kLegendFont) + style::kLegendSpacing;
+  double x = l.frame.left;
+  for (const LegendItem& item : l.legend) {
+    s += shape(item.attribute, item.supplementary, x + style::kLegendMark / 2, l.legend_y,
+               "legend-mark", "");
+    s += '\n';
+    s += text(x + style::kLegendMark + 4, l.legend_y + style::kLegendFont * 0.35,
+              style::kLegendFont, "start", style::kTextColour, "", item.text);
+    x += legendItemWidth(item);
   }
   s += "</g>\n";
+}
 
+// The marks, each with a <title> for a browser to show, then the labels on
+// top of every mark, in the same order.
+void writePoints(const std::vector<Mark>& marks, const std::vector<LabelPlace>& places,
+                 std::string& s) {
   s += "<g class=\"marks\">\n";
   for (const Mark& m : marks) {
     std::string cls = m.attribute ? "attribute" : "individual";
     if (m.point->supplementary) cls += " supplementary";
-    std::string title = "<title>" + escapedText(m.label) + " (" + kindName(m) +
-                        "): " + shortestText(static_cast<float>(m.x)) + ", " +
-                        shortestText(static_cast<float>(m.y)) + "</title>";
-    s += shape(m.attribute, m.point->supplementary, m.cx, m.cy, cls, title) + "\n";
+    const std::string title = "<title>" + escapedText(m.label) + " (" + kindName(m) + "): " +
+                              shortestText(static_cast<float>(m.x)) + ", " +
+                              shortestText(static_cast<float>(m.y)) + "</title>";
+    s += shape(m.attribute, m.point->supplementary, m.cx, m.cy, cls, title);
+    s += '\n';
   }
   s += "</g>\n<g class=\"labels\">\n";
   for (std::size_t i = 0; i < marks.size(); ++i) {
@@ -269,12 +280,49 @@ SvgMap svgMap(const Results& r, int h, int v) {
     std::string cls = m.attribute ? "label attribute" : "label individual";
     if (m.point->supplementary) cls += " supplementary";
     if (!places[i].free) cls += " unplaced";
-    std::string extra = m.point->supplementary ? " font-style=\"italic\"" : "";
+    const std::string extra = m.point->supplementary ? " font-style=\"italic\"" : "";
     s += text(places[i].box.left, places[i].box.top + style::kAscent * style::kLabelFont,
-              style::kLabelFont, "start", m.attribute ? style::kAttributeText : style::kIndividualText,
-              cls, m.label, extra);
+              style::kLabelFont, "start",
+              m.attribute ? style::kAttributeText : style::kIndividualText, cls, m.label, extra);
   }
-  s += "</g>\n</svg>\n";
+  s += "</g>\n";
+}
+
+}  // namespace
+
+SvgMap svgMap(const Results& r, int h, int v) {
+  if (h < 1 || v <= h || v > r.factors)
+    throw std::invalid_argument("no map of factors " + std::to_string(h) + " and " +
+                                std::to_string(v) + " among " + std::to_string(r.factors));
+  std::vector<Mark> marks = marksOf(r, h, v);
+  const Layout l = layoutOf(r, h, v, marks);
+
+  std::vector<LabelRequest> requests;
+  const double labelHeight = (style::kAscent + style::kDescent) * style::kLabelFont;
+  for (Mark& m : marks) {
+    m.cx = l.frame.px(m.x);
+    m.cy = l.frame.py(m.y);
+    requests.push_back(
+        {markBox(m.attribute, m.cx, m.cy), textWidth(m.label, style::kLabelFont), labelHeight});
+  }
+  const Box bounds{l.frame.left, l.frame.top, l.frame.right(), l.frame.bottom()};
+  const std::vector<LabelPlace> places = placeLabels(requests, bounds, style::kLabelGap);
+
+  SvgMap map;
+  for (std::size_t i = 0; i < marks.size(); ++i)
+    if (!places[i].free)
+      map.unplaced.push_back((marks[i].attribute ? "attribute: " : "individual: ") + marks[i].label);
+
+  std::string& s = map.svg;
+  s += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + px(l.width) +
+       "\" height=\"" + px(l.height) + "\" viewBox=\"0 0 " + px(l.width) + " " + px(l.height) +
+       "\" font-family=\"" + std::string(style::kFontFamily) + "\">\n";
+  writeDescription(r, h, v, map.unplaced, s);
+  writeFrameAndAxes(l, s);
+  writeTicksAndTitles(l, s);
+  writeLegend(l, s);
+  writePoints(marks, places, s);
+  s += "</svg>\n";
   return map;
 }
 
