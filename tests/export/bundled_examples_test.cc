@@ -4,6 +4,7 @@
 // runs on real tables before the companion's own reader exists.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -75,6 +76,8 @@ Results fromLegacyRun(const std::string& name) {
   return r;
 }
 
+// With QUELMARO_KEEP_MAPS=DIR the maps and pages are also written to DIR,
+// to be looked at.
 TEST(BundledExamples, EveryMapPassesTheChecks) {
   for (const char* name : {"small.txt", "small-values-first.txt", "shops.txt", "survey.txt",
                            "largest.txt"}) {
@@ -92,7 +95,10 @@ TEST(BundledExamples, EveryMapPassesTheChecks) {
           testing::writeFile(std::filesystem::path(keep) / (name + std::string("-") + svgMapFileName(h, v)), svgFile(map));
       }
     std::cout << "\n";
-    EXPECT_NO_THROW(htmlPage(r));
+    const std::string page = htmlPage(r);
+    testing::xmllintAccepts(page);
+    if (const char* keep = std::getenv("QUELMARO_KEEP_MAPS"))
+      testing::writeFile(std::filesystem::path(keep) / (name + std::string(".html")), page);
   }
 }
 
