@@ -61,8 +61,21 @@ std::vector<int> neighbourCounts(const std::vector<LabelRequest>& requests) {
 std::vector<LabelPlace> placeLabels(const std::vector<LabelRequest>& requests, const Box& bounds,
                                     double gap) {
   const std::size_t n = requests.size();
-  std::vector<Box> marks(n);
-  for (std::size_t i = 0; i < n; ++i) marks[i] = requests[i].mark;
+  // Every place a label may take lies within its reach; only points whose
+  // reaches meet can be in each other's way.
+  std::vector<Box> reach(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const LabelRequest& r = requests[i];
+    reach[i] = {r.mark.left - gap - r.width, r.mark.top - gap - r.height,
+                r.mark.right + gap + r.width, r.mark.bottom + gap + r.height};
+  }
+  std::vector<std::vector<std::size_t>> near(n);  // in ascending order
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 1; j < n; ++j)
+      if (overlaps(reach[i], reach[j])) {
+        near[i].push_back(j);
+        near[j].push_back(i);
+      }
 
   std::vector<int> counts = neighbourCounts(requests);
   std::vector<std::size_t> order(n);
@@ -71,28 +84,24 @@ std::vector<LabelPlace> placeLabels(const std::vector<LabelRequest>& requests, c
                    [&](std::size_t a, std::size_t b) { return counts[a] > counts[b]; });
 
   std::vector<LabelPlace> places(n);
-  std::vector<Box> taken;  // the labels placed so far
-  auto isFree = [&](const Box& b) {
+  std::vector<bool> done(n, false);  // labels placed so far
+  auto isFree = [&](const Box& b, std::size_t i) {
     if (!inside(b, bounds)) return false;
-    for (const Box& m : marks)
-      if (overlaps(b, m)) return false;
-    for (const Box& t : taken)
-      if (overlaps(b, t)) return false;
+    for (std::size_t j : near[i])
+      if (overlaps(b, requests[j].mark) || (done[j] && overlaps(b, places[j].box))) return false;
     return true;
   };
 
   std::vector<std::size_t> deferred;
   for (std::size_t i : order) {
-    bool placed = false;
     for (const Box& c : candidates(requests[i], gap)) {
-      if (isFree(c)) {
+      if (isFree(c, i)) {
         places[i] = {c, true};
-        taken.push_back(c);
-        placed = true;
+        done[i] = true;
         break;
       }
     }
-    if (!placed) deferred.push_back(i);
+    if (!done[i]) deferred.push_back(i);
   }
 
   // The rest where they cover least; a label out of the bounds costs the
@@ -101,16 +110,18 @@ std::vector<LabelPlace> placeLabels(const std::vector<LabelRequest>& requests, c
     double best = -1;
     for (const Box& c : candidates(requests[i], gap)) {
       double cost = 0;
-      for (const Box& m : marks) cost += overlapArea(c, m);
-      for (const Box& t : taken) cost += overlapArea(c, t);
-      double area = (c.right - c.left) * (c.bottom - c.top);
+      for (std::size_t j : near[i]) {
+        cost += overlapArea(c, requests[j].mark);
+        if (done[j]) cost += overlapArea(c, places[j].box);
+      }
+      const double area = (c.right - c.left) * (c.bottom - c.top);
       cost += 1e6 * (area - overlapArea(c, bounds));
       if (best < 0 || cost < best) {
         best = cost;
         places[i] = {c, false};
       }
     }
-    taken.push_back(places[i].box);
+    done[i] = true;
   }
   return places;
 }
