@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <stdexcept>
 #include <string_view>
 
@@ -62,26 +63,35 @@ std::string axisTitle(const Results& r, int factor) {
   return title;
 }
 
+// Appends each part to `s`: the writers build the picture in place.
+void put(std::string& s, std::initializer_list<std::string_view> parts) {
+  for (std::string_view p : parts) s += p;
+}
+
 // The shape of a mark centred at (x, y): a circle for individuals, a
-// triangle pointing up for attributes; hollow when supplementary.
-std::string shape(bool attribute, bool supplementary, double x, double y, const std::string& cls,
-                  const std::string& inner) {
+// triangle pointing up for attributes; hollow when supplementary. A
+// non-empty `title` (XML text) goes inside as its <title>.
+void shape(std::string& s, bool attribute, bool supplementary, double x, double y,
+           std::string_view cls, std::string_view title) {
   std::string_view fill = supplementary ? style::kHollowFill
                           : attribute   ? style::kAttributeFill
                                         : style::kIndividualFill;
   std::string_view stroke = attribute ? style::kAttributeStroke : style::kIndividualStroke;
-  std::string paint = " fill=\"" + std::string(fill) + "\" stroke=\"" + std::string(stroke) +
-                      "\" stroke-width=\"" + px(style::kMarkStrokeWidth) + "\"";
-  std::string s;
   if (attribute) {
     const double r = style::kTriangleRadius, half = r * kHalfSqrt3;
-    s = "<polygon class=\"" + cls + "\" points=\"" + px(x) + "," + px(y - r) + " " + px(x + half) +
-        "," + px(y + r / 2) + " " + px(x - half) + "," + px(y + r / 2) + "\"" + paint;
+    put(s, {"<polygon class=\"", cls, "\" points=\"", px(x), ",", px(y - r), " ", px(x + half), ",",
+            px(y + r / 2), " ", px(x - half), ",", px(y + r / 2), "\""});
   } else {
-    s = "<circle class=\"" + cls + "\" cx=\"" + px(x) + "\" cy=\"" + px(y) + "\" r=\"" +
-        px(style::kCircleRadius) + "\"" + paint;
+    put(s, {"<circle class=\"", cls, "\" cx=\"", px(x), "\" cy=\"", px(y), "\" r=\"",
+            px(style::kCircleRadius), "\""});
   }
-  return inner.empty() ? s + "/>" : s + ">" + inner + (attribute ? "</polygon>" : "</circle>");
+  put(s, {" fill=\"", fill, "\" stroke=\"", stroke, "\" stroke-width=\"",
+          px(style::kMarkStrokeWidth), "\""});
+  if (title.empty()) {
+    s += "/>\n";
+  } else {
+    put(s, {"><title>", title, "</title>", attribute ? "</polygon>\n" : "</circle>\n"});
+  }
 }
 
 // The extent of a mark centred at (x, y), its stroke included.
@@ -95,21 +105,22 @@ Box markBox(bool attribute, double x, double y) {
   return {x - half - stroke, y - r - stroke, x + half + stroke, y + r / 2 + stroke};
 }
 
-std::string text(double x, double y, double font, std::string_view anchor, std::string_view fill,
-                 const std::string& cls, const std::string& body, const std::string& extra = "") {
-  std::string s = "<text";
-  if (!cls.empty()) s += " class=\"" + cls + "\"";
-  s += " x=\"" + px(x) + "\" y=\"" + px(y) + "\" font-size=\"" + px(font) + "\"";
-  if (anchor != "start") s += " text-anchor=\"" + std::string(anchor) + "\"";
-  s += " fill=\"" + std::string(fill) + "\"" + extra + ">" + escapedText(body) + "</text>\n";
-  return s;
+// A line of text; `body` is plain text, escaped here, `extra` more
+// attributes as written.
+void text(std::string& s, double x, double y, double font, std::string_view anchor,
+          std::string_view fill, std::string_view cls, std::string_view body,
+          std::string_view extra = "") {
+  s += "<text";
+  if (!cls.empty()) put(s, {" class=\"", cls, "\""});
+  put(s, {" x=\"", px(x), "\" y=\"", px(y), "\" font-size=\"", px(font), "\""});
+  if (anchor != "start") put(s, {" text-anchor=\"", anchor, "\""});
+  put(s, {" fill=\"", fill, "\"", extra, ">", escapedText(body), "</text>\n"});
 }
 
-std::string line(const std::string& cls, double x1, double y1, double x2, double y2,
-                 std::string_view colour, double width) {
-  return "<line class=\"" + cls + "\" x1=\"" + px(x1) + "\" y1=\"" + px(y1) + "\" x2=\"" + px(x2) +
-         "\" y2=\"" + px(y2) + "\" stroke=\"" + std::string(colour) + "\" stroke-width=\"" +
-         px(width) + "\"/>\n";
+void line(std::string& s, std::string_view cls, double x1, double y1, double x2, double y2,
+          std::string_view colour, double width) {
+  put(s, {"<line class=\"", cls, "\" x1=\"", px(x1), "\" y1=\"", px(y1), "\" x2=\"", px(x2),
+          "\" y2=\"", px(y2), "\" stroke=\"", colour, "\" stroke-width=\"", px(width), "\"/>\n"});
 }
 
 struct LegendItem {
@@ -217,10 +228,10 @@ void writeFrameAndAxes(const Layout& l, std::string& s) {
   s += "<rect class=\"frame\" x=\"" + px(f.left) + "\" y=\"" + px(f.top) + "\" width=\"" +
        px(f.width) + "\" height=\"" + px(f.height) + "\" fill=\"none\" stroke=\"" +
        std::string(style::kFrameColour) + "\" stroke-width=\"1.00\"/>\n";
-  s += line("axis-x", f.left, f.origin_y, f.right(), f.origin_y, style::kAxisColour,
-            style::kAxisWidth);
-  s += line("axis-y", f.origin_x, f.top, f.origin_x, f.bottom(), style::kAxisColour,
-            style::kAxisWidth);
+  line(s, "axis-x", f.left, f.origin_y, f.right(), f.origin_y, style::kAxisColour,
+       style::kAxisWidth);
+  line(s, "axis-y", f.origin_x, f.top, f.origin_x, f.bottom(), style::kAxisColour,
+       style::kAxisWidth);
 }
 
 void writeTicksAndTitles(const Layout& l, std::string& s) {
@@ -228,33 +239,32 @@ void writeTicksAndTitles(const Layout& l, std::string& s) {
   s += "<g class=\"ticks\">\n";
   for (const Tick& t : f.x_ticks) {
     const double x = f.px(t.value);
-    s += line("tick-x", x, f.bottom(), x, f.bottom() + style::kTickLength, style::kFrameColour, 1);
-    s += text(x, l.x_tick_base, style::kTickFont, "middle", style::kTextColour, "tick-x",
-              fixedText(t.value, t.decimals));
+    line(s, "tick-x", x, f.bottom(), x, f.bottom() + style::kTickLength, style::kFrameColour, 1);
+    text(s, x, l.x_tick_base, style::kTickFont, "middle", style::kTextColour, "tick-x",
+         fixedText(t.value, t.decimals));
   }
   for (const Tick& t : f.y_ticks) {
     const double y = f.py(t.value);
-    s += line("tick-y", f.left - style::kTickLength, y, f.left, y, style::kFrameColour, 1);
-    s += text(f.left - l.tick_gap, y + style::kTickFont * 0.35, style::kTickFont, "end",
-              style::kTextColour, "tick-y", fixedText(t.value, t.decimals));
+    line(s, "tick-y", f.left - style::kTickLength, y, f.left, y, style::kFrameColour, 1);
+    text(s, f.left - l.tick_gap, y + style::kTickFont * 0.35, style::kTickFont, "end",
+         style::kTextColour, "tick-y", fixedText(t.value, t.decimals));
   }
   s += "</g>\n";
-  s += text(l.x_title_x, l.x_title_base, style::kTitleFont, "middle", style::kTextColour,
-            "title-x", l.x_title);
+  text(s, l.x_title_x, l.x_title_base, style::kTitleFont, "middle", style::kTextColour, "title-x",
+       l.x_title);
   const double y = f.top + f.height / 2;
-  s += text(l.y_title_base, y, style::kTitleFont, "middle", style::kTextColour, "title-y",
-            l.y_title, " transform=\"rotate(-90 " + px(l.y_title_base) + " " + px(y) + ")\"");
+  text(s, l.y_title_base, y, style::kTitleFont, "middle", style::kTextColour, "title-y", l.y_title,
+       " transform=\"rotate(-90 " + px(l.y_title_base) + " " + px(y) + ")\"");
 }
 
 void writeLegend(const Layout& l, std::string& s) {
   s += "<g class=\"legend\">\n";
   double x = l.frame.left;
   for (const LegendItem& item : l.legend) {
-    s += shape(item.attribute, item.supplementary, x + style::kLegendMark / 2, l.legend_y,
-               "legend-mark", "");
-    s += '\n';
-    s += text(x + style::kLegendMark + 4, l.legend_y + style::kLegendFont * 0.35,
-              style::kLegendFont, "start", style::kTextColour, "", item.text);
+    shape(s, item.attribute, item.supplementary, x + style::kLegendMark / 2, l.legend_y,
+          "legend-mark", "");
+    text(s, x + style::kLegendMark + 4, l.legend_y + style::kLegendFont * 0.35, style::kLegendFont,
+         "start", style::kTextColour, "", item.text);
     x += legendItemWidth(item);
   }
   s += "</g>\n";
@@ -268,11 +278,10 @@ void writePoints(const std::vector<Mark>& marks, const std::vector<LabelPlace>& 
   for (const Mark& m : marks) {
     std::string cls = m.attribute ? "attribute" : "individual";
     if (m.point->supplementary) cls += " supplementary";
-    const std::string title = "<title>" + escapedText(m.label) + " (" + kindName(m) + "): " +
+    const std::string title = escapedText(m.label) + " (" + kindName(m) + "): " +
                               shortestText(static_cast<float>(m.x)) + ", " +
-                              shortestText(static_cast<float>(m.y)) + "</title>";
-    s += shape(m.attribute, m.point->supplementary, m.cx, m.cy, cls, title);
-    s += '\n';
+                              shortestText(static_cast<float>(m.y));
+    shape(s, m.attribute, m.point->supplementary, m.cx, m.cy, cls, title);
   }
   s += "</g>\n<g class=\"labels\">\n";
   for (std::size_t i = 0; i < marks.size(); ++i) {
@@ -281,9 +290,9 @@ void writePoints(const std::vector<Mark>& marks, const std::vector<LabelPlace>& 
     if (m.point->supplementary) cls += " supplementary";
     if (!places[i].free) cls += " unplaced";
     const std::string extra = m.point->supplementary ? " font-style=\"italic\"" : "";
-    s += text(places[i].box.left, places[i].box.top + style::kAscent * style::kLabelFont,
-              style::kLabelFont, "start",
-              m.attribute ? style::kAttributeText : style::kIndividualText, cls, m.label, extra);
+    text(s, places[i].box.left, places[i].box.top + style::kAscent * style::kLabelFont,
+         style::kLabelFont, "start", m.attribute ? style::kAttributeText : style::kIndividualText,
+         cls, m.label, extra);
   }
   s += "</g>\n";
 }
@@ -314,6 +323,7 @@ SvgMap svgMap(const Results& r, int h, int v) {
       map.unplaced.push_back((marks[i].attribute ? "attribute: " : "individual: ") + marks[i].label);
 
   std::string& s = map.svg;
+  s.reserve(2000 + 400 * marks.size());
   s += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + px(l.width) +
        "\" height=\"" + px(l.height) + "\" viewBox=\"0 0 " + px(l.width) + " " + px(l.height) +
        "\" font-family=\"" + std::string(style::kFontFamily) + "\">\n";
