@@ -71,18 +71,16 @@ std::string summary(const Results& r) {
 }
 
 std::string eigenvalues(const Results& r) {
-  float largest = 0;
-  for (const Eigenvalue& e : r.eigenvalues) largest = std::max(largest, e.percent);
   std::string s =
       "<section id=\"eigenvalues\">\n<h2>Eigenvalues</h2>\n<table>\n"
       "<tr><th scope=\"col\">Factor</th><th scope=\"col\">Eigenvalue</th>"
       "<th scope=\"col\">Percent</th><th scope=\"col\">Cumulative</th>"
       "<th scope=\"col\">Share of the total inertia</th></tr>\n";
   for (const Eigenvalue& e : r.eigenvalues) {
-    double share = largest > 0 ? 100.0 * e.percent / largest : 0.0;
+    const double share = std::clamp(static_cast<double>(e.percent), 0.0, 100.0);
     s += "<tr><td>" + std::to_string(e.factor) + "</td><td>" + shortestText(e.value) + "</td><td>" +
          fixedText(e.percent, 1) + "</td><td>" + fixedText(e.cumulative_percent, 1) +
-         "</td><td class=\"bar\"><span style=\"width: " + fixedText(std::max(share, 0.0), 1) +
+         "</td><td class=\"bar\"><span style=\"width: " + fixedText(share, 1) +
          "%\"></span></td></tr>\n";
   }
   return s + "</table>\n</section>\n";

@@ -68,12 +68,12 @@ TEST(HtmlPage, ShowsTheFiguresOfTheAnalysis) {
   EXPECT_NE(page.find("<tr><th scope=\"row\">Chi-square</th><td>215.58</td></tr>"), std::string::npos);
   EXPECT_NE(page.find("<tr><th scope=\"row\">Degrees of freedom</th><td>2</td></tr>"),
             std::string::npos);
-  // Eigenvalues with their percents, the bars scaled to the largest.
+  // Eigenvalues with their percents, each bar its share of the whole width.
   EXPECT_NE(page.find("<tr><td>1</td><td>0.076</td><td>43.5</td><td>43.5</td><td class=\"bar\">"
-                      "<span style=\"width: 100.0%\"></span></td></tr>"),
+                      "<span style=\"width: 43.5%\"></span></td></tr>"),
             std::string::npos);
   EXPECT_NE(page.find("<tr><td>2</td><td>0.0512</td><td>29.3</td><td>72.8</td><td class=\"bar\">"
-                      "<span style=\"width: 67.4%\"></span></td></tr>"),
+                      "<span style=\"width: 29.3%\"></span></td></tr>"),
             std::string::npos);
   // Each point once in its table, escaped; supplementary points have no mass.
   EXPECT_EQ(count(page, "<td class=\"label\">A&lt;B &amp; &#39;C&#39;</td>"), 1);
