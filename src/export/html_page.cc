@@ -105,7 +105,7 @@ std::string readingNote() {
 
 std::string maps(const Results& r) {
   std::string s;
-  if (r.factors < 2) return "<section id=\"maps\">\n<p>With one factor there is no map.</p>\n</section>\n";
+  if (r.factors < 2) return "<section id=\"maps\">\n<p>With fewer than two factors there is no map.</p>\n</section>\n";
   for (int h = 1; h <= r.factors; ++h)
     for (int v = h + 1; v <= r.factors; ++v) {
       SvgMap map = svgMap(r, h, v);

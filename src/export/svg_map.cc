@@ -29,7 +29,7 @@ struct Mark {
   bool attribute;
   std::string label;  // cleaned
   double x, y;        // coordinates on factors h and v
-  double cx = 0, cy = 0;
+  double cx = 0, cy = 0;  // its centre in the picture
 };
 
 std::string kindName(const Mark& m) {

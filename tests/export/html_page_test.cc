@@ -92,14 +92,14 @@ TEST(HtmlPage, PrintsEachMapOnAPageOfItsOwn) {
   EXPECT_NE(page.find("  section.map { break-before: page; break-inside: avoid; }"), std::string::npos);
 }
 
-TEST(HtmlPage, OneFactorGivesNoMap) {
+TEST(HtmlPage, FewerThanTwoFactorsGiveNoMap) {
   Results r = smallResults();
   r.factors = 1;
   for (auto* points : {&r.individual_points, &r.attribute_points})
     for (Point& p : *points) p.coordinates.resize(1);
   const std::string page = htmlPage(r);
   EXPECT_EQ(page.find("<svg"), std::string::npos);
-  EXPECT_NE(page.find("With one factor there is no map."), std::string::npos);
+  EXPECT_NE(page.find("With fewer than two factors there is no map."), std::string::npos);
   testing::xmllintAccepts(page);
 }
 
