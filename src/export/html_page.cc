@@ -50,12 +50,14 @@ std::string row(std::string_view name, const std::string& value) {
 }
 
 std::size_t supplementaryCount(const std::vector<Point>& points) {
-  return std::count_if(points.begin(), points.end(), [](const Point& p) { return p.supplementary; });
+  return std::count_if(points.begin(), points.end(),
+                       [](const Point& p) { return p.supplementary; });
 }
 
 std::string countWithSupplementary(int active, const std::vector<Point>& points) {
   std::string s = std::to_string(active);
-  if (std::size_t sup = supplementaryCount(points)) s += " (and " + std::to_string(sup) + " supplementary)";
+  if (std::size_t sup = supplementaryCount(points))
+    s += " (and " + std::to_string(sup) + " supplementary)";
   return s;
 }
 
@@ -105,13 +107,15 @@ std::string readingNote() {
 
 std::string maps(const Results& r) {
   std::string s;
-  if (r.factors < 2) return "<section id=\"maps\">\n<p>With fewer than two factors there is no map.</p>\n</section>\n";
+  if (r.factors < 2)
+    return "<section id=\"maps\">\n<p>With fewer than two factors there is no "
+           "map.</p>\n</section>\n";
   for (int h = 1; h <= r.factors; ++h)
     for (int v = h + 1; v <= r.factors; ++v) {
       SvgMap map = svgMap(r, h, v);
       std::string id = "map-" + std::to_string(h) + "-" + std::to_string(v);
-      s += "<section class=\"map\" id=\"" + id + "\">\n<h2>Factors " + std::to_string(h) +
-           " and " + std::to_string(v) + "</h2>\n<figure>\n" + map.svg + "<figcaption>Factor " +
+      s += "<section class=\"map\" id=\"" + id + "\">\n<h2>Factors " + std::to_string(h) + " and " +
+           std::to_string(v) + "</h2>\n<figure>\n" + map.svg + "<figcaption>Factor " +
            std::to_string(h) + " across, factor " + std::to_string(v) + " up. ";
       if (map.unplaced.empty()) {
         s += "Every label is placed free.";
@@ -170,8 +174,8 @@ std::string htmlPage(const Results& r) {
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\" />\n"
          "<title>Correspondence analysis of " +
          html(r.input) + "</title>\n<style>\n" + styleSheet() +
-         "</style>\n</head>\n<body>\n<h1>Correspondence analysis of " + html(r.input) +
-         "</h1>\n" + summary(r) + eigenvalues(r) + readingNote() + maps(r) +
+         "</style>\n</head>\n<body>\n<h1>Correspondence analysis of " + html(r.input) + "</h1>\n" +
+         summary(r) + eigenvalues(r) + readingNote() + maps(r) +
          pointTable(r, r.individual_points, "individuals", "Individuals") +
          pointTable(r, r.attribute_points, "attributes", "Attributes") + "</body>\n</html>\n";
 }

@@ -27,8 +27,8 @@ double textWidth(std::string_view text, double font) {
 struct Mark {
   const Point* point;
   bool attribute;
-  std::string label;  // cleaned
-  double x, y;        // coordinates on factors h and v
+  std::string label;      // cleaned
+  double x, y;            // coordinates on factors h and v
   double cx = 0, cy = 0;  // its centre in the picture
 };
 
@@ -45,7 +45,8 @@ std::vector<Mark> marksOf(const Results& r, int h, int v) {
         throw std::invalid_argument("point \"" + p.label + "\" has fewer coordinates than factors");
       double x = p.coordinates[h - 1], y = p.coordinates[v - 1];
       if (!std::isfinite(x) || !std::isfinite(y))
-        throw std::invalid_argument("point \"" + p.label + "\" has a coordinate that is not finite");
+        throw std::invalid_argument("point \"" + p.label +
+                                    "\" has a coordinate that is not finite");
       marks.push_back({&p, attribute, cleanText(p.label), x, y});
     }
   };
@@ -135,8 +136,8 @@ struct Layout {
   double tick_gap = 0;           // from the frame to a y tick label's end
   double x_tick_base = 0;        // baseline of the x tick labels
   double x_title_x = 0, x_title_base = 0;
-  double y_title_base = 0;       // the rotated y title's baseline, across
-  double legend_y = 0;           // centre line of the legend
+  double y_title_base = 0;  // the rotated y title's baseline, across
+  double legend_y = 0;      // centre line of the legend
   std::string x_title, y_title;
   std::vector<LegendItem> legend;
 };
@@ -278,8 +279,8 @@ void writePoints(const std::vector<Mark>& marks, const std::vector<LabelPlace>& 
   for (const Mark& m : marks) {
     std::string cls = m.attribute ? "attribute" : "individual";
     if (m.point->supplementary) cls += " supplementary";
-    const std::string title = escapedText(m.label) + " (" + kindName(m) + "): " +
-                              shortestText(static_cast<float>(m.x)) + ", " +
+    const std::string title = escapedText(m.label) + " (" + kindName(m) +
+                              "): " + shortestText(static_cast<float>(m.x)) + ", " +
                               shortestText(static_cast<float>(m.y));
     shape(s, m.attribute, m.point->supplementary, m.cx, m.cy, cls, title);
   }
@@ -320,7 +321,8 @@ SvgMap svgMap(const Results& r, int h, int v) {
   SvgMap map;
   for (std::size_t i = 0; i < marks.size(); ++i)
     if (!places[i].free)
-      map.unplaced.push_back((marks[i].attribute ? "attribute: " : "individual: ") + marks[i].label);
+      map.unplaced.push_back((marks[i].attribute ? "attribute: " : "individual: ") +
+                             marks[i].label);
 
   std::string& s = map.svg;
   s.reserve(2000 + 400 * marks.size());

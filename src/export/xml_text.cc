@@ -15,10 +15,10 @@ std::size_t sequenceLength(std::string_view s) {
   for (std::size_t i = 1; i < n; ++i)
     if ((byte(i) & 0xC0) != 0x80) return 0;
   unsigned char c = byte(1);
-  if (b == 0xE0 && c < 0xA0) return 0;   // overlong
-  if (b == 0xED && c >= 0xA0) return 0;  // surrogate
-  if (b == 0xF0 && c < 0x90) return 0;   // overlong
-  if (b == 0xF4 && c >= 0x90) return 0;  // beyond U+10FFFF
+  if (b == 0xE0 && c < 0xA0) return 0;                                // overlong
+  if (b == 0xED && c >= 0xA0) return 0;                               // surrogate
+  if (b == 0xF0 && c < 0x90) return 0;                                // overlong
+  if (b == 0xF4 && c >= 0x90) return 0;                               // beyond U+10FFFF
   if (b == 0xEF && c == 0xBF && n == 3 && byte(2) >= 0xBE) return 0;  // U+FFFE, U+FFFF
   return n;
 }
@@ -47,13 +47,18 @@ std::string escapedText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else if (c == '"') {
+      out += "&quot;";
+    } else if (c == '\'') {
+      out += "&#39;";
+    } else {
+      out += c;
     }
   }
   return out;

@@ -33,7 +33,8 @@ void readEigenvalues(const std::string& report, Results& r) {
       break;
     }
     cumulative += percent;
-    r.eigenvalues.push_back({static_cast<int>(r.eigenvalues.size()) + 1, value, percent, cumulative});
+    r.eigenvalues.push_back(
+        {static_cast<int>(r.eigenvalues.size()) + 1, value, percent, cumulative});
   }
 }
 
@@ -79,8 +80,8 @@ Results fromLegacyRun(const std::string& name) {
 // With QUELMARO_KEEP_MAPS=DIR the maps and pages are also written to DIR,
 // to be looked at.
 TEST(BundledExamples, EveryMapPassesTheChecks) {
-  for (const char* name : {"small.txt", "small-values-first.txt", "shops.txt", "survey.txt",
-                           "largest.txt"}) {
+  for (const char* name :
+       {"small.txt", "small-values-first.txt", "shops.txt", "survey.txt", "largest.txt"}) {
     SCOPED_TRACE(name);
     Results r = fromLegacyRun(name);
     ASSERT_GE(r.factors, 2);
@@ -92,7 +93,9 @@ TEST(BundledExamples, EveryMapPassesTheChecks) {
         testing::xmllintAccepts(svgFile(map));
         std::cout << " " << h << "-" << v << ":" << map.unplaced.size();
         if (const char* keep = std::getenv("QUELMARO_KEEP_MAPS"))
-          testing::writeFile(std::filesystem::path(keep) / (name + std::string("-") + svgMapFileName(h, v)), svgFile(map));
+          testing::writeFile(
+              std::filesystem::path(keep) / (name + std::string("-") + svgMapFileName(h, v)),
+              svgFile(map));
       }
     std::cout << "\n";
     const std::string page = htmlPage(r);

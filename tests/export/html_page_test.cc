@@ -32,7 +32,8 @@ int count(const std::string& text, const std::string& what) {
 TEST(HtmlPage, IsWellFormedAndHoldsEveryMapInline) {
   Results r = smallResults();
   const std::string page = htmlPage(r);
-  EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\" />", 0), 0u);
+  EXPECT_EQ(
+      page.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\" />", 0), 0u);
   testing::xmllintAccepts(page);
   auto html = testing::readXml(page);
   ASSERT_EQ(html->name, "html");
@@ -63,9 +64,11 @@ TEST(HtmlPage, NeedsNoScriptAndNothingFromOutside) {
 TEST(HtmlPage, ShowsTheFiguresOfTheAnalysis) {
   Results r = smallResults();
   const std::string page = htmlPage(r);
-  EXPECT_NE(page.find("<tr><th scope=\"row\">Individuals</th><td>3 (and 1 supplementary)</td></tr>"),
+  EXPECT_NE(
+      page.find("<tr><th scope=\"row\">Individuals</th><td>3 (and 1 supplementary)</td></tr>"),
+      std::string::npos);
+  EXPECT_NE(page.find("<tr><th scope=\"row\">Chi-square</th><td>215.58</td></tr>"),
             std::string::npos);
-  EXPECT_NE(page.find("<tr><th scope=\"row\">Chi-square</th><td>215.58</td></tr>"), std::string::npos);
   EXPECT_NE(page.find("<tr><th scope=\"row\">Degrees of freedom</th><td>2</td></tr>"),
             std::string::npos);
   // Eigenvalues with their percents, each bar its share of the whole width.
@@ -77,9 +80,10 @@ TEST(HtmlPage, ShowsTheFiguresOfTheAnalysis) {
             std::string::npos);
   // Each point once in its table, escaped; supplementary points have no mass.
   EXPECT_EQ(count(page, "<td class=\"label\">A&lt;B &amp; &#39;C&#39;</td>"), 1);
-  EXPECT_NE(page.find("<tr class=\"supplementary\"><td class=\"label\">Zürich (sup.) (supplementary)"
-                      "</td><td>&#8211;</td>"),
-            std::string::npos);
+  EXPECT_NE(
+      page.find("<tr class=\"supplementary\"><td class=\"label\">Zürich (sup.) (supplementary)"
+                "</td><td>&#8211;</td>"),
+      std::string::npos);
   EXPECT_NE(page.find("<td class=\"label\">NO</td><td>0.0500</td>"), std::string::npos);
   EXPECT_EQ(count(page, "<th scope=\"colgroup\" colspan=\"3\">Factor 3</th>"), 2);
   EXPECT_NE(page.find("The sign of an axis carries no meaning."), std::string::npos);
@@ -89,7 +93,8 @@ TEST(HtmlPage, PrintsEachMapOnAPageOfItsOwn) {
   const std::string page = htmlPage(smallResults());
   EXPECT_NE(page.find("@page { size: A4;"), std::string::npos);
   EXPECT_NE(page.find("@media print {\n"), std::string::npos);
-  EXPECT_NE(page.find("  section.map { break-before: page; break-inside: avoid; }"), std::string::npos);
+  EXPECT_NE(page.find("  section.map { break-before: page; break-inside: avoid; }"),
+            std::string::npos);
 }
 
 TEST(HtmlPage, FewerThanTwoFactorsGiveNoMap) {

@@ -270,10 +270,12 @@ void checkMap(const Results& r, int h, int v, const std::string& svgText) {
     // Beside its own mark: the label's box is within a gap of the mark's.
     const double dx = std::max({box.left - dm.box.right, dm.box.left - box.right, 0.0});
     const double dy = std::max({box.top - dm.box.bottom, dm.box.top - box.bottom, 0.0});
-    EXPECT_LE(std::max(dx, dy), companion::style::kLabelGap + kPixel) << "a label away from its point";
+    EXPECT_LE(std::max(dx, dy), companion::style::kLabelGap + kPixel)
+        << "a label away from its point";
     labels.push_back(box);
     unplaced.push_back(t.hasClass("unplaced"));
-    if (unplaced.back()) expectedUnplaced.push_back((attribute ? "attribute: " : "individual: ") + label);
+    if (unplaced.back())
+      expectedUnplaced.push_back((attribute ? "attribute: " : "individual: ") + label);
   }
   if (!fill[0].empty() && !fill[1].empty()) {
     EXPECT_NE(fill[0], fill[1]);
@@ -295,8 +297,9 @@ void checkMap(const Results& r, int h, int v, const std::string& svgText) {
     if (unplaced[i]) {
       EXPECT_TRUE(covers(i, -kPixel)) << "label " << i << " is marked unplaced but is free";
     } else {
-      EXPECT_FALSE(covers(i, kPixel)) << "free label " << i << " (" << labelsGroup->children[i]->text
-                                      << ") covers a mark or a free label, or leaves the frame";
+      EXPECT_FALSE(covers(i, kPixel))
+          << "free label " << i << " (" << labelsGroup->children[i]->text
+          << ") covers a mark or a free label, or leaves the frame";
     }
   }
   EXPECT_EQ(descUnplaced(svg), expectedUnplaced);

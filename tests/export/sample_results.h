@@ -90,8 +90,8 @@ inline companion::Results clusteredResults(unsigned seed, int individuals, int a
   std::vector<std::vector<float>> centres(clusters);
   for (auto& c : centres)
     for (int k = 0; k < factors; ++k) c.push_back(unit(rng) * 0.6f / float(k + 1));
-  static const char* kNames[] = {"Lyon", "Île-de-France", "Å", "Grand & Small <co.>",
-                                 "\"quoted\"", "Kraków", "東京", "a very long label indeed"};
+  static const char* kNames[] = {"Lyon",       "Île-de-France", "Å",    "Grand & Small <co.>",
+                                 "\"quoted\"", "Kraków",        "東京", "a very long label indeed"};
   auto make = [&](std::string id) {
     std::vector<float> c = centres[rng() % clusters];
     for (float& x : c) x += noise(rng);

@@ -78,7 +78,8 @@ TEST(SvgMap, PointsOnOnePlaceAreAllDrawnAndTheHiddenLabelsListed) {
   Results r = smallResults();
   r.individual_points.clear();
   for (int i = 0; i < 30; ++i)
-    r.individual_points.push_back(samplePoint(std::string("P") + std::to_string(i), {0.2f, 0.1f, 0.0f}));
+    r.individual_points.push_back(
+        samplePoint(std::string("P") + std::to_string(i), {0.2f, 0.1f, 0.0f}));
   SvgMap map = svgMap(r, 1, 2);
   checkMap(r, 1, 2, map.svg);
   EXPECT_GT(map.unplaced.size(), 20u);

@@ -26,7 +26,8 @@ struct XmlElement {
   }
   double number(const std::string& key) const { return std::stod(attr(key)); }
   bool hasClass(std::string_view cls) const {
-    std::string_view all = attributes.count("class") ? std::string_view(attributes.at("class")) : "";
+    std::string_view all =
+        attributes.count("class") ? std::string_view(attributes.at("class")) : "";
     while (!all.empty()) {
       std::size_t end = all.find(' ');
       if (all.substr(0, end) == cls) return true;
@@ -67,7 +68,8 @@ class XmlReader {
   }
   bool startsWith(std::string_view p) const { return s_.substr(i_, p.size()) == p; }
   void skipSpace() {
-    while (i_ < s_.size() && std::string_view(" \t\r\n").find(s_[i_]) != std::string_view::npos) ++i_;
+    while (i_ < s_.size() && std::string_view(" \t\r\n").find(s_[i_]) != std::string_view::npos)
+      ++i_;
   }
   void skipPast(std::string_view end) {
     std::size_t e = s_.find(end, i_);
@@ -77,15 +79,20 @@ class XmlReader {
   void skipMisc() {
     for (;;) {
       skipSpace();
-      if (startsWith("<?")) skipPast("?>");
-      else if (startsWith("<!--")) skipPast("-->");
-      else if (startsWith("<!DOCTYPE")) skipPast(">");
-      else return;
+      if (startsWith("<?"))
+        skipPast("?>");
+      else if (startsWith("<!--"))
+        skipPast("-->");
+      else if (startsWith("<!DOCTYPE"))
+        skipPast(">");
+      else
+        return;
     }
   }
   std::string name() {
     std::size_t b = i_;
-    while (i_ < s_.size() && std::string_view(" \t\r\n/>=").find(s_[i_]) == std::string_view::npos) ++i_;
+    while (i_ < s_.size() && std::string_view(" \t\r\n/>=").find(s_[i_]) == std::string_view::npos)
+      ++i_;
     if (b == i_) fail("missing name");
     return std::string(s_.substr(b, i_ - b));
   }
@@ -117,16 +124,22 @@ class XmlReader {
       std::size_t semi = t.find(';', k);
       if (semi == std::string_view::npos) fail("unterminated entity");
       std::string_view e = t.substr(k + 1, semi - k - 1);
-      if (e == "amp") out += '&';
-      else if (e == "lt") out += '<';
-      else if (e == "gt") out += '>';
-      else if (e == "quot") out += '"';
-      else if (e == "apos") out += '\'';
+      if (e == "amp")
+        out += '&';
+      else if (e == "lt")
+        out += '<';
+      else if (e == "gt")
+        out += '>';
+      else if (e == "quot")
+        out += '"';
+      else if (e == "apos")
+        out += '\'';
       else if (e.size() > 1 && e[0] == '#')
         appendUtf8(out, static_cast<std::uint32_t>(
                             e[1] == 'x' ? std::stoul(std::string(e.substr(2)), nullptr, 16)
                                         : std::stoul(std::string(e.substr(1)))));
-      else fail("unknown entity &" + std::string(e) + ";");
+      else
+        fail("unknown entity &" + std::string(e) + ";");
       k = semi;
     }
     return out;
@@ -183,6 +196,8 @@ class XmlReader {
   std::size_t i_ = 0;
 };
 
-inline std::unique_ptr<XmlElement> readXml(std::string_view doc) { return XmlReader(doc).document(); }
+inline std::unique_ptr<XmlElement> readXml(std::string_view doc) {
+  return XmlReader(doc).document();
+}
 
 }  // namespace quelmaro::testing

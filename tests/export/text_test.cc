@@ -12,8 +12,13 @@ TEST(NumberText, FixedRoundsExactlyAndNeverWritesMinusZero) {
     int decimals;
     const char* text;
   };
-  for (Case c : {Case{0.07600000500679016, 4, "0.0760"}, {43.5, 1, "43.5"}, {1.005, 2, "1.00"},
-                 {2.5, 0, "2"}, {-0.001, 2, "0.00"}, {-0.0, 1, "0.0"}, {-0.005001, 2, "-0.01"},
+  for (Case c : {Case{0.07600000500679016, 4, "0.0760"},
+                 {43.5, 1, "43.5"},
+                 {1.005, 2, "1.00"},
+                 {2.5, 0, "2"},
+                 {-0.001, 2, "0.00"},
+                 {-0.0, 1, "0.0"},
+                 {-0.005001, 2, "-0.01"},
                  {1234.5678, 2, "1234.57"}})
     EXPECT_EQ(fixedText(c.value, c.decimals), c.text) << c.value;
 }
@@ -35,10 +40,10 @@ TEST(XmlText, CleansWhatXmlCannotHold) {
   const std::string r = "\xEF\xBF\xBD";
   EXPECT_EQ(cleanText("Zürich"), "Zürich");
   EXPECT_EQ(cleanText("a\tb\nc\x01"), "a b c ");
-  EXPECT_EQ(cleanText("\xC3"), r);                     // cut short
-  EXPECT_EQ(cleanText("\xC0\xAF"), r + r);             // overlong
-  EXPECT_EQ(cleanText("\xED\xA0\x80"), r + r + r);     // a surrogate
-  EXPECT_EQ(cleanText("\xEF\xBF\xBF"), r + r + r);     // U+FFFF
+  EXPECT_EQ(cleanText("\xC3"), r);                  // cut short
+  EXPECT_EQ(cleanText("\xC0\xAF"), r + r);          // overlong
+  EXPECT_EQ(cleanText("\xED\xA0\x80"), r + r + r);  // a surrogate
+  EXPECT_EQ(cleanText("\xEF\xBF\xBF"), r + r + r);  // U+FFFF
   EXPECT_EQ(cleanText("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");
   EXPECT_EQ(cleanText(std::string("a\0b", 3)), "a b");
 }
