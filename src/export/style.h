@@ -39,10 +39,9 @@ inline constexpr double kTickFont = 10.0;
 inline constexpr double kTitleFont = 12.0;
 inline constexpr double kLegendFont = 11.0;
 
-// The text extent the placement assumes, in units of the font size: every
-// code point is kCharWidth wide; a line reaches kAscent above its baseline
-// and kDescent below it. Generous for the usual sans-serif faces.
-inline constexpr double kCharWidth = 0.64;
+// The text extent the placement assumes, in units of the font size: a line
+// reaches kAscent above its baseline (the height of an accented capital)
+// and kDescent below it. Its width is export/text_width.h's estimate.
 inline constexpr double kAscent = 0.80;
 inline constexpr double kDescent = 0.24;
 

@@ -10,6 +10,7 @@
 #include "export/map_frame.h"
 #include "export/number_text.h"
 #include "export/style.h"
+#include "export/text_width.h"
 #include "export/xml_text.h"
 
 namespace quelmaro::companion {
@@ -18,10 +19,6 @@ namespace {
 constexpr double kHalfSqrt3 = 0.8660254037844386;
 
 std::string px(double v) { return fixedText(v, 2); }
-
-double textWidth(std::string_view text, double font) {
-  return codePoints(text) * style::kCharWidth * font;
-}
 
 // One point of the map as it is drawn.
 struct Mark {

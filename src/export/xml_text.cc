@@ -64,11 +64,4 @@ std::string escapedText(std::string_view text) {
   return out;
 }
 
-int codePoints(std::string_view text) {
-  int n = 0;
-  for (char c : text)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  return n;
-}
-
 }  // namespace quelmaro::companion

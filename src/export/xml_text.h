@@ -1,6 +1,6 @@
 // Labels as text of an SVG or HTML document. Labels come from the user's
 // table: they are UTF-8 and may hold anything, so they are cleaned to text
-// an XML parser accepts before they are escaped or measured.
+// an XML parser accepts before they are escaped.
 #pragma once
 
 #include <string>
@@ -16,9 +16,5 @@ std::string cleanText(std::string_view text);
 // `text` with &, <, >, " and ' written as entities, for element text and
 // attribute values alike.
 std::string escapedText(std::string_view text);
-
-// The number of code points in UTF-8 `text` (its bytes that do not continue
-// a sequence).
-int codePoints(std::string_view text);
 
 }  // namespace quelmaro::companion

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "export/style.h"
+#include "export/text_width.h"
 #include "export/xml_text.h"
 #include "support/program.h"
 #include "svg_reader.h"
@@ -139,7 +140,7 @@ Rect labelBox(const XmlElement& t) {
   namespace s = companion::style;
   EXPECT_TRUE(t.attr("text-anchor").empty() || t.attr("text-anchor") == "start");
   const double x = t.number("x"), y = t.number("y"), font = t.number("font-size");
-  const double width = companion::codePoints(t.text) * s::kCharWidth * font;
+  const double width = companion::textWidth(t.text, font);
   return {x, y - s::kAscent * font, x + width, y + s::kDescent * font};
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "export/number_text.h"
+#include "export/text_width.h"
 #include "export/xml_text.h"
 
 namespace quelmaro::companion {
@@ -48,12 +49,29 @@ TEST(XmlText, CleansWhatXmlCannotHold) {
   EXPECT_EQ(cleanText(std::string("a\0b", 3)), "a b");
 }
 
-TEST(XmlText, CountsCodePointsNotBytes) {
-  EXPECT_EQ(codePoints(""), 0);
-  EXPECT_EQ(codePoints("AB"), 2);
-  EXPECT_EQ(codePoints("Île"), 3);
-  EXPECT_EQ(codePoints("東京"), 2);
-  EXPECT_EQ(codePoints("\xF0\x9F\x98\x80"), 1);
+}  // namespace
+}  // namespace quelmaro::companion
+
+namespace quelmaro::companion {
+namespace {
+
+TEST(TextWidth, DejaVuSansAdvancesForAsciiAndEmsForWideCharacters) {
+  struct Case {
+    const char* text;
+    double ems;
+  };
+  for (Case c : {Case{"", 0},
+                 {"AB", 0.684 + 0.686},
+                 {"il", 0.278 * 2},
+                 {"W m", 0.989 + 0.318 + 0.974},
+                 {"東京", 2.0},
+                 {"Île", 0.7 + 0.278 + 0.615},
+                 {"\xF0\x9F\x98\x80", 0.7},
+                 {"\xC3", 0.7},
+                 {"\xC3"
+                  "A",
+                  0.7 + 0.684}})
+    EXPECT_NEAR(textWidth(c.text, 10), 10 * c.ems, 1e-9) << c.text;
 }
 
 }  // namespace
