@@ -2,7 +2,7 @@
 // page. Only the figures a map or page shows need to be consistent.
 #pragma once
 
-#include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,7 +21,8 @@ inline companion::Point samplePoint(std::string label, std::vector<float> coordi
   p.distance2 = 0;
   for (float c : p.coordinates) p.distance2 += double(c) * c;
   p.distance2 *= 1.25;
-  for (float c : p.coordinates) p.cos2.push_back(double(c) * c / p.distance2);
+  for (float c : p.coordinates)
+    p.cos2.push_back(p.distance2 > 0 ? double(c) * c / p.distance2 : 0.0);
   for (double c : p.cos2) p.quality += c;
   if (!supplementary) {
     p.mass = 0.05;
