@@ -1,0 +1,20 @@
+// Labels as text of an SVG or HTML document. Labels come from the user's
+// table: they are UTF-8 and may hold anything, so they are cleaned to text
+// an XML parser accepts before they are escaped.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quelmaro::companion {
+
+// `text` as valid UTF-8 XML character data: every byte that does not start
+// or continue a well-formed UTF-8 sequence becomes U+FFFD, every control
+// character (tab and line ends included) a blank.
+std::string cleanText(std::string_view text);
+
+// `text` with &, <, >, " and ' written as entities, for element text and
+// attribute values alike.
+std::string escapedText(std::string_view text);
+
+}  // namespace quelmaro::companion

@@ -1,0 +1,38 @@
+// Test tool: writes the page and the maps of a sample Results into a
+// folder, for the browser test and for looking at them.
+//   write_sample small|clusters DIR
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "export/html_page.h"
+#include "export/svg_map.h"
+#include "sample_results.h"
+
+namespace {
+
+bool write(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  return static_cast<bool>(out.flush());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace quelmaro::companion;
+  const std::string kind = argc == 3 ? argv[1] : "";
+  if (kind != "small" && kind != "clusters") {
+    std::fprintf(stderr, "usage: write_sample small|clusters DIR\n");
+    return 2;
+  }
+  Results r = kind == "small" ? quelmaro::testing::smallResults()
+                              : quelmaro::testing::clusteredResults(7, 80, 20, 3);
+  const std::string dir = argv[2];
+  bool ok = write(dir + "/page.html", htmlPage(r));
+  for (int h = 1; h <= r.factors; ++h)
+    for (int v = h + 1; v <= r.factors; ++v)
+      ok = ok && write(dir + "/" + svgMapFileName(h, v), svgFile(svgMap(r, h, v)));
+  if (!ok) std::fprintf(stderr, "write_sample: cannot write into %s\n", dir.c_str());
+  return ok ? 0 : 1;
+}
