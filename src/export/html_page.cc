@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "export/number_text.h"
+#include "export/number.h"
 #include "export/style.h"
 #include "export/svg_map.h"
 #include "export/xml_text.h"

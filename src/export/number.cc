@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstdlib>
+#include <system_error>
 
 namespace quelmaro::companion {
 namespace {
@@ -18,6 +19,22 @@ std::string shortest(T v) {
 
 std::string shortestText(float v) { return shortest(v); }
 std::string shortestText(double v) { return shortest(v); }
+
+std::string fixedText(double value, int decimals) {
+  char buf[400];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  if (ec != std::errc()) return "0";
+  std::string text(buf, end);
+  if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  return text;
+}
+
+std::string generalText(double value, int digits) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
+  if (ec != std::errc()) return "0";
+  return std::string(buf, end);
+}
 
 double decimalValue(float v) {
   const std::string text = shortest(v);

@@ -1,6 +1,7 @@
 // Numbers as the companion writes them: the shortest digits that read back
 // as the same value, for the engine's floats as floats and for the derived
-// statistics as doubles (std::to_chars, the same digits on every platform).
+// statistics as doubles, and rounded to a fixed number of digits for the
+// page (std::to_chars, the same digits on every platform).
 #pragma once
 
 #include <string>
@@ -15,5 +16,13 @@ std::string shortestText(double v);
 // double digits it gives back the float's own shortest digits, and a
 // double parser reading them gets this value again.
 double decimalValue(float v);
+
+// `value` with exactly `decimals` digits after the point; a value that
+// rounds to zero is written without a minus sign.
+std::string fixedText(double value, int decimals);
+
+// `value` with at most `digits` significant digits, in fixed or exponent
+// form, whichever is shorter (printf's %g).
+std::string generalText(double value, int digits);
 
 }  // namespace quelmaro::companion

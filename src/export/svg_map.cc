@@ -8,7 +8,7 @@
 
 #include "export/label_placement.h"
 #include "export/map_frame.h"
-#include "export/number_text.h"
+#include "export/number.h"
 #include "export/style.h"
 #include "export/text_width.h"
 #include "export/xml_text.h"

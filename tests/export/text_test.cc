@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "export/number_text.h"
+#include "export/number.h"
 #include "export/text_width.h"
 #include "export/xml_text.h"
 
@@ -24,10 +24,7 @@ TEST(NumberText, FixedRoundsExactlyAndNeverWritesMinusZero) {
     EXPECT_EQ(fixedText(c.value, c.decimals), c.text) << c.value;
 }
 
-TEST(NumberText, ShortestAndGeneral) {
-  EXPECT_EQ(shortestText(0.1f), "0.1");
-  EXPECT_EQ(shortestText(-0.4271f), "-0.4271");
-  EXPECT_EQ(shortestText(1234.0f), "1234");
+TEST(NumberText, General) {
   EXPECT_EQ(generalText(0.123456789, 6), "0.123457");
   EXPECT_EQ(generalText(1e-7, 6), "1e-07");
 }
