@@ -38,6 +38,16 @@ constexpr std::array<Limbs, kMaxQ + 1> kPowersOfFive = [] {
   return t;
 }();
 
+// 5^q for the q whose m x 5^q fits in 64 bits (m below 2^24).
+constexpr int kMaxQ64 = 17;
+constexpr std::array<std::uint64_t, kMaxQ64 + 1> kPowersOfFive64 = [] {
+  std::array<std::uint64_t, kMaxQ64 + 1> t{};
+  t[0] = 1;
+  for (int q = 1; q <= kMaxQ64; ++q) t[q] = t[q - 1] * 5;
+  return t;
+}();
+static_assert(kPowersOfFive64[kMaxQ64] < (std::uint64_t{1} << 40), "m x 5^q must fit in 64 bits");
+
 constexpr std::array<std::uint32_t, 10> kPowersOfTen = {
     1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
 
@@ -117,12 +127,19 @@ LeadingDigits leadingDigits(float v) {
   const int p0 = floorLog10Pow2(b - 1) + 1;
   const int q = 8 - p0;
   std::uint32_t d;
-  if (q >= 0) {
+  if (q < 0) {
+    d = wholeDividedByPowerOfTen(m, e, -q, r.more);  // v >= 10^8 is a whole number
+  } else if (q <= kMaxQ64 && e + q < 0) {
+    // The common case, magnitudes from about 1e-9 to 1e7: m x 5^q fits in
+    // 64 bits.
+    const std::uint64_t scaled = m * kPowersOfFive64[static_cast<std::size_t>(q)];
+    const int shift = -(e + q);
+    d = static_cast<std::uint32_t>(scaled >> shift);
+    r.more = (scaled & ((std::uint64_t{1} << shift) - 1)) != 0;
+  } else {
     const Limbs scaled = timesPowerOfFive(m, q);
     const int shift = e + q;
     d = shift >= 0 ? scaled[0] << shift : shiftedRight(scaled, -shift, r.more);
-  } else {
-    d = wholeDividedByPowerOfTen(m, e, -q, r.more);
   }
   r.p = p0;
   if (d >= kNineDigits) {

@@ -35,20 +35,20 @@ constexpr Iden kEmpty = {' ', ' '};
 constexpr Iden kHorizAxis = {'+', '+'};
 constexpr Iden kVertAxis = {'+', ' '};
 
-constexpr std::string_view kPaperFormat =
+constexpr Format kPaperFormat{
     "'0',10X,\"CORRESPONDENCE ANALYSIS PLOT\",/,"
-    "10X,\"FACTOR \",I2,\" VERSUS FACTOR \",I2,/";
+    "10X,\"FACTOR \",I2,\" VERSUS FACTOR \",I2,/"};
 // A grid row is 1X,40A2 of its cells; written as one text of their 80
 // characters, 1X,A80 gives the same record.
-constexpr std::string_view kRowFormat = "1X,A80";
-constexpr std::string_view kAxesFormat =
+constexpr Format kRowFormat{"1X,A80"};
+constexpr Format kAxesFormat{
     "'0',10X,\"HORIZ AXIS IS LOCATED AT Y = \",E20.7,/,"
-    "10X,1X,\"VERT  AXIS IS LOCATED AT X = \",E20.7";
-constexpr std::string_view kRangesFormat =
+    "10X,1X,\"VERT  AXIS IS LOCATED AT X = \",E20.7"};
+constexpr Format kRangesFormat{
     "'0',10X,\"X-AXIS RANGE (XMAX-XMIN) = \",E20.7,/,"
-    "10X,1X,\"Y-AXIS RANGE (YMAX-YMIN) = \",E20.7";
-constexpr std::string_view kOverTitleFormat = "10X,\"OVERPRINT SUMMARY\"";
-constexpr std::string_view kOverLineFormat = "10X,A10,\" PRINTS OVER\",A10";
+    "10X,1X,\"Y-AXIS RANGE (YMAX-YMIN) = \",E20.7"};
+constexpr Format kOverTitleFormat{"10X,\"OVERPRINT SUMMARY\""};
+constexpr Format kOverLineFormat{"10X,A10,\" PRINTS OVER\",A10"};
 
 // One group of points, individuals or attributes: their coordinates column
 // by column with the table's leading dimension, and their identifiers.
