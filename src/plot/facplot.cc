@@ -1,5 +1,7 @@
 #include "plot/facplot.h"
 
+#include <bit>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -78,7 +80,8 @@ struct Overprints {
   std::int32_t NUMOVR = 0;
 };
 
-using PlotRow = std::array<Iden, kCells>;
+// A grid row as the 80 characters of its 40 cells.
+using PlotRow = std::array<char, 2 * kCells>;
 
 // The smallest and largest coordinate of the group on each factor.
 Extents extentsOf(const Points& g, std::int32_t NUMFAC) {
@@ -139,52 +142,92 @@ int cellOf(const Scale& s, Real x) {
 
 bool isBackground(const Iden& c) { return c == kEmpty || c == kHorizAxis || c == kVertAxis; }
 
-void clearRow(PlotRow& row, int r) {
-  if (r == kAxisRow) {
-    row.fill(kHorizAxis);
-  } else {
-    row.fill(kEmpty);
-    row[kAxisCell - 1] = kVertAxis;
+// The backgrounds of the rows: the horizontal axis all along row 23, the
+// vertical axis in cell 20 of every other row.
+constexpr PlotRow kAxisRowText = [] {
+  PlotRow t{};
+  for (int c = 0; c < kCells; ++c) {
+    t[2 * c] = kHorizAxis[0];
+    t[2 * c + 1] = kHorizAxis[1];
   }
-}
+  return t;
+}();
+constexpr PlotRow kOtherRowText = [] {
+  PlotRow t{};
+  for (int c = 0; c < kCells; ++c) {
+    t[2 * c] = kEmpty[0];
+    t[2 * c + 1] = kEmpty[1];
+  }
+  t[2 * (kAxisCell - 1)] = kVertAxis[0];
+  t[2 * (kAxisCell - 1) + 1] = kVertAxis[1];
+  return t;
+}();
+
+void clearRow(PlotRow& row, int r) { row = r == kAxisRow ? kAxisRowText : kOtherRowText; }
 
 // The first point in a cell keeps it; a later one is recorded as hidden.
 void place(PlotRow& row, int cell, const Iden& d, Overprints& over) {
-  Iden& c = row[cell - 1];
-  if (isBackground(c)) {
-    c = d;
+  char* c = &row[2 * (cell - 1)];
+  const Iden shown = {c[0], c[1]};
+  if (isBackground(shown)) {
+    c[0] = d[0];
+    c[1] = d[1];
     return;
   }
-  over.OVERPR[over.NUMOVR] = {c, d};
+  over.OVERPR[over.NUMOVR] = {shown, d};
   ++over.NUMOVR;
 }
 
 // The points of a plot, individuals first, then attributes, each group in
 // its own order: the row and cell of each, found once per plot, and its
 // identifier. Each grid row is built by a pass over all of them.
+//
+// The rows (1 to 46) are also packed eight to a 64-bit word, point k in
+// byte k % 8 of word k / 8 (bytes past the last point hold 0, which is no
+// row), so that the pass compares eight points at a time.
+constexpr int kMaxPoints = kIndRows + kAttRows;
+constexpr int kRowWords = (kMaxPoints + 7) / 8;
+
 struct PlotPoints {
   int count = 0;
-  std::array<int, kIndRows + kAttRows> row;
-  std::array<int, kIndRows + kAttRows> cell;
-  std::array<const Iden*, kIndRows + kAttRows> iden;
+  std::array<int, kMaxPoints> cell;
+  std::array<const Iden*, kMaxPoints> iden;
+  std::array<std::uint64_t, kRowWords> rows{};
 };
 
 PlotPoints plotPoints(const Points& ind, const Points& att, const Scale& s, int h, int v) {
   PlotPoints pts;
   for (const Points* g : {&ind, &att}) {
     for (int p = 1; p <= g->count; ++p) {
-      pts.row[pts.count] = rowOf(s, g->on(p, v));
-      pts.cell[pts.count] = cellOf(s, g->on(p, h));
-      pts.iden[pts.count] = &g->iden[p - 1];
+      const int k = pts.count;
+      const auto row = static_cast<std::uint64_t>(rowOf(s, g->on(p, v)));
+      pts.rows[static_cast<std::size_t>(k / 8)] |= row << (8 * (k % 8));
+      pts.cell[k] = cellOf(s, g->on(p, h));
+      pts.iden[k] = &g->iden[p - 1];
       ++pts.count;
     }
   }
   return pts;
 }
 
+// Bit 8j + 7 set for each byte j of `word` that equals r, the others clear.
+std::uint64_t bytesEqualTo(std::uint64_t word, int r) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  const std::uint64_t x = word ^ (0x0101010101010101ULL * static_cast<std::uint64_t>(r));
+  // A byte of x is 0 exactly where the row is r; adding 0x7F to its low
+  // seven bits sets its top bit unless they are all 0.
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// Places the points of row r, in the order of the points.
 void placeRow(PlotRow& row, int r, const PlotPoints& pts, Overprints& over) {
-  for (int k = 0; k < pts.count; ++k)
-    if (pts.row[k] == r) place(row, pts.cell[k], *pts.iden[k], over);
+  for (int w = 0; w < kRowWords; ++w) {
+    for (std::uint64_t found = bytesEqualTo(pts.rows[static_cast<std::size_t>(w)], r);
+         found != 0; found &= found - 1) {
+      const int k = 8 * w + std::countr_zero(found) / 8;
+      place(row, pts.cell[k], *pts.iden[k], over);
+    }
+  }
 }
 
 void printOpening(Console& con, int h, int v) {
@@ -194,12 +237,7 @@ void printOpening(Console& con, int h, int v) {
 }
 
 void printRow(Console& con, const PlotRow& row) {
-  std::array<char, 2 * kCells> text;
-  for (int c = 0; c < kCells; ++c) {
-    text[2 * c] = row[c][0];
-    text[2 * c + 1] = row[c][1];
-  }
-  con.write(stmt::kPlotRow, kRowFormat, ItemList<1>().add(Item::chars(text.data(), 2 * kCells)));
+  con.write(stmt::kPlotRow, kRowFormat, ItemList<1>().add(Item::chars(row.data(), 2 * kCells)));
 }
 
 // The axis report gives half of each range, not the place of the axis
