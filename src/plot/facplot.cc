@@ -40,9 +40,6 @@ constexpr Iden kVertAxis = {'+', ' '};
 constexpr Format kPaperFormat{
     "'0',10X,\"CORRESPONDENCE ANALYSIS PLOT\",/,"
     "10X,\"FACTOR \",I2,\" VERSUS FACTOR \",I2,/"};
-// A grid row is 1X,40A2 of its cells; written as one text of their 80
-// characters, 1X,A80 gives the same record.
-constexpr Format kRowFormat{"1X,A80"};
 constexpr Format kAxesFormat{
     "'0',10X,\"HORIZ AXIS IS LOCATED AT Y = \",E20.7,/,"
     "10X,1X,\"VERT  AXIS IS LOCATED AT X = \",E20.7"};
@@ -80,8 +77,12 @@ struct Overprints {
   std::int32_t NUMOVR = 0;
 };
 
-// A grid row as the 80 characters of its 40 cells.
-using PlotRow = std::array<char, 2 * kCells>;
+// A grid row is the record 1X,40A2 of its cells: a blank in column 1, the
+// carriage control, then the 80 characters of the 40 cells. It is built as
+// that record and handed to the console as it stands.
+using PlotRow = std::array<char, 1 + 2 * kCells>;
+
+char* cellText(PlotRow& row, int cell) { return &row[static_cast<std::size_t>(2 * cell - 1)]; }
 
 // The smallest and largest coordinate of the group on each factor.
 Extents extentsOf(const Points& g, std::int32_t NUMFAC) {
@@ -144,30 +145,24 @@ bool isBackground(const Iden& c) { return c == kEmpty || c == kHorizAxis || c ==
 
 // The backgrounds of the rows: the horizontal axis all along row 23, the
 // vertical axis in cell 20 of every other row.
-constexpr PlotRow kAxisRowText = [] {
+constexpr PlotRow backgroundRow(const Iden& cell, const Iden& axisCell) {
   PlotRow t{};
-  for (int c = 0; c < kCells; ++c) {
-    t[2 * c] = kHorizAxis[0];
-    t[2 * c + 1] = kHorizAxis[1];
+  t[0] = ' ';
+  for (int c = 1; c <= kCells; ++c) {
+    const Iden& fill = c == kAxisCell ? axisCell : cell;
+    t[static_cast<std::size_t>(2 * c - 1)] = fill[0];
+    t[static_cast<std::size_t>(2 * c)] = fill[1];
   }
   return t;
-}();
-constexpr PlotRow kOtherRowText = [] {
-  PlotRow t{};
-  for (int c = 0; c < kCells; ++c) {
-    t[2 * c] = kEmpty[0];
-    t[2 * c + 1] = kEmpty[1];
-  }
-  t[2 * (kAxisCell - 1)] = kVertAxis[0];
-  t[2 * (kAxisCell - 1) + 1] = kVertAxis[1];
-  return t;
-}();
+}
+constexpr PlotRow kAxisRowText = backgroundRow(kHorizAxis, kHorizAxis);
+constexpr PlotRow kOtherRowText = backgroundRow(kEmpty, kVertAxis);
 
 void clearRow(PlotRow& row, int r) { row = r == kAxisRow ? kAxisRowText : kOtherRowText; }
 
 // The first point in a cell keeps it; a later one is recorded as hidden.
 void place(PlotRow& row, int cell, const Iden& d, Overprints& over) {
-  char* c = &row[2 * (cell - 1)];
+  char* c = cellText(row, cell);
   const Iden shown = {c[0], c[1]};
   if (isBackground(shown)) {
     c[0] = d[0];
@@ -237,7 +232,7 @@ void printOpening(Console& con, int h, int v) {
 }
 
 void printRow(Console& con, const PlotRow& row) {
-  con.write(stmt::kPlotRow, kRowFormat, ItemList<1>().add(Item::chars(row.data(), 2 * kCells)));
+  con.record(stmt::kPlotRow, std::string_view(row.data(), row.size()));
 }
 
 // The axis report gives half of each range, not the place of the axis
