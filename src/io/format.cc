@@ -83,15 +83,8 @@ class Record {
   std::array<char, kRecordSize> buf_;
 };
 
-void writeLiteral(Record& rec, const Descriptor& d) {
-  if (!d.doubledQuote) {
-    rec.put(d.text.data(), static_cast<int>(d.text.size()));
-    return;
-  }
-  for (std::size_t i = 0; i < d.text.size(); ++i) {
-    rec.put(d.text[i]);
-    if (d.text[i] == d.quote) ++i;  // the second of a doubled quote
-  }
+void writeLiteral(Record& rec, std::string_view text) {
+  rec.put(text.data(), static_cast<int>(text.size()));
 }
 
 // Aw: a text right-justified in w columns, or its first w characters.
@@ -155,7 +148,7 @@ void formattedWrite(RecordSink& sink, int stmt, const Format& format,
       continue;
     }
     switch (d.kind) {
-      case Kind::Literal: writeLiteral(rec, d); break;
+      case Kind::Literal: writeLiteral(rec, format.literal(d)); break;
       case Kind::Skip: rec.skip(d.w); break;
       case Kind::EndRecord: rec.end(); break;
       default: break;

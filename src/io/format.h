@@ -58,30 +58,33 @@ class ItemList {
 struct Descriptor {
   enum class Kind : std::uint8_t { Literal, Skip, EndRecord, Int, Fixed, Exp, Chars };
   Kind kind = Kind::Literal;
-  char quote = 0;              // the quote of a literal
-  bool doubledQuote = false;   // the literal holds a doubled quote
   int repeat = 1;
-  int w = 0;                   // the field width, or n of nX
-  int d = 0;                   // the digits after the point of Fw.d and Ew.d
-  std::string_view text;       // a literal between its quotes, as written
+  int w = 0;  // the field width, or n of nX; for a literal, the length of its text
+  int d = 0;  // the digits after the point of Fw.d and Ew.d; for a literal,
+              // where its text starts in the format's characters
 
   constexpr bool isData() const {
     return kind == Kind::Int || kind == Kind::Fixed || kind == Kind::Exp || kind == Kind::Chars;
   }
 };
 
+// The descriptors of a format and the characters of its literals (a
+// doubled quote already made one). It holds no pointer, so a constant
+// Format needs no relocation when the program starts.
 class Format {
  public:
-  // No format of the program comes near this many descriptors.
-  static constexpr int kMaxDescriptors = 40;
+  // No format of the program comes near these.
+  static constexpr int kMaxDescriptors = 20;
+  static constexpr int kMaxLiteralChars = 160;
 
-  constexpr explicit Format(std::string_view text) : text_(text) {
-    while (readNext()) {
-    }
-  }
+  constexpr explicit Format(std::string_view text);
 
   constexpr std::span<const Descriptor> descriptors() const {
     return {list_.data(), static_cast<std::size_t>(count_)};
+  }
+  // The text of a literal descriptor.
+  constexpr std::string_view literal(const Descriptor& d) const {
+    return {chars_.data() + d.d, static_cast<std::size_t>(d.w)};
   }
 
  private:
@@ -91,6 +94,84 @@ class Format {
     (void)what;
   }
 
+  class Reader;
+
+  constexpr void add(const Descriptor& d) {
+    if (count_ == kMaxDescriptors) return fault("too many descriptors");
+    list_[static_cast<std::size_t>(count_++)] = d;
+  }
+  constexpr bool addChar(char c) {
+    if (used_ == kMaxLiteralChars) {
+      fault("too much literal text");
+      return false;
+    }
+    chars_[static_cast<std::size_t>(used_++)] = c;
+    return true;
+  }
+
+  std::array<Descriptor, kMaxDescriptors> list_{};
+  std::array<char, kMaxLiteralChars> chars_{};
+  int count_ = 0;
+  int used_ = 0;
+};
+
+// Reads a format text one descriptor at a time.
+class Format::Reader {
+ public:
+  constexpr explicit Reader(std::string_view text) : text_(text) {}
+
+  // Adds the next descriptor to f; false at the end of the text.
+  constexpr bool next(Format& f) {
+    using Kind = Descriptor::Kind;
+    while (peek() == ' ' || peek() == ',') ++pos_;
+    if (atEnd()) return false;
+    const char c = peek();
+    if (c == '\'' || c == '"') {
+      literal(f);
+      return true;
+    }
+    Descriptor d;
+    if (c == '/') {
+      ++pos_;
+      d.kind = Kind::EndRecord;
+      f.add(d);
+      return true;
+    }
+    const int count = number();
+    skipBlanks();
+    const char letter = atEnd() ? '\0' : text_[pos_++];
+    switch (letter) {
+      case 'X':
+        d.kind = Kind::Skip;
+        d.w = count < 0 ? 1 : count;
+        f.add(d);
+        return true;
+      case 'I': d.kind = Kind::Int; break;
+      case 'F': d.kind = Kind::Fixed; break;
+      case 'E': d.kind = Kind::Exp; break;
+      case 'A': d.kind = Kind::Chars; break;
+      default:
+        fault("unknown descriptor");  // skipped when the program runs
+        return true;
+    }
+    d.repeat = count < 0 ? 1 : count;
+    const int w = number();
+    d.w = w < 0 ? 0 : w;
+    if (d.kind == Kind::Fixed || d.kind == Kind::Exp) {
+      skipBlanks();
+      if (peek() == '.') {
+        ++pos_;
+      } else {
+        fault("Fw.d and Ew.d need their decimals");
+      }
+      const int decimals = number();
+      d.d = decimals < 0 ? 0 : decimals;
+    }
+    f.add(d);
+    return true;
+  }
+
+ private:
   constexpr bool atEnd() const { return pos_ >= text_.size(); }
   constexpr char peek() const { return atEnd() ? '\0' : text_[pos_]; }
   constexpr void skipBlanks() {
@@ -106,90 +187,33 @@ class Format {
     }
     return n;
   }
-  constexpr void add(const Descriptor& d) {
-    if (count_ == kMaxDescriptors) return fault("too many descriptors");
-    list_[static_cast<std::size_t>(count_++)] = d;
+  // A literal from its opening quote; a doubled quote stands for one.
+  constexpr void literal(Format& f) {
+    Descriptor d;
+    d.kind = Descriptor::Kind::Literal;
+    d.d = f.used_;
+    const char quote = text_[pos_++];
+    while (!atEnd()) {
+      if (text_[pos_] == quote) {
+        if (pos_ + 1 >= text_.size() || text_[pos_ + 1] != quote) break;
+        ++pos_;
+      }
+      if (f.addChar(text_[pos_])) ++d.w;
+      ++pos_;
+    }
+    if (atEnd()) fault("literal without its closing quote");
+    if (!atEnd()) ++pos_;
+    f.add(d);
   }
-  constexpr void literal();
-  // Reads the next descriptor; false at the end of the text.
-  constexpr bool readNext();
 
   std::string_view text_;
   std::size_t pos_ = 0;
-  std::array<Descriptor, kMaxDescriptors> list_{};
-  int count_ = 0;
 };
 
-constexpr void Format::literal() {
-  Descriptor d;
-  d.kind = Descriptor::Kind::Literal;
-  d.quote = text_[pos_++];
-  const std::size_t start = pos_;
-  while (!atEnd()) {
-    if (text_[pos_] == d.quote) {
-      if (pos_ + 1 < text_.size() && text_[pos_ + 1] == d.quote) {
-        d.doubledQuote = true;  // a doubled quote stands for one
-        pos_ += 2;
-        continue;
-      }
-      break;
-    }
-    ++pos_;
+constexpr Format::Format(std::string_view text) {
+  Reader reader{text};
+  while (reader.next(*this)) {
   }
-  if (atEnd()) fault("literal without its closing quote");
-  d.text = text_.substr(start, pos_ - start);
-  if (!atEnd()) ++pos_;
-  add(d);
-}
-
-constexpr bool Format::readNext() {
-  using Kind = Descriptor::Kind;
-  while (peek() == ' ' || peek() == ',') ++pos_;
-  if (atEnd()) return false;
-  const char c = peek();
-  if (c == '\'' || c == '"') {
-    literal();
-    return true;
-  }
-  Descriptor d;
-  if (c == '/') {
-    ++pos_;
-    d.kind = Kind::EndRecord;
-    add(d);
-    return true;
-  }
-  const int count = number();
-  skipBlanks();
-  const char letter = atEnd() ? '\0' : text_[pos_++];
-  switch (letter) {
-    case 'X':
-      d.kind = Kind::Skip;
-      d.w = count < 0 ? 1 : count;
-      add(d);
-      return true;
-    case 'I': d.kind = Kind::Int; break;
-    case 'F': d.kind = Kind::Fixed; break;
-    case 'E': d.kind = Kind::Exp; break;
-    case 'A': d.kind = Kind::Chars; break;
-    default:
-      fault("unknown descriptor");  // skipped when the program runs
-      return true;
-  }
-  d.repeat = count < 0 ? 1 : count;
-  const int w = number();
-  d.w = w < 0 ? 0 : w;
-  if (d.kind == Kind::Fixed || d.kind == Kind::Exp) {
-    skipBlanks();
-    if (peek() == '.') {
-      ++pos_;
-    } else {
-      fault("Fw.d and Ew.d need their decimals");
-    }
-    const int decimals = number();
-    d.d = decimals < 0 ? 0 : decimals;
-  }
-  add(d);
-  return true;
 }
 
 // Where finished records go: the console, a disk file or a device.
