@@ -1,6 +1,7 @@
 #include "io/freeform_read.h"
 
 #include <charconv>
+#include <cstdint>
 #include <system_error>
 
 namespace quelmaro {
@@ -117,6 +118,18 @@ bool aboveLimit(const Decimal& d) {
 float nearestFloat(const Decimal& d) {
   const float zero = d.negative ? -0.0f : 0.0f;
   if (d.count == 0) return zero;
+  if (d.point >= d.count && d.point <= 9) {
+    // A whole number below 10^9, such as a count of the table: converting
+    // the integer rounds once, to the nearest float, as the reading below
+    // does.
+    std::uint32_t whole = 0;
+    for (int k = 0; k < d.point; ++k) {
+      const int digit = k < d.count ? d.digits[static_cast<std::size_t>(k)] - '0' : 0;
+      whole = whole * 10 + static_cast<std::uint32_t>(digit);
+    }
+    const float f = static_cast<float>(whole);
+    return d.negative ? -f : f;
+  }
   // "-0.DIGITSe<point>": the form the standard conversion reads.
   std::array<char, kRealTextMax + 16> buf;
   char* p = buf.data();
