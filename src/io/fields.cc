@@ -34,7 +34,8 @@ struct Decimal {
 };
 
 Decimal exactDecimal(float v) {
-  const LeadingDigits lead = leadingDigits(v);
+  LeadingDigits lead;
+  leadingDigits(v, lead);
   return {lead.digits, lead.p, std::signbit(v)};
 }
 

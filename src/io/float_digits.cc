@@ -110,7 +110,7 @@ std::uint32_t wholeDividedByPowerOfTen(std::uint32_t m, int e, int k, bool& more
 
 }  // namespace
 
-LeadingDigits leadingDigits(float v) {
+void leadingDigits(float v, LeadingDigits& out) {
   const auto bits = std::bit_cast<std::uint32_t>(v);
   const int biased = static_cast<int>((bits >> 23) & 0xFF);
   std::uint32_t m = bits & 0x7FFFFF;
@@ -119,36 +119,37 @@ LeadingDigits leadingDigits(float v) {
     m |= 0x800000;
     e = biased - 150;
   }
-  LeadingDigits r;
-  if (m == 0) return r;
+  if (m == 0) {
+    out = {};
+    return;
+  }
 
   // 2^(b-1) <= v < 2^b, so p is p0 or p0 + 1.
   const int b = std::bit_width(m) + e;
-  const int p0 = floorLog10Pow2(b - 1) + 1;
-  const int q = 8 - p0;
+  int p = floorLog10Pow2(b - 1) + 1;
+  const int q = 8 - p;
   std::uint32_t d;
+  bool more = false;
   if (q < 0) {
-    d = wholeDividedByPowerOfTen(m, e, -q, r.more);  // v >= 10^8 is a whole number
+    d = wholeDividedByPowerOfTen(m, e, -q, more);  // v >= 10^8 is a whole number
   } else if (q <= kMaxQ64 && e + q < 0) {
     // The common case, magnitudes from about 1e-9 to 1e7: m x 5^q fits in
     // 64 bits.
     const std::uint64_t scaled = m * kPowersOfFive64[static_cast<std::size_t>(q)];
     const int shift = -(e + q);
     d = static_cast<std::uint32_t>(scaled >> shift);
-    r.more = (scaled & ((std::uint64_t{1} << shift) - 1)) != 0;
+    more = (scaled & ((std::uint64_t{1} << shift) - 1)) != 0;
   } else {
     const Limbs scaled = timesPowerOfFive(m, q);
     const int shift = e + q;
-    d = shift >= 0 ? scaled[0] << shift : shiftedRight(scaled, -shift, r.more);
+    d = shift >= 0 ? scaled[0] << shift : shiftedRight(scaled, -shift, more);
   }
-  r.p = p0;
   if (d >= kNineDigits) {
-    if (d % 10 != 0) r.more = true;
+    more = more || d % 10 != 0;
     d /= 10;
-    ++r.p;
+    ++p;
   }
-  r.digits = d;
-  return r;
+  out = {d, p, more};
 }
 
 }  // namespace quelmaro

@@ -17,7 +17,8 @@ struct LeadingDigits {
   bool more = false;
 };
 
-// The digits of |v|; v must be finite.
-LeadingDigits leadingDigits(float v);
+// The digits of |v|; v must be finite. (An out-parameter: g++ returns this
+// struct through the stack in a way that stalls the caller's loads.)
+void leadingDigits(float v, LeadingDigits& out);
 
 }  // namespace quelmaro

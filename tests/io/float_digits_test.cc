@@ -38,7 +38,8 @@ float fromBits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
 
 void expectSameDigits(float v) {
   const LeadingDigits want = referenceDigits(v);
-  const LeadingDigits got = leadingDigits(v);
+  LeadingDigits got;
+  leadingDigits(v, got);
   ASSERT_TRUE(got.digits == want.digits && got.p == want.p && got.more == want.more)
       << "v = " << std::hexfloat << v << std::defaultfloat << " (bits " << std::hex
       << std::bit_cast<std::uint32_t>(v) << std::dec << "): got " << got.digits << " p " << got.p
@@ -48,7 +49,8 @@ void expectSameDigits(float v) {
 
 TEST(FloatDigits, Zero) {
   for (const float v : {0.0f, -0.0f}) {
-    const LeadingDigits d = leadingDigits(v);
+    LeadingDigits d;
+    leadingDigits(v, d);
     EXPECT_EQ(d.digits, 0u);
     EXPECT_EQ(d.p, 0);
     EXPECT_FALSE(d.more);
@@ -74,7 +76,8 @@ TEST(FloatDigits, KnownValues) {
       {std::numeric_limits<float>::denorm_min(), 14012984, -44, true},
   };
   for (const Case& c : cases) {
-    const LeadingDigits d = leadingDigits(c.v);
+    LeadingDigits d;
+    leadingDigits(c.v, d);
     EXPECT_EQ(d.digits, c.digits) << c.v;
     EXPECT_EQ(d.p, c.p) << c.v;
     EXPECT_EQ(d.more, c.more) << c.v;
