@@ -173,37 +173,68 @@ void place(PlotRow& row, int cell, const Iden& d, Overprints& over) {
   ++over.NUMOVR;
 }
 
-// The points of a plot, individuals first, then attributes, each group in
-// its own order: the row and cell of each, found once per plot, and its
-// identifier. Each grid row is built by a pass over all of them.
+// The points of the plots, individuals first, then attributes, each group
+// in its own order, with their rows and cells. A factor's scale comes from
+// its own extents alone, so the row of a point on factor v is the same in
+// every plot with v upwards, and its cell on factor h in every plot with h
+// across: each is found once, in the first plot that needs it. Each grid
+// row is then built by a pass over all the points.
 //
-// The rows (1 to 46) are also packed eight to a 64-bit word, point k in
-// byte k % 8 of word k / 8 (bytes past the last point hold 0, which is no
-// row), so that the pass compares eight points at a time.
+// The rows (1 to 46) are packed eight to a 64-bit word, point k in byte
+// k % 8 of word k / 8 (bytes past the last point hold 0, which is no row),
+// so that the pass compares eight points at a time.
 constexpr int kMaxPoints = kIndRows + kAttRows;
 constexpr int kRowWords = (kMaxPoints + 7) / 8;
 
-struct PlotPoints {
-  int count = 0;
-  std::array<int, kMaxPoints> cell;
-  std::array<const Iden*, kMaxPoints> iden;
-  std::array<std::uint64_t, kRowWords> rows{};
-};
+using PackedRows = std::array<std::uint64_t, kRowWords>;
+using Cells = std::array<std::uint8_t, kMaxPoints>;
 
-PlotPoints plotPoints(const Points& ind, const Points& att, const Scale& s, int h, int v) {
-  PlotPoints pts;
-  for (const Points* g : {&ind, &att}) {
-    for (int p = 1; p <= g->count; ++p) {
-      const int k = pts.count;
-      const auto row = static_cast<std::uint64_t>(rowOf(s, g->on(p, v)));
-      pts.rows[static_cast<std::size_t>(k / 8)] |= row << (8 * (k % 8));
-      pts.cell[k] = cellOf(s, g->on(p, h));
-      pts.iden[k] = &g->iden[p - 1];
-      ++pts.count;
-    }
+class PlotPoints {
+ public:
+  PlotPoints(const Points& ind, const Points& att) : groups_{&ind, &att} {
+    int k = 0;
+    for (const Points* g : groups_)
+      for (int p = 1; p <= g->count; ++p) iden_[static_cast<std::size_t>(k++)] = &g->iden[p - 1];
   }
-  return pts;
-}
+
+  // The rows of the points on factor v under the plot's scale s.
+  const PackedRows& rows(const Scale& s, int v) {
+    PackedRows& rows = rows_[static_cast<std::size_t>(v - 1)];
+    if (haveRows_[static_cast<std::size_t>(v - 1)]) return rows;
+    haveRows_[static_cast<std::size_t>(v - 1)] = true;
+    int k = 0;
+    for (const Points* g : groups_) {
+      for (int p = 1; p <= g->count; ++p, ++k) {
+        const auto row = static_cast<std::uint64_t>(rowOf(s, g->on(p, v)));
+        rows[static_cast<std::size_t>(k / 8)] |= row << (8 * (k % 8));
+      }
+    }
+    return rows;
+  }
+
+  // The cells of the points on factor h under the plot's scale s.
+  const Cells& cells(const Scale& s, int h) {
+    Cells& cells = cells_[static_cast<std::size_t>(h - 1)];
+    if (haveCells_[static_cast<std::size_t>(h - 1)]) return cells;
+    haveCells_[static_cast<std::size_t>(h - 1)] = true;
+    int k = 0;
+    for (const Points* g : groups_) {
+      for (int p = 1; p <= g->count; ++p, ++k)
+        cells[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(cellOf(s, g->on(p, h)));
+    }
+    return cells;
+  }
+
+  const Iden& iden(int k) const { return *iden_[static_cast<std::size_t>(k)]; }
+
+ private:
+  std::array<const Points*, 2> groups_;
+  std::array<const Iden*, kMaxPoints> iden_;
+  std::array<bool, kMaxFactors> haveRows_{};
+  std::array<bool, kMaxFactors> haveCells_{};
+  std::array<PackedRows, kMaxFactors> rows_{};
+  std::array<Cells, kMaxFactors> cells_;
+};
 
 // Bit 8j + 7 set for each byte j of `word` that equals r, the others clear.
 std::uint64_t bytesEqualTo(std::uint64_t word, int r) {
@@ -215,12 +246,13 @@ std::uint64_t bytesEqualTo(std::uint64_t word, int r) {
 }
 
 // Places the points of row r, in the order of the points.
-void placeRow(PlotRow& row, int r, const PlotPoints& pts, Overprints& over) {
+void placeRow(PlotRow& row, int r, const PackedRows& rows, const Cells& cells,
+              const PlotPoints& pts, Overprints& over) {
   for (int w = 0; w < kRowWords; ++w) {
-    for (std::uint64_t found = bytesEqualTo(pts.rows[static_cast<std::size_t>(w)], r);
-         found != 0; found &= found - 1) {
+    for (std::uint64_t found = bytesEqualTo(rows[static_cast<std::size_t>(w)], r); found != 0;
+         found &= found - 1) {
       const int k = 8 * w + std::countr_zero(found) / 8;
-      place(row, pts.cell[k], *pts.iden[k], over);
+      place(row, cells[static_cast<std::size_t>(k)], pts.iden(k), over);
     }
   }
 }
@@ -255,16 +287,17 @@ void printOverprints(Console& con, const Overprints& over) {
   }
 }
 
-void drawPlot(Console& con, const Points& ind, const Points& att, const Extents& indExt,
-              const Extents& attExt, int h, int v) {
+void drawPlot(Console& con, PlotPoints& pts, const Extents& indExt, const Extents& attExt, int h,
+              int v) {
   printOpening(con, h, v);
   const Scale s = scaleOf(attExt, indExt, h, v);
-  const PlotPoints pts = plotPoints(ind, att, s, h, v);
+  const PackedRows& rows = pts.rows(s, v);
+  const Cells& cells = pts.cells(s, h);
   Overprints over;
   PlotRow row;
   for (int r = 1; r <= kRows; ++r) {
     clearRow(row, r);
-    placeRow(row, r, pts, over);
+    placeRow(row, r, rows, cells, pts, over);
     printRow(con, row);
   }
   printReports(con, s);
@@ -288,8 +321,9 @@ void FACPLOT(Console& con, const std::array<Real, 200>& ATTCOORD,
   const Extents attExt = extentsOf(att, NUMFAC);
   const Extents indExt = extentsOf(ind, NUMFAC);
 
+  PlotPoints pts(ind, att);
   for (int h = 1; h <= NUMFAC; ++h) {
-    for (int v = h + 1; v <= NUMFAC; ++v) drawPlot(con, ind, att, indExt, attExt, h, v);
+    for (int v = h + 1; v <= NUMFAC; ++v) drawPlot(con, pts, indExt, attExt, h, v);
   }
 }
 
