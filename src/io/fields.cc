@@ -39,11 +39,26 @@ Decimal exactDecimal(float v) {
   return {lead.digits, lead.p, std::signbit(v)};
 }
 
+// The last n of the eight digits (n from 1 to 8); each divisor is a
+// constant, which the compiler turns into a multiplication.
+std::uint32_t lastDigits(std::uint32_t digits, int n) {
+  switch (n) {
+    case 1: return digits % 10;
+    case 2: return digits % 100;
+    case 3: return digits % 1000;
+    case 4: return digits % 10000;
+    case 5: return digits % 100000;
+    case 6: return digits % 1000000;
+    case 7: return digits % 10000000;
+    default: return digits;
+  }
+}
+
 // Keeps the first `keep` digits (0 to 7), rounding up when the first
 // dropped digit is 5 or more; a carry out of the leading digit raises p.
 void roundTo(Decimal& x, int keep) {
   const std::uint32_t unit = kPowersOfTen[static_cast<std::size_t>(8 - keep)];
-  const std::uint32_t dropped = x.digits % unit;
+  const std::uint32_t dropped = lastDigits(x.digits, 8 - keep);
   x.digits -= dropped;
   if (dropped >= unit / 2) x.digits += unit;
   if (x.digits == kPowersOfTen[8]) {
