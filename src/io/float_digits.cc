@@ -125,7 +125,7 @@ void leadingDigits(float v, LeadingDigits& out) {
   }
 
   // 2^(b-1) <= v < 2^b, so p is p0 or p0 + 1.
-  const int b = std::bit_width(m) + e;
+  const int b = static_cast<int>(std::bit_width(m)) + e;
   int p = floorLog10Pow2(b - 1) + 1;
   const int q = 8 - p;
   std::uint32_t d;

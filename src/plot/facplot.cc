@@ -148,10 +148,10 @@ bool isBackground(const Iden& c) { return c == kEmpty || c == kHorizAxis || c ==
 constexpr PlotRow backgroundRow(const Iden& cell, const Iden& axisCell) {
   PlotRow t{};
   t[0] = ' ';
-  for (int c = 1; c <= kCells; ++c) {
-    const Iden& fill = c == kAxisCell ? axisCell : cell;
-    t[static_cast<std::size_t>(2 * c - 1)] = fill[0];
-    t[static_cast<std::size_t>(2 * c)] = fill[1];
+  for (std::size_t c = 1; c <= static_cast<std::size_t>(kCells); ++c) {
+    const Iden& fill = c == static_cast<std::size_t>(kAxisCell) ? axisCell : cell;
+    t[2 * c - 1] = fill[0];
+    t[2 * c] = fill[1];
   }
   return t;
 }
