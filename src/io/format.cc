@@ -65,6 +65,7 @@ class Record {
 
  private:
   void writePending() {
+    if (pending_ == 0) return;
     const int n = std::min(pending_, kRecordSize - len_);
     pending_ = 0;
     std::memset(buf_.data() + len_, ' ', static_cast<std::size_t>(n));
@@ -91,8 +92,8 @@ void writeLiteral(Record& rec, std::string_view text) {
 void charsField(char* out, int w, const Item& item) {
   const int len = std::max(item.len, 0);
   const int pad = std::max(w - len, 0);
-  std::memset(out, ' ', static_cast<std::size_t>(pad));
-  std::memcpy(out + pad, item.text, static_cast<std::size_t>(w - pad));
+  if (pad > 0) std::memset(out, ' ', static_cast<std::size_t>(pad));
+  if (w > pad) std::memcpy(out + pad, item.text, static_cast<std::size_t>(w - pad));
 }
 
 // The field of one item; an item whose type the descriptor does not take
