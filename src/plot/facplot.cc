@@ -192,42 +192,47 @@ using Cells = std::array<std::uint8_t, kMaxPoints>;
 class PlotPoints {
  public:
   PlotPoints(const Points& ind, const Points& att) : groups_{&ind, &att} {
-    int k = 0;
-    for (const Points* g : groups_)
-      for (int p = 1; p <= g->count; ++p) iden_[static_cast<std::size_t>(k++)] = &g->iden[p - 1];
+    eachPoint([this](int k, const Points& g, int p) { iden_[index(k)] = &g.iden[p - 1]; });
   }
 
   // The rows of the points on factor v under the plot's scale s.
   const PackedRows& rows(const Scale& s, int v) {
-    PackedRows& rows = rows_[static_cast<std::size_t>(v - 1)];
-    if (haveRows_[static_cast<std::size_t>(v - 1)]) return rows;
-    haveRows_[static_cast<std::size_t>(v - 1)] = true;
-    int k = 0;
-    for (const Points* g : groups_) {
-      for (int p = 1; p <= g->count; ++p, ++k) {
-        const auto row = static_cast<std::uint64_t>(rowOf(s, g->on(p, v)));
-        rows[static_cast<std::size_t>(k / 8)] |= row << (8 * (k % 8));
-      }
+    PackedRows& rows = rows_[index(v - 1)];
+    if (!haveRows_[index(v - 1)]) {
+      haveRows_[index(v - 1)] = true;
+      eachPoint([&](int k, const Points& g, int p) {
+        const auto row = static_cast<std::uint64_t>(rowOf(s, g.on(p, v)));
+        rows[index(k / 8)] |= row << (8 * (k % 8));
+      });
     }
     return rows;
   }
 
   // The cells of the points on factor h under the plot's scale s.
   const Cells& cells(const Scale& s, int h) {
-    Cells& cells = cells_[static_cast<std::size_t>(h - 1)];
-    if (haveCells_[static_cast<std::size_t>(h - 1)]) return cells;
-    haveCells_[static_cast<std::size_t>(h - 1)] = true;
-    int k = 0;
-    for (const Points* g : groups_) {
-      for (int p = 1; p <= g->count; ++p, ++k)
-        cells[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(cellOf(s, g->on(p, h)));
+    Cells& cells = cells_[index(h - 1)];
+    if (!haveCells_[index(h - 1)]) {
+      haveCells_[index(h - 1)] = true;
+      eachPoint([&](int k, const Points& g, int p) {
+        cells[index(k)] = static_cast<std::uint8_t>(cellOf(s, g.on(p, h)));
+      });
     }
     return cells;
   }
 
-  const Iden& iden(int k) const { return *iden_[static_cast<std::size_t>(k)]; }
+  const Iden& iden(int k) const { return *iden_[index(k)]; }
 
  private:
+  static std::size_t index(int i) { return static_cast<std::size_t>(i); }
+
+  // Calls f(k, group, p) for point p of each group, k counting all points.
+  template <typename F>
+  void eachPoint(F f) const {
+    int k = 0;
+    for (const Points* g : groups_)
+      for (int p = 1; p <= g->count; ++p) f(k++, *g, p);
+  }
+
   std::array<const Points*, 2> groups_;
   std::array<const Iden*, kMaxPoints> iden_;
   std::array<bool, kMaxFactors> haveRows_{};
