@@ -59,9 +59,10 @@ struct Descriptor {
   enum class Kind : std::uint8_t { Literal, Skip, EndRecord, Int, Fixed, Exp, Chars };
   Kind kind = Kind::Literal;
   int repeat = 1;
-  int w = 0;  // the field width, or n of nX; for a literal, the length of its text
-  int d = 0;  // the digits after the point of Fw.d and Ew.d; for a literal,
-              // where its text starts in the format's characters
+  int w = 0;        // the field width, or n of nX
+  int d = 0;        // the digits after the point of Fw.d and Ew.d
+  int textAt = 0;   // a literal's text: where it starts in the format's characters
+  int textLen = 0;  // and its length
 
   constexpr bool isData() const {
     return kind == Kind::Int || kind == Kind::Fixed || kind == Kind::Exp || kind == Kind::Chars;
@@ -84,7 +85,7 @@ class Format {
   }
   // The text of a literal descriptor.
   constexpr std::string_view literal(const Descriptor& d) const {
-    return {chars_.data() + d.d, static_cast<std::size_t>(d.w)};
+    return {chars_.data() + d.textAt, static_cast<std::size_t>(d.textLen)};
   }
 
  private:
@@ -191,14 +192,14 @@ class Format::Reader {
   constexpr void literal(Format& f) {
     Descriptor d;
     d.kind = Descriptor::Kind::Literal;
-    d.d = f.used_;
+    d.textAt = f.used_;
     const char quote = text_[pos_++];
     while (!atEnd()) {
       if (text_[pos_] == quote) {
         if (pos_ + 1 >= text_.size() || text_[pos_ + 1] != quote) break;
         ++pos_;
       }
-      if (f.addChar(text_[pos_])) ++d.w;
+      if (f.addChar(text_[pos_])) ++d.textLen;
       ++pos_;
     }
     if (atEnd()) fault("literal without its closing quote");
