@@ -10,20 +10,20 @@
 namespace quelmaro {
 namespace {
 
-constexpr std::string_view kSummaryHeading =
-    R"('0',10X,"EIGENVALUE SUMMARY",/,15X,"EIGENVALUE",10X,"PERCENT VARIATION",/,/)";
-constexpr std::string_view kEigenvalueLine = "10X,F15.7,10X,F10.3";
-constexpr std::string_view kAttributeHeading =
-    R"('0',10X,"FACTORS FOR ATTRIBUTES",/,/,1X,"IDEN",5X,"FACTORS:  1 TO NUMFAC",/)";
-constexpr std::string_view kIndividualHeading =
-    R"('0',10X,"FACTORS FOR INDIVIDUALS",/,/,1X,"IDEN",5X,"FACTORS:  1 TO NUMFAC",/)";
+constexpr Format kSummaryHeading{
+    R"('0',10X,"EIGENVALUE SUMMARY",/,15X,"EIGENVALUE",10X,"PERCENT VARIATION",/,/)"};
+constexpr Format kEigenvalueLine{"10X,F15.7,10X,F10.3"};
+constexpr Format kAttributeHeading{
+    R"('0',10X,"FACTORS FOR ATTRIBUTES",/,/,1X,"IDEN",5X,"FACTORS:  1 TO NUMFAC",/)"};
+constexpr Format kIndividualHeading{
+    R"('0',10X,"FACTORS FOR INDIVIDUALS",/,/,1X,"IDEN",5X,"FACTORS:  1 TO NUMFAC",/)"};
 // Up to seven factors a row; factors 8 to 10 on a second record, factor 8
 // under factor 1.
-constexpr std::string_view kFactorRow = "3X,A2,7F10.4";
-constexpr std::string_view kLongFactorRow = "3X,A2,7F10.4,/,5X,3F10.4";
+constexpr Format kFactorRow{"3X,A2,7F10.4"};
+constexpr Format kLongFactorRow{"3X,A2,7F10.4,/,5X,3F10.4"};
 constexpr int kRowWidth = 7;
 
-std::string_view rowFormat(std::int32_t numfac) {
+const Format& rowFormat(std::int32_t numfac) {
   return numfac > kRowWidth ? kLongFactorRow : kFactorRow;
 }
 

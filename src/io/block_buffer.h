@@ -16,6 +16,12 @@ class BlockBuffer {
   // Appends bytes; when the buffer is full, flush() is called to empty it.
   template <typename Flush>
   void append(std::string_view bytes, Flush flush) {
+    if (bytes.empty()) return;
+    if (bytes.size() <= N - used_) {  // the usual case: the bytes fit
+      std::memcpy(buf_.data() + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+      return;
+    }
     while (!bytes.empty()) {
       if (used_ == N) flush();
       const std::size_t n = std::min(bytes.size(), N - used_);

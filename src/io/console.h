@@ -53,6 +53,9 @@ class Console final : public RecordSink {
   // A printed record: its carriage control, then the rest of its characters.
   void record(int stmt, std::string_view chars) override;
   // One formatted write statement to the console.
+  void write(int stmt, const Format& format, std::span<const Item> items = {}) {
+    formattedWrite(*this, stmt, format, items);
+  }
   void write(int stmt, std::string_view format, std::span<const Item> items = {}) {
     formattedWrite(*this, stmt, format, items);
   }

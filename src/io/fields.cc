@@ -1,5 +1,5 @@
-// Field texts of printed numbers, from the exact decimal expansion of a
-// float and the program's own rounding.
+// Field texts of printed numbers, from the first eight significant digits
+// of a float's exact decimal expansion and the program's own rounding.
 #include "io/fields.h"
 
 #include <algorithm>
@@ -9,81 +9,89 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "io/float_digits.h"
+
 namespace quelmaro {
 namespace {
 
-// Digits after the point in scientific form that give every digit of a
-// float's exact decimal expansion.
-constexpr int kExactPrecision = 112;
 constexpr int kMaxSignificant = 7;
 constexpr int kFreeDecimals = 6;
 
-// A real as x = 0.d1 d2 d3 ... x 10^p: its significant digits up to the
-// last non-zero one; zero has none and p = 0. Digits past len read as 0.
+constexpr std::array<std::uint32_t, 9> kPowersOfTen = {1,      10,      100,      1000,     10000,
+                                                      100000, 1000000, 10000000, 100000000};
+
+// A real as x = 0.d1 d2 ... d8 ... x 10^p, by its first eight significant
+// digits: rounding to at most seven looks at no digit after the eighth.
+// Zero has the digits 0 and p = 0.
 struct Decimal {
-  std::array<char, kExactPrecision + 1> digit{};
-  int len = 0;
+  std::uint32_t digits = 0;  // d1 ... d8 as one number
   int p = 0;
   bool negative = false;
 
-  char at(int i) const { return i >= 0 && i < len ? digit[i] : '0'; }
   // True when every digit is 0, which also keeps a sign from being shown.
-  bool zero() const { return len == 0; }
+  bool zero() const { return digits == 0; }
   bool showsSign() const { return negative && !zero(); }
 };
 
 Decimal exactDecimal(float v) {
-  Decimal x;
-  x.negative = std::signbit(v);
-  if (v == 0.0f) return x;
-  std::array<char, kExactPrecision + 16> buf;
-  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v,
-                                 std::chars_format::scientific, kExactPrecision);
-  // "-d.ddd...e+xx"
-  const char* s = buf.data() + (x.negative ? 1 : 0);
-  x.digit[0] = s[0];
-  std::memcpy(x.digit.data() + 1, s + 2, kExactPrecision);
-  // Most expansions end in a long run of zeros: drop it eight at a time.
-  int len = kExactPrecision + 1;
-  while (len >= 8 && std::memcmp(x.digit.data() + len - 8, "00000000", 8) == 0) len -= 8;
-  while (len > 0 && x.digit[len - 1] == '0') --len;
-  x.len = len;
-  const char* e = s + 2 + kExactPrecision + 1;
-  const bool minus = *e == '-';
-  int exponent = 0;
-  std::from_chars(e + 1, res.ptr, exponent);
-  x.p = (minus ? -exponent : exponent) + 1;
-  return x;
+  LeadingDigits lead;
+  leadingDigits(v, lead);
+  return {lead.digits, lead.p, std::signbit(v)};
 }
 
-// Keeps the first `keep` digits, rounding up when the first dropped digit
-// is 5 or more; a carry out of the leading digit raises p.
-void roundTo(Decimal& x, int keep) {
-  if (keep >= x.len) return;
-  const bool up = x.digit[keep] >= '5';
-  x.len = keep;
-  if (!up) return;
-  int i = keep - 1;
-  while (i >= 0 && x.digit[i] == '9') --i;
-  if (i < 0) {
-    x.digit[0] = '1';
-    x.len = 1;
-    ++x.p;
-    return;
+// The last n of the eight digits (n from 1 to 8); each divisor is a
+// constant, which the compiler turns into a multiplication.
+std::uint32_t lastDigits(std::uint32_t digits, int n) {
+  switch (n) {
+    case 1: return digits % 10;
+    case 2: return digits % 100;
+    case 3: return digits % 1000;
+    case 4: return digits % 10000;
+    case 5: return digits % 100000;
+    case 6: return digits % 1000000;
+    case 7: return digits % 10000000;
+    default: return digits;
   }
-  ++x.digit[i];
-  x.len = i + 1;
+}
+
+// Keeps the first `keep` digits (0 to 7), rounding up when the first
+// dropped digit is 5 or more; a carry out of the leading digit raises p.
+void roundTo(Decimal& x, int keep) {
+  const std::uint32_t unit = kPowersOfTen[static_cast<std::size_t>(8 - keep)];
+  const std::uint32_t dropped = lastDigits(x.digits, 8 - keep);
+  x.digits -= dropped;
+  if (dropped >= unit / 2) x.digits += unit;
+  if (x.digits == kPowersOfTen[8]) {
+    x.digits = kPowersOfTen[7];
+    ++x.p;
+  }
 }
 
 // Rounds x to the p + d digits that Fw.d shows, at most seven significant.
 void roundForFixed(Decimal& x, int d) {
   if (x.p + d < 0) {  // nothing but zeros is shown
-    x.len = 0;
+    x.digits = 0;
     x.p = 0;
     return;
   }
   roundTo(x, std::min(x.p + d, kMaxSignificant));
 }
+
+// The significant digits of a rounded x as characters; those past the
+// eighth read as 0.
+class DigitText {
+ public:
+  explicit DigitText(std::uint32_t digits) {
+    for (int i = 7; i >= 0; --i) {
+      text_[static_cast<std::size_t>(i)] = static_cast<char>('0' + digits % 10);
+      digits /= 10;
+    }
+  }
+  char at(int i) const { return i >= 0 && i < 8 ? text_[static_cast<std::size_t>(i)] : '0'; }
+
+ private:
+  std::array<char, 8> text_;
+};
 
 int fixedLength(const Decimal& x, int d) {
   const int before = x.p > 0 ? x.p : (d == 0 ? 1 : 0);
@@ -92,14 +100,15 @@ int fixedLength(const Decimal& x, int d) {
 
 // The text of a rounded x with d digits after the point; returns its end.
 char* writeFixed(char* out, const Decimal& x, int d) {
+  const DigitText digit(x.digits);
   if (x.showsSign()) *out++ = '-';
   if (x.p > 0) {
-    for (int i = 0; i < x.p; ++i) *out++ = x.at(i);
+    for (int i = 0; i < x.p; ++i) *out++ = digit.at(i);
   } else if (d == 0) {
     *out++ = '0';  // no digit at all would be shown
   }
   *out++ = '.';
-  for (int j = 0; j < d; ++j) *out++ = x.at(x.p + j);
+  for (int j = 0; j < d; ++j) *out++ = digit.at(x.p + j);
   return out;
 }
 
@@ -150,10 +159,11 @@ int fieldE(char* out, int w, int d, float v) {
   roundTo(x, std::min(d, kMaxSignificant));
   const int len = (x.showsSign() ? 1 : 0) + 1 + d + 4;
   if (len > w) return asterisks(out, w);
+  const DigitText digit(x.digits);
   char* o = justify(out, w, len);
   if (x.showsSign()) *o++ = '-';
   *o++ = '.';
-  for (int i = 0; i < d; ++i) *o++ = x.at(i);
+  for (int i = 0; i < d; ++i) *o++ = digit.at(i);
   *o++ = 'E';
   writeExponent(o, x.p);
   return w;
@@ -170,11 +180,12 @@ int freeRealText(char* out, float v) {
     return static_cast<int>(writeFixed(out, x, kFreeDecimals) - out);
   }
   roundTo(x, kMaxSignificant);
+  const DigitText digit(x.digits);
   char* o = out;
   if (x.showsSign()) *o++ = '-';
-  *o++ = x.at(0);
+  *o++ = digit.at(0);
   *o++ = '.';
-  for (int i = 1; i <= kFreeDecimals; ++i) *o++ = x.at(i);
+  for (int i = 1; i <= kFreeDecimals; ++i) *o++ = digit.at(i);
   *o++ = 'E';
   o = writeExponent(o, x.zero() ? 0 : x.p - 1);
   return static_cast<int>(o - out);

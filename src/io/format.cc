@@ -1,13 +1,13 @@
-// Formatted and free-form write statements: the format text is read
-// descriptor by descriptor as the items are written, and each record is
-// built in a fixed buffer and handed to the sink when it ends.
+// Formatted and free-form write statements: each record is built in a
+// fixed buffer, fields written in place, and handed to the sink when it
+// ends.
 #include "io/format.h"
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <charconv>
 #include <cstddef>
+#include <cstring>
 
 #include "io/fields.h"
 
@@ -22,7 +22,8 @@ constexpr int kFreeRoom = 79;
 constexpr int kFreeField = 15;
 
 // The record being built: its characters and the blanks that an nX has
-// asked for but that no field or literal has followed yet.
+// asked for but that no field or literal has followed yet. A record longer
+// than the buffer is cut.
 class Record {
  public:
   Record(RecordSink& sink, int stmt) : sink_(sink), stmt_(stmt) {}
@@ -36,7 +37,23 @@ class Record {
   }
   void put(char c) { put(&c, 1); }
   void blanks(int n) {
-    for (int i = 0; i < n; ++i) put(' ');
+    skip(n);
+    writePending();
+  }
+
+  // Writes the pending blanks, then a field of w characters (w at most
+  // kRecordSize) that fill(out) writes.
+  template <typename Fill>
+  void field(int w, Fill fill) {
+    writePending();
+    if (w <= kRecordSize - len_) {
+      fill(buf_.data() + len_);
+      len_ += w;
+      return;
+    }
+    std::array<char, kRecordSize> cut;
+    fill(cut.data());
+    append(cut.data(), w);
   }
 
   // Ends the record; blanks still pending are dropped.
@@ -48,13 +65,15 @@ class Record {
 
  private:
   void writePending() {
-    const int n = pending_;
+    if (pending_ == 0) return;
+    const int n = std::min(pending_, kRecordSize - len_);
     pending_ = 0;
-    for (int i = 0; i < n; ++i) append(" ", 1);
+    std::memset(buf_.data() + len_, ' ', static_cast<std::size_t>(n));
+    len_ += n;
   }
   void append(const char* s, int n) {
-    n = std::min(n, kRecordSize - len_);  // a longer record is cut
-    std::copy_n(s, n, buf_.data() + len_);
+    n = std::min(n, kRecordSize - len_);
+    std::memcpy(buf_.data() + len_, s, static_cast<std::size_t>(n));
     len_ += n;
   }
 
@@ -65,148 +84,36 @@ class Record {
   std::array<char, kRecordSize> buf_;
 };
 
-struct Descriptor {
-  enum class Kind : std::uint8_t { End, Literal, Skip, EndRecord, Int, Fixed, Exp, Chars, Invalid };
-  Kind kind = Kind::End;
-  int repeat = 1;
-  int w = 0;
-  int d = 0;
-  std::string_view text;  // a literal between its quotes, doubled quotes as written
-  char quote = 0;
-
-  static Descriptor of(Kind k) {
-    Descriptor d;
-    d.kind = k;
-    return d;
-  }
-  bool isData() const {
-    return kind == Kind::Int || kind == Kind::Fixed || kind == Kind::Exp || kind == Kind::Chars;
-  }
-};
-
-// Reads a format text one descriptor at a time.
-class FormatReader {
- public:
-  explicit FormatReader(std::string_view text) : text_(text) {}
-
-  Descriptor next();
-  void restart() { pos_ = 0; }
-
- private:
-  bool atEnd() const { return pos_ >= text_.size(); }
-  char peek() const { return atEnd() ? '\0' : text_[pos_]; }
-  void skipBlanks() {
-    while (peek() == ' ') ++pos_;
-  }
-  // An unsigned number, or -1 when none stands here.
-  int number();
-  Descriptor literal();
-
-  std::string_view text_;
-  std::size_t pos_ = 0;
-};
-
-int FormatReader::number() {
-  skipBlanks();
-  int n = -1;
-  while (peek() >= '0' && peek() <= '9') {
-    n = (n < 0 ? 0 : n * 10) + (peek() - '0');
-    ++pos_;
-  }
-  return n;
-}
-
-Descriptor FormatReader::literal() {
-  Descriptor d = Descriptor::of(Descriptor::Kind::Literal);
-  d.quote = text_[pos_++];
-  const std::size_t start = pos_;
-  while (!atEnd()) {
-    if (text_[pos_] == d.quote) {
-      if (pos_ + 1 < text_.size() && text_[pos_ + 1] == d.quote) {
-        pos_ += 2;  // a doubled quote stands for one
-        continue;
-      }
-      break;
-    }
-    ++pos_;
-  }
-  assert(!atEnd() && "literal without its closing quote");
-  d.text = text_.substr(start, pos_ - start);
-  if (!atEnd()) ++pos_;
-  return d;
-}
-
-Descriptor FormatReader::next() {
-  using Kind = Descriptor::Kind;
-  while (peek() == ' ' || peek() == ',') ++pos_;
-  if (atEnd()) return Descriptor::of(Kind::End);
-  const char c = peek();
-  if (c == '\'' || c == '"') return literal();
-  if (c == '/') {
-    ++pos_;
-    return Descriptor::of(Kind::EndRecord);
-  }
-  Descriptor d;
-  const int count = number();
-  skipBlanks();
-  const char letter = atEnd() ? '\0' : text_[pos_++];
-  switch (letter) {
-    case 'X':
-      d.kind = Kind::Skip;
-      d.w = count < 0 ? 1 : count;
-      return d;
-    case 'I': d.kind = Kind::Int; break;
-    case 'F': d.kind = Kind::Fixed; break;
-    case 'E': d.kind = Kind::Exp; break;
-    case 'A': d.kind = Kind::Chars; break;
-    default:
-      assert(false && "unknown descriptor in a format");
-      return Descriptor::of(Kind::Invalid);
-  }
-  d.repeat = count < 0 ? 1 : count;
-  d.w = std::max(number(), 0);
-  if (d.kind == Kind::Fixed || d.kind == Kind::Exp) {
-    skipBlanks();
-    assert(peek() == '.' && "Fw.d and Ew.d need their decimals");
-    if (peek() == '.') ++pos_;
-    d.d = std::max(number(), 0);
-  }
-  return d;
-}
-
-void writeLiteral(Record& rec, const Descriptor& d) {
-  for (std::size_t i = 0; i < d.text.size(); ++i) {
-    rec.put(d.text[i]);
-    if (d.text[i] == d.quote) ++i;  // the second of a doubled quote
-  }
+void writeLiteral(Record& rec, std::string_view text) {
+  rec.put(text.data(), static_cast<int>(text.size()));
 }
 
 // Aw: a text right-justified in w columns, or its first w characters.
 void charsField(char* out, int w, const Item& item) {
   const int len = std::max(item.len, 0);
   const int pad = std::max(w - len, 0);
-  std::fill_n(out, pad, ' ');
-  std::copy_n(item.text, w - pad, out + pad);
+  if (pad > 0) std::memset(out, ' ', static_cast<std::size_t>(pad));
+  if (w > pad) std::memcpy(out + pad, item.text, static_cast<std::size_t>(w - pad));
 }
 
 // The field of one item; an item whose type the descriptor does not take
 // fills its field with asterisks.
 void writeField(Record& rec, const Descriptor& d, const Item& item) {
   using Kind = Descriptor::Kind;
-  std::array<char, kRecordSize> field;
   const int w = std::min(d.w, kRecordSize);
-  if (d.kind == Kind::Int && item.type == Item::Type::Int) {
-    fieldI(field.data(), w, item.i);
-  } else if (d.kind == Kind::Fixed && item.type == Item::Type::Real) {
-    fieldF(field.data(), w, d.d, item.r);
-  } else if (d.kind == Kind::Exp && item.type == Item::Type::Real) {
-    fieldE(field.data(), w, d.d, item.r);
-  } else if (d.kind == Kind::Chars && item.type == Item::Type::Text) {
-    charsField(field.data(), w, item);
-  } else {
-    std::fill_n(field.data(), w, '*');
-  }
-  rec.put(field.data(), w);
+  rec.field(w, [&](char* out) {
+    if (d.kind == Kind::Int && item.type == Item::Type::Int) {
+      fieldI(out, w, item.i);
+    } else if (d.kind == Kind::Fixed && item.type == Item::Type::Real) {
+      fieldF(out, w, d.d, item.r);
+    } else if (d.kind == Kind::Exp && item.type == Item::Type::Real) {
+      fieldE(out, w, d.d, item.r);
+    } else if (d.kind == Kind::Chars && item.type == Item::Type::Text) {
+      charsField(out, w, item);
+    } else {
+      std::memset(out, '*', static_cast<std::size_t>(w));
+    }
+  });
 }
 
 // The text of a number in a free-form record, not justified.
@@ -217,23 +124,24 @@ int freeNumberText(char* out, const Item& item) {
 
 }  // namespace
 
-void formattedWrite(RecordSink& sink, int stmt, std::string_view format,
+void formattedWrite(RecordSink& sink, int stmt, const Format& format,
                     std::span<const Item> items) {
   using Kind = Descriptor::Kind;
+  const std::span<const Descriptor> list = format.descriptors();
   Record rec(sink, stmt);
-  FormatReader reader(format);
-  std::size_t next = 0;
+  std::size_t at = 0;         // the next descriptor
+  std::size_t next = 0;       // the next item
   std::size_t passStart = 0;  // the first item of this pass through the format
   for (;;) {
-    const Descriptor d = reader.next();
-    if (d.kind == Kind::End) {
+    if (at == list.size()) {
       // A format without data descriptors cannot take the items left.
       if (next == items.size() || next == passStart) break;
       rec.end();
-      reader.restart();
+      at = 0;
       passStart = next;
       continue;
     }
+    const Descriptor& d = list[at++];
     if (d.isData()) {
       int k = 0;
       for (; k < d.repeat && next < items.size(); ++k) writeField(rec, d, items[next++]);
@@ -241,13 +149,18 @@ void formattedWrite(RecordSink& sink, int stmt, std::string_view format,
       continue;
     }
     switch (d.kind) {
-      case Kind::Literal: writeLiteral(rec, d); break;
+      case Kind::Literal: writeLiteral(rec, format.literal(d)); break;
       case Kind::Skip: rec.skip(d.w); break;
       case Kind::EndRecord: rec.end(); break;
       default: break;
     }
   }
   rec.end();
+}
+
+void formattedWrite(RecordSink& sink, int stmt, std::string_view format,
+                    std::span<const Item> items) {
+  formattedWrite(sink, stmt, Format(format), items);
 }
 
 void freeWrite(RecordSink& sink, int stmt, std::span<const Item> items) {

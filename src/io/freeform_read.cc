@@ -1,6 +1,7 @@
 #include "io/freeform_read.h"
 
 #include <charconv>
+#include <cstdint>
 #include <system_error>
 
 namespace quelmaro {
@@ -130,6 +131,23 @@ float nearestFloat(const Decimal& d) {
   // Out of range can only be an underflow here: the magnitude rounds to zero.
   if (std::from_chars(buf.data(), p, f).ec == std::errc::result_out_of_range) return zero;
   return f;
+}
+
+// The value of a whole number of at most nine digits with an optional sign,
+// such as a count of the table; false for any other text.
+bool shortWholeNumber(std::string_view s, float& value) {
+  const bool negative = !s.empty() && s[0] == '-';
+  if (!s.empty() && isSign(s[0])) s.remove_prefix(1);
+  if (s.empty() || s.size() > 9) return false;
+  std::uint32_t whole = 0;
+  for (const char c : s) {
+    if (!isDigit(c)) return false;
+    whole = whole * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  // Converting the integer rounds once, to the nearest float.
+  const float f = static_cast<float>(whole);
+  value = negative ? -f : f;
+  return true;
 }
 
 }  // namespace
@@ -329,6 +347,7 @@ std::int32_t FreeReader::toInteger() const {
 
 Real FreeReader::toReal() const {
   const std::string_view s(text_.data(), static_cast<std::size_t>(len_));
+  if (float whole; shortWholeNumber(s, whole)) return Real(whole);
   Decimal d;
   if (s.size() > kRealTextMax || !parseDecimal(s, d)) refuse(Code::F6103);
   if (aboveLimit(d)) refuse(Code::F6104);

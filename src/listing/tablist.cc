@@ -9,18 +9,18 @@
 namespace quelmaro {
 namespace {
 
-constexpr std::string_view kCounts =
+constexpr Format kCounts{
     R"('0',9X,"NUMBER OF INDIVIDUALS = ",I10,/,)"
     R"(10X,"NUMBER OF ATTRIBUTES  = ",I10,/,)"
-    R"(10X,"NUMBER OF FACTORS     = ",I10)";
-constexpr std::string_view kHeading = R"('0',9X,"CONTINGENCY TABLE, Y",/,/,1X,"IDEN",/)";
-constexpr std::string_view kColumnHeader = "5X,7A10";
-constexpr std::string_view kRow = "A5,7E10.2";
-constexpr std::string_view kPageLines[] = {
-    "",
-    R"(10X,"PAGE TWO OF TWO",/)",
-    R"(10X,"PAGE TWO OF THREE",/)",
-    R"(10X,"PAGE THREE OF THREE",/)",
+    R"(10X,"NUMBER OF FACTORS     = ",I10)"};
+constexpr Format kHeading{R"('0',9X,"CONTINGENCY TABLE, Y",/,/,1X,"IDEN",/)"};
+constexpr Format kColumnHeader{"5X,7A10"};
+constexpr Format kRow{"A5,7E10.2"};
+constexpr Format kPageLines[] = {
+    Format{""},
+    Format{R"(10X,"PAGE TWO OF TWO",/)"},
+    Format{R"(10X,"PAGE TWO OF THREE",/)"},
+    Format{R"(10X,"PAGE THREE OF THREE",/)"},
 };
 
 constexpr int kPageWidth = 7;

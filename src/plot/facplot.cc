@@ -1,5 +1,7 @@
 #include "plot/facplot.h"
 
+#include <bit>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -35,20 +37,17 @@ constexpr Iden kEmpty = {' ', ' '};
 constexpr Iden kHorizAxis = {'+', '+'};
 constexpr Iden kVertAxis = {'+', ' '};
 
-constexpr std::string_view kPaperFormat =
+constexpr Format kPaperFormat{
     "'0',10X,\"CORRESPONDENCE ANALYSIS PLOT\",/,"
-    "10X,\"FACTOR \",I2,\" VERSUS FACTOR \",I2,/";
-// A grid row is 1X,40A2 of its cells; written as one text of their 80
-// characters, 1X,A80 gives the same record.
-constexpr std::string_view kRowFormat = "1X,A80";
-constexpr std::string_view kAxesFormat =
+    "10X,\"FACTOR \",I2,\" VERSUS FACTOR \",I2,/"};
+constexpr Format kAxesFormat{
     "'0',10X,\"HORIZ AXIS IS LOCATED AT Y = \",E20.7,/,"
-    "10X,1X,\"VERT  AXIS IS LOCATED AT X = \",E20.7";
-constexpr std::string_view kRangesFormat =
+    "10X,1X,\"VERT  AXIS IS LOCATED AT X = \",E20.7"};
+constexpr Format kRangesFormat{
     "'0',10X,\"X-AXIS RANGE (XMAX-XMIN) = \",E20.7,/,"
-    "10X,1X,\"Y-AXIS RANGE (YMAX-YMIN) = \",E20.7";
-constexpr std::string_view kOverTitleFormat = "10X,\"OVERPRINT SUMMARY\"";
-constexpr std::string_view kOverLineFormat = "10X,A10,\" PRINTS OVER\",A10";
+    "10X,1X,\"Y-AXIS RANGE (YMAX-YMIN) = \",E20.7"};
+constexpr Format kOverTitleFormat{"10X,\"OVERPRINT SUMMARY\""};
+constexpr Format kOverLineFormat{"10X,A10,\" PRINTS OVER\",A10"};
 
 // One group of points, individuals or attributes: their coordinates column
 // by column with the table's leading dimension, and their identifiers.
@@ -78,7 +77,12 @@ struct Overprints {
   std::int32_t NUMOVR = 0;
 };
 
-using PlotRow = std::array<Iden, kCells>;
+// A grid row is the record 1X,40A2 of its cells: a blank in column 1, the
+// carriage control, then the 80 characters of the 40 cells. It is built as
+// that record and handed to the console as it stands.
+using PlotRow = std::array<char, 1 + 2 * kCells>;
+
+char* cellText(PlotRow& row, int cell) { return &row[static_cast<std::size_t>(2 * cell - 1)]; }
 
 // The smallest and largest coordinate of the group on each factor.
 Extents extentsOf(const Points& g, std::int32_t NUMFAC) {
@@ -139,52 +143,123 @@ int cellOf(const Scale& s, Real x) {
 
 bool isBackground(const Iden& c) { return c == kEmpty || c == kHorizAxis || c == kVertAxis; }
 
-void clearRow(PlotRow& row, int r) {
-  if (r == kAxisRow) {
-    row.fill(kHorizAxis);
-  } else {
-    row.fill(kEmpty);
-    row[kAxisCell - 1] = kVertAxis;
+// The backgrounds of the rows: the horizontal axis all along row 23, the
+// vertical axis in cell 20 of every other row.
+constexpr PlotRow backgroundRow(const Iden& cell, const Iden& axisCell) {
+  PlotRow t{};
+  t[0] = ' ';
+  for (std::size_t c = 1; c <= static_cast<std::size_t>(kCells); ++c) {
+    const Iden& fill = c == static_cast<std::size_t>(kAxisCell) ? axisCell : cell;
+    t[2 * c - 1] = fill[0];
+    t[2 * c] = fill[1];
   }
+  return t;
 }
+constexpr PlotRow kAxisRowText = backgroundRow(kHorizAxis, kHorizAxis);
+constexpr PlotRow kOtherRowText = backgroundRow(kEmpty, kVertAxis);
+
+void clearRow(PlotRow& row, int r) { row = r == kAxisRow ? kAxisRowText : kOtherRowText; }
 
 // The first point in a cell keeps it; a later one is recorded as hidden.
 void place(PlotRow& row, int cell, const Iden& d, Overprints& over) {
-  Iden& c = row[cell - 1];
-  if (isBackground(c)) {
-    c = d;
+  char* c = cellText(row, cell);
+  const Iden shown = {c[0], c[1]};
+  if (isBackground(shown)) {
+    c[0] = d[0];
+    c[1] = d[1];
     return;
   }
-  over.OVERPR[over.NUMOVR] = {c, d};
+  over.OVERPR[over.NUMOVR] = {shown, d};
   ++over.NUMOVR;
 }
 
-// The points of a plot, individuals first, then attributes, each group in
-// its own order: the row and cell of each, found once per plot, and its
-// identifier. Each grid row is built by a pass over all of them.
-struct PlotPoints {
-  int count = 0;
-  std::array<int, kIndRows + kAttRows> row;
-  std::array<int, kIndRows + kAttRows> cell;
-  std::array<const Iden*, kIndRows + kAttRows> iden;
+// The points of the plots, individuals first, then attributes, each group
+// in its own order, with their rows and cells. A factor's scale comes from
+// its own extents alone, so the row of a point on factor v is the same in
+// every plot with v upwards, and its cell on factor h in every plot with h
+// across: each is found once, in the first plot that needs it. Each grid
+// row is then built by a pass over all the points.
+//
+// The rows (1 to 46) are packed eight to a 64-bit word, point k in byte
+// k % 8 of word k / 8 (bytes past the last point hold 0, which is no row),
+// so that the pass compares eight points at a time.
+constexpr int kMaxPoints = kIndRows + kAttRows;
+constexpr int kRowWords = (kMaxPoints + 7) / 8;
+
+using PackedRows = std::array<std::uint64_t, kRowWords>;
+using Cells = std::array<std::uint8_t, kMaxPoints>;
+
+class PlotPoints {
+ public:
+  PlotPoints(const Points& ind, const Points& att) : groups_{&ind, &att} {
+    eachPoint([this](int k, const Points& g, int p) { iden_[index(k)] = &g.iden[p - 1]; });
+  }
+
+  // The rows of the points on factor v under the plot's scale s.
+  const PackedRows& rows(const Scale& s, int v) {
+    PackedRows& rows = rows_[index(v - 1)];
+    if (!haveRows_[index(v - 1)]) {
+      haveRows_[index(v - 1)] = true;
+      eachPoint([&](int k, const Points& g, int p) {
+        const auto row = static_cast<std::uint64_t>(rowOf(s, g.on(p, v)));
+        rows[index(k / 8)] |= row << (8 * (k % 8));
+      });
+    }
+    return rows;
+  }
+
+  // The cells of the points on factor h under the plot's scale s.
+  const Cells& cells(const Scale& s, int h) {
+    Cells& cells = cells_[index(h - 1)];
+    if (!haveCells_[index(h - 1)]) {
+      haveCells_[index(h - 1)] = true;
+      eachPoint([&](int k, const Points& g, int p) {
+        cells[index(k)] = static_cast<std::uint8_t>(cellOf(s, g.on(p, h)));
+      });
+    }
+    return cells;
+  }
+
+  const Iden& iden(int k) const { return *iden_[index(k)]; }
+
+ private:
+  static std::size_t index(int i) { return static_cast<std::size_t>(i); }
+
+  // Calls f(k, group, p) for point p of each group, k counting all points.
+  template <typename F>
+  void eachPoint(F f) const {
+    int k = 0;
+    for (const Points* g : groups_)
+      for (int p = 1; p <= g->count; ++p) f(k++, *g, p);
+  }
+
+  std::array<const Points*, 2> groups_;
+  std::array<const Iden*, kMaxPoints> iden_;
+  std::array<bool, kMaxFactors> haveRows_{};
+  std::array<bool, kMaxFactors> haveCells_{};
+  std::array<PackedRows, kMaxFactors> rows_{};
+  std::array<Cells, kMaxFactors> cells_;
 };
 
-PlotPoints plotPoints(const Points& ind, const Points& att, const Scale& s, int h, int v) {
-  PlotPoints pts;
-  for (const Points* g : {&ind, &att}) {
-    for (int p = 1; p <= g->count; ++p) {
-      pts.row[pts.count] = rowOf(s, g->on(p, v));
-      pts.cell[pts.count] = cellOf(s, g->on(p, h));
-      pts.iden[pts.count] = &g->iden[p - 1];
-      ++pts.count;
-    }
-  }
-  return pts;
+// Bit 8j + 7 set for each byte j of `word` that equals r, the others clear.
+std::uint64_t bytesEqualTo(std::uint64_t word, int r) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  const std::uint64_t x = word ^ (0x0101010101010101ULL * static_cast<std::uint64_t>(r));
+  // A byte of x is 0 exactly where the row is r; adding 0x7F to its low
+  // seven bits sets its top bit unless they are all 0.
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
 }
 
-void placeRow(PlotRow& row, int r, const PlotPoints& pts, Overprints& over) {
-  for (int k = 0; k < pts.count; ++k)
-    if (pts.row[k] == r) place(row, pts.cell[k], *pts.iden[k], over);
+// Places the points of row r, in the order of the points.
+void placeRow(PlotRow& row, int r, const PackedRows& rows, const Cells& cells,
+              const PlotPoints& pts, Overprints& over) {
+  for (int w = 0; w < kRowWords; ++w) {
+    for (std::uint64_t found = bytesEqualTo(rows[static_cast<std::size_t>(w)], r); found != 0;
+         found &= found - 1) {
+      const int k = 8 * w + std::countr_zero(found) / 8;
+      place(row, cells[static_cast<std::size_t>(k)], pts.iden(k), over);
+    }
+  }
 }
 
 void printOpening(Console& con, int h, int v) {
@@ -194,12 +269,7 @@ void printOpening(Console& con, int h, int v) {
 }
 
 void printRow(Console& con, const PlotRow& row) {
-  std::array<char, 2 * kCells> text;
-  for (int c = 0; c < kCells; ++c) {
-    text[2 * c] = row[c][0];
-    text[2 * c + 1] = row[c][1];
-  }
-  con.write(stmt::kPlotRow, kRowFormat, ItemList<1>().add(Item::chars(text.data(), 2 * kCells)));
+  con.record(stmt::kPlotRow, std::string_view(row.data(), row.size()));
 }
 
 // The axis report gives half of each range, not the place of the axis
@@ -222,16 +292,17 @@ void printOverprints(Console& con, const Overprints& over) {
   }
 }
 
-void drawPlot(Console& con, const Points& ind, const Points& att, const Extents& indExt,
-              const Extents& attExt, int h, int v) {
+void drawPlot(Console& con, PlotPoints& pts, const Extents& indExt, const Extents& attExt, int h,
+              int v) {
   printOpening(con, h, v);
   const Scale s = scaleOf(attExt, indExt, h, v);
-  const PlotPoints pts = plotPoints(ind, att, s, h, v);
+  const PackedRows& rows = pts.rows(s, v);
+  const Cells& cells = pts.cells(s, h);
   Overprints over;
   PlotRow row;
   for (int r = 1; r <= kRows; ++r) {
     clearRow(row, r);
-    placeRow(row, r, pts, over);
+    placeRow(row, r, rows, cells, pts, over);
     printRow(con, row);
   }
   printReports(con, s);
@@ -255,8 +326,9 @@ void FACPLOT(Console& con, const std::array<Real, 200>& ATTCOORD,
   const Extents attExt = extentsOf(att, NUMFAC);
   const Extents indExt = extentsOf(ind, NUMFAC);
 
+  PlotPoints pts(ind, att);
   for (int h = 1; h <= NUMFAC; ++h) {
-    for (int v = h + 1; v <= NUMFAC; ++v) drawPlot(con, ind, att, indExt, attExt, h, v);
+    for (int v = h + 1; v <= NUMFAC; ++v) drawPlot(con, pts, indExt, attExt, h, v);
   }
 }
 

@@ -209,6 +209,29 @@ TEST(FormattedWrite, OverlongRecordIsCutNotOverrun) {
   EXPECT_EQ(r[0], blanks(static_cast<int>(r[0].size())));
 }
 
+// A constexpr Format is read by the compiler: its descriptors and literal
+// texts are constants.
+constexpr Format kCompiled{"'0', 10X, 'IT''S', 2I3, /, F10.4, E20.7, 40A2"};
+static_assert(kCompiled.descriptors().size() == 8);
+static_assert(kCompiled.literal(kCompiled.descriptors()[0]) == "0");
+static_assert(kCompiled.descriptors()[1].kind == Descriptor::Kind::Skip &&
+              kCompiled.descriptors()[1].w == 10);
+static_assert(kCompiled.literal(kCompiled.descriptors()[2]) == "IT'S");
+static_assert(kCompiled.descriptors()[3].repeat == 2 && kCompiled.descriptors()[3].w == 3);
+static_assert(kCompiled.descriptors()[4].kind == Descriptor::Kind::EndRecord);
+static_assert(kCompiled.descriptors()[6].kind == Descriptor::Kind::Exp &&
+              kCompiled.descriptors()[6].w == 20 && kCompiled.descriptors()[6].d == 7);
+static_assert(kCompiled.descriptors()[7].repeat == 40);
+
+TEST(FormattedWrite, CompiledFormatWritesAsItsText) {
+  const std::initializer_list<Item> items = {integer(1), integer(22), real(0.5f), real(-5.0f)};
+  Recorder sink;
+  formattedWrite(sink, 7, kCompiled, std::span<const Item>(items.begin(), items.size()));
+  EXPECT_EQ(sink.records, write("'0', 10X, 'IT''S', 2I3, /, F10.4, E20.7, 40A2", items));
+  EXPECT_EQ(sink.records, (Records{"0" + blanks(10) + "IT'S  1 22",
+                                   right(".5000", 10) + right("-.5000000E+01", 20)}));
+}
+
 // --- Free-form write. -------------------------------------------------------
 
 // The record group of an identifier and reals by the score file's columns:
