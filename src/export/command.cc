@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,10 @@
 #include "export/csv.h"
 #include "export/fault_text.h"
 #include "export/files.h"
+#include "export/html_page.h"
 #include "export/json.h"
 #include "export/legacy_format.h"
+#include "export/svg_map.h"
 #include "export/table.h"
 #include "export/version.h"
 
@@ -25,7 +28,8 @@ namespace {
 constexpr std::string_view kUsage = R"(Usage: quelmaro-export [OPTIONS] INPUT
 
 Runs the correspondence analysis of quelmaro on a table and writes its
-results as data: a JSON document, and CSV tables on request.
+results as data: a JSON document, and on request CSV tables, SVG factor
+maps and an HTML page.
 
   INPUT                      a file in quelmaro's input format, or a CSV/TSV
                              table (by its extension .csv or .tsv, or
@@ -33,6 +37,10 @@ results as data: a JSON document, and CSV tables on request.
   -o, --output FILE          the JSON document (default: standard output)
       --csv DIR              also eigenvalues.csv, individuals.csv and
                              attributes.csv in DIR (created if missing)
+      --svg DIR              also one map per pair of reported factors H < V,
+                             DIR/map-H-V.svg (DIR created if missing)
+      --html FILE            also one self-contained page: the whole analysis
+                             and every map
   -k, --factors K            factors to report, 0 to 10 (default: the input's
                              NUMFAC; for a CSV/TSV table min(5, attributes - 1))
       --supplementary-individuals ID,...
@@ -54,6 +62,8 @@ struct Options {
   std::string input;
   std::string output;
   std::string csvDir;
+  std::string svgDir;
+  std::string htmlFile;
   std::string writeInput;
   std::string tableFormat;
   std::optional<int> factors;
@@ -76,6 +86,8 @@ Options parse(std::span<const char* const> args) {
   app.add_option("INPUT", o.input);
   app.add_option("-o,--output", o.output);
   app.add_option("--csv", o.csvDir);
+  app.add_option("--svg", o.svgDir);
+  app.add_option("--html", o.htmlFile);
   auto* k = app.add_option("-k,--factors", factors);
   app.add_option("--supplementary-individuals", o.suppIndividuals)->delimiter(',');
   app.add_option("--supplementary-attributes", o.suppAttributes)->delimiter(',');
@@ -134,6 +146,13 @@ std::vector<bool> named(const std::vector<std::string>& labels, const std::vecto
   return flags;
 }
 
+// Creates the folder dir with its parents where missing.
+void createFolder(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) throw FileError(dir + ": " + ec.message());
+}
+
 // The files the options ask for, made from the results. Another output is
 // one more entry here.
 struct Outputs {
@@ -146,18 +165,35 @@ struct Outputs {
     if (!options.csvDir.empty())
       for (const char* name : {"eigenvalues.csv", "individuals.csv", "attributes.csv"})
         files.check(std::filesystem::path(options.csvDir) / name);
+    if (!options.htmlFile.empty()) files.check(options.htmlFile);
   }
 
-  void stage(const Results& r, const std::string& json, const std::string& legacy) {
+  // The same for the maps, whose names the number of factors gives.
+  void checkMapTargets(int factors) const {
+    if (options.svgDir.empty()) return;
+    for (int h = 1; h <= factors; ++h)
+      for (int v = h + 1; v <= factors; ++v)
+        files.check(std::filesystem::path(options.svgDir) / svgMapFileName(h, v));
+  }
+
+  bool wantsMaps() const { return !options.svgDir.empty() || !options.htmlFile.empty(); }
+
+  void stage(const Results& r, const std::string& json, const std::string& legacy,
+             const std::vector<SvgMap>& maps) {
     if (!options.output.empty() && options.output != "-") files.add(options.output, json);
     if (!options.writeInput.empty()) files.add(options.writeInput, legacy);
     if (!options.csvDir.empty()) {
-      std::error_code ec;
-      std::filesystem::create_directories(options.csvDir, ec);
-      if (ec) throw FileError(options.csvDir + ": " + ec.message());
+      createFolder(options.csvDir);
       for (const CsvFile& f : csvFiles(r))
         files.add(std::filesystem::path(options.csvDir) / f.name, f.bytes);
     }
+    if (!options.svgDir.empty()) {
+      createFolder(options.svgDir);
+      for (const SvgMap& map : maps)
+        files.add(std::filesystem::path(options.svgDir) / svgMapFileName(map.h, map.v),
+                  svgFile(map));
+    }
+    if (!options.htmlFile.empty()) files.add(options.htmlFile, htmlPage(r, maps));
   }
 
   bool jsonToStdout() const { return options.output.empty() || options.output == "-"; }
@@ -206,14 +242,23 @@ int runExport(const Options& o, std::istream& in, std::ostream& out, std::ostrea
   }
   const std::string legacy =
       o.writeInput.empty() ? std::string() : legacyInput(table, supp, results.factors, warnings);
+  if (!o.svgDir.empty() && results.factors < 2)
+    warnings.push_back("--svg: " + std::to_string(results.factors) +
+                       (results.factors == 1 ? " factor" : " factors") +
+                       " reported, and a map needs 2: no map written");
   for (const std::string& w : warnings) err << kProgram << ": warning: " << w << '\n';
 
   const std::string json = jsonText(jsonOf(results));
+  std::vector<SvgMap> maps;
   try {
-    outputs.stage(results, json, legacy);
+    outputs.checkMapTargets(results.factors);
+    if (outputs.wantsMaps()) maps = svgMaps(results);
+    outputs.stage(results, json, legacy, maps);
     outputs.files.commit();
   } catch (const FileError& e) {
     throw Failure{1, e.what()};
+  } catch (const std::invalid_argument& e) {
+    throw Failure{1, name + ": no map can be drawn: " + e.what()};
   }
   if (outputs.jsonToStdout()) {
     errno = 0;

@@ -105,30 +105,28 @@ std::string readingNote() {
          "its direction.</p>\n</section>\n";
 }
 
-std::string maps(const Results& r) {
-  std::string s;
-  if (r.factors < 2)
+std::string maps(const std::vector<SvgMap>& all) {
+  if (all.empty())
     return "<section id=\"maps\">\n<p>With fewer than two factors there is no "
            "map.</p>\n</section>\n";
-  for (int h = 1; h <= r.factors; ++h)
-    for (int v = h + 1; v <= r.factors; ++v) {
-      SvgMap map = svgMap(r, h, v);
-      std::string id = "map-" + std::to_string(h) + "-" + std::to_string(v);
-      s += "<section class=\"map\" id=\"" + id + "\">\n<h2>Factors " + std::to_string(h) + " and " +
-           std::to_string(v) + "</h2>\n<figure>\n" + map.svg + "<figcaption>Factor " +
-           std::to_string(h) + " across, factor " + std::to_string(v) + " up. ";
-      if (map.unplaced.empty()) {
-        s += "Every label is placed free.";
-      } else {
-        s += std::to_string(map.unplaced.size()) +
-             (map.unplaced.size() == 1 ? " label" : " labels") +
-             " could find no free place and may cover other text: ";
-        for (std::size_t i = 0; i < map.unplaced.size(); ++i)
-          s += (i ? ", " : "") + escapedText(map.unplaced[i]);
-        s += ".";
-      }
-      s += "</figcaption>\n</figure>\n</section>\n";
+  std::string s;
+  for (const SvgMap& map : all) {
+    const std::string h = std::to_string(map.h), v = std::to_string(map.v);
+    s += "<section class=\"map\" id=\"map-" + h + "-" + v + "\">\n<h2>Factors " + h + " and " + v +
+         "</h2>\n<figure>\n" + map.svg + "<figcaption>Factor " + h + " across, factor " + v +
+         " up. ";
+    if (map.unplaced.empty()) {
+      s += "Every label is placed free.";
+    } else {
+      s += std::to_string(map.unplaced.size()) +
+           (map.unplaced.size() == 1 ? " label" : " labels") +
+           " could find no free place and may cover other text: ";
+      for (std::size_t i = 0; i < map.unplaced.size(); ++i)
+        s += (i ? ", " : "") + escapedText(map.unplaced[i]);
+      s += ".";
     }
+    s += "</figcaption>\n</figure>\n</section>\n";
+  }
   return s;
 }
 
@@ -169,13 +167,15 @@ std::string pointTable(const Results& r, const std::vector<Point>& points, std::
 
 }  // namespace
 
-std::string htmlPage(const Results& r) {
+std::string htmlPage(const Results& r) { return htmlPage(r, svgMaps(r)); }
+
+std::string htmlPage(const Results& r, const std::vector<SvgMap>& all) {
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\" />\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\" />\n"
          "<title>Correspondence analysis of " +
          html(r.input) + "</title>\n<style>\n" + styleSheet() +
          "</style>\n</head>\n<body>\n<h1>Correspondence analysis of " + html(r.input) + "</h1>\n" +
-         summary(r) + eigenvalues(r) + readingNote() + maps(r) +
+         summary(r) + eigenvalues(r) + readingNote() + maps(all) +
          pointTable(r, r.individual_points, "individuals", "Individuals") +
          pointTable(r, r.attribute_points, "attributes", "Attributes") + "</body>\n</html>\n";
 }

@@ -6,13 +6,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "export/results.h"
+#include "export/svg_map.h"
 
 namespace quelmaro::companion {
 
 // The page of `results`, with the maps of every pair of factors H < V.
 // Throws std::invalid_argument where svgMap would.
 std::string htmlPage(const Results& results);
+
+// The same page with the maps already drawn: svgMaps(results).
+std::string htmlPage(const Results& results, const std::vector<SvgMap>& maps);
 
 }  // namespace quelmaro::companion

@@ -316,6 +316,8 @@ SvgMap svgMap(const Results& r, int h, int v) {
   const std::vector<LabelPlace> places = placeLabels(requests, bounds, style::kLabelGap);
 
   SvgMap map;
+  map.h = h;
+  map.v = v;
   for (std::size_t i = 0; i < marks.size(); ++i)
     if (!places[i].free)
       map.unplaced.push_back((marks[i].attribute ? "attribute: " : "individual: ") +
@@ -333,6 +335,13 @@ SvgMap svgMap(const Results& r, int h, int v) {
   writePoints(marks, places, s);
   s += "</svg>\n";
   return map;
+}
+
+std::vector<SvgMap> svgMaps(const Results& r) {
+  std::vector<SvgMap> maps;
+  for (int h = 1; h <= r.factors; ++h)
+    for (int v = h + 1; v <= r.factors; ++v) maps.push_back(svgMap(r, h, v));
+  return maps;
 }
 
 std::string svgFile(const SvgMap& map) {

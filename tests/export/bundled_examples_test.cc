@@ -1,108 +1,168 @@
-// The maps of the bundled examples, from the coordinates and eigenvalues the
-// legacy report prints: the same floats the companion's Results carry (its
-// coordinates are the report's bit for bit), so every check of the maps
-// runs on real tables before the companion's own reader exists.
+// The maps and pages of the bundled examples, from the companion's own
+// analysis: every map drawn from the program's real Results passes the map
+// checks, and the built quelmaro-export writes them (--svg, --html) as
+// complete files that are new unless forced.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
-#include <sstream>
 #include <string>
+#include <vector>
 
+#include "export/analyse.h"
 #include "export/html_page.h"
 #include "export/svg_map.h"
+#include "export/table.h"
 #include "map_check.h"
 #include "support/program.h"
 
 namespace quelmaro::companion {
 namespace {
 
-// The eigenvalue summary of the report: value and percent per factor.
-void readEigenvalues(const std::string& report, Results& r) {
-  std::size_t at = report.find("PERCENT VARIATION");
-  ASSERT_NE(at, std::string::npos);
-  std::istringstream lines(report.substr(report.find('\n', at) + 1));
-  std::string line;
-  double cumulative = 0;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    float value, percent;
-    if (!(fields >> value >> percent)) {
-      if (r.eigenvalues.empty()) continue;  // the blank lines before the figures
-      break;
-    }
-    cumulative += percent;
-    r.eigenvalues.push_back(
-        {static_cast<int>(r.eigenvalues.size()) + 1, value, percent, cumulative});
-  }
-}
+namespace fs = std::filesystem;
+using testing::Outcome;
+using testing::readFile;
+using testing::TempDir;
 
-// The score file: per point its identifier (columns 2-3 of its first
-// record) and its coordinates, individuals first.
-void readScores(const std::string& scores, int individuals, int attributes, Results& r) {
-  std::istringstream lines(scores);
-  std::string line;
-  for (int n = 0; n < individuals + attributes; ++n) {
-    Point p;
-    while (static_cast<int>(p.coordinates.size()) < r.factors && std::getline(lines, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (p.coordinates.empty()) {
-        p.label = line.substr(1, 2);
-        while (!p.label.empty() && p.label.back() == ' ') p.label.pop_back();
-        line = line.substr(3);
-      }
-      std::istringstream fields(line);
-      for (float c; fields >> c;) p.coordinates.push_back(c);
-    }
-    ASSERT_EQ(static_cast<int>(p.coordinates.size()), r.factors);
-    (n < individuals ? r.individual_points : r.attribute_points).push_back(p);
-  }
-}
-
-Results fromLegacyRun(const std::string& name) {
-  Results r;
-  r.input = "examples/" + name;
-  testing::TempDir dir;
-  std::filesystem::copy_file(std::filesystem::path(QUELMARO_SOURCE_DIR) / "examples" / name,
-                             dir / name);
-  testing::Outcome run = testing::runProgram({name, "scores"}, std::string(500, '\n'), dir.path());
-  EXPECT_EQ(run.status, 0) << run.err;
-  std::istringstream sizes(testing::example(name));
-  int factors = 0;
-  sizes >> r.individuals >> r.attributes >> factors;
-  r.factors = std::min(factors, r.attributes - 1);
-  readEigenvalues(run.out, r);
-  readScores(testing::readFile(dir / "scores"), r.individuals, r.attributes, r);
+// The companion's analysis of a bundled example, under the input name
+// `input`, with the example's own number of factors.
+Results analysed(const std::string& name, const std::string& input) {
+  const Table t = readLegacyTable(testing::example(name), input);
+  std::vector<std::string> warnings;
+  Results r = analyse(t, {std::vector<bool>(t.rows.size()), std::vector<bool>(t.columns.size())},
+                      {}, input, warnings);
+  EXPECT_EQ(warnings, std::vector<std::string>{}) << name;
   return r;
 }
 
-// With QUELMARO_KEEP_MAPS=DIR the maps and pages are also written to DIR,
-// to be looked at.
+std::vector<std::string> filesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The names --svg writes for the factors: map-H-V.svg for each H < V.
+std::vector<std::string> mapNames(int factors) {
+  std::vector<std::string> names;
+  for (int h = 1; h <= factors; ++h)
+    for (int v = h + 1; v <= factors; ++v) names.push_back(svgMapFileName(h, v));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Runs the built quelmaro-export in dir, which holds the example `name`.
+Outcome exportRun(const std::vector<std::string>& args, const TempDir& dir,
+                  const std::string& name) {
+  if (!fs::exists(dir / name)) testing::writeFile(dir / name, testing::example(name));
+  return testing::runExecutable(QUELMARO_EXPORT_EXE, args, "", dir.path());
+}
+
 TEST(BundledExamples, EveryMapPassesTheChecks) {
   for (const char* name :
        {"small.txt", "small-values-first.txt", "shops.txt", "survey.txt", "largest.txt"}) {
     SCOPED_TRACE(name);
-    Results r = fromLegacyRun(name);
+    const Results r = analysed(name, std::string("examples/") + name);
     ASSERT_GE(r.factors, 2);
     std::cout << name << ": labels not placed free, map by map:";
-    for (int h = 1; h <= r.factors; ++h)
-      for (int v = h + 1; v <= r.factors; ++v) {
-        SvgMap map = svgMap(r, h, v);
-        testing::checkMap(r, h, v, map.svg);
-        testing::xmllintAccepts(svgFile(map));
-        std::cout << " " << h << "-" << v << ":" << map.unplaced.size();
-        if (const char* keep = std::getenv("QUELMARO_KEEP_MAPS"))
-          testing::writeFile(
-              std::filesystem::path(keep) / (name + std::string("-") + svgMapFileName(h, v)),
-              svgFile(map));
-      }
+    for (const SvgMap& map : svgMaps(r)) {
+      testing::checkMap(r, map.h, map.v, map.svg);
+      testing::xmllintAccepts(svgFile(map));
+      std::cout << " " << map.h << "-" << map.v << ":" << map.unplaced.size();
+    }
     std::cout << "\n";
-    const std::string page = htmlPage(r);
-    testing::xmllintAccepts(page);
-    if (const char* keep = std::getenv("QUELMARO_KEEP_MAPS"))
-      testing::writeFile(std::filesystem::path(keep) / (name + std::string(".html")), page);
+    testing::xmllintAccepts(htmlPage(r));
   }
+}
+
+// survey.txt reports 10 factors: 45 maps, names with two-digit factors.
+TEST(BundledExamples, TheProgramWritesEveryMapAndThePage) {
+  TempDir dir;
+  const Outcome o = exportRun({"survey.txt", "--svg", "maps", "--html", "page.html", "-o",
+                               "survey.json"},
+                              dir, "survey.txt");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(filesIn(dir.path()),
+            (std::vector<std::string>{"maps", "page.html", "survey.json", "survey.txt"}));
+
+  const Results r = analysed("survey.txt", "survey.txt");
+  ASSERT_EQ(r.factors, 10);
+  ASSERT_EQ(filesIn(dir / "maps"), mapNames(10));
+  const std::string page = readFile(dir / "page.html");
+  testing::xmllintAccepts(page);
+  EXPECT_EQ(page, htmlPage(r));
+  for (const SvgMap& map : svgMaps(r)) {
+    SCOPED_TRACE(svgMapFileName(map.h, map.v));
+    const std::string file = readFile(dir / "maps" / svgMapFileName(map.h, map.v));
+    testing::checkMap(r, map.h, map.v, file);
+    testing::xmllintAccepts(file);
+    EXPECT_EQ(file, svgFile(map));
+    EXPECT_NE(page.find(map.svg), std::string::npos);
+  }
+}
+
+TEST(BundledExamples, WithFewerThanTwoFactorsThereIsNoMap) {
+  TempDir dir;
+  for (const char* k : {"0", "1"}) {
+    const std::string maps = std::string("maps-") + k, page = std::string("page-") + k + ".html";
+    const Outcome o =
+        exportRun({"shops.txt", "-k", k, "--svg", maps, "--html", page, "-o", "-"}, dir, "shops.txt");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, std::string("quelmaro-export: warning: --svg: ") + k +
+                         (k == std::string("1") ? " factor" : " factors") +
+                         " reported, and a map needs 2: no map written\n");
+    EXPECT_EQ(filesIn(dir / maps), std::vector<std::string>{});
+    const std::string text = readFile(dir / page);
+    EXPECT_NE(text.find("<p>With fewer than two factors there is no map.</p>"), std::string::npos);
+    EXPECT_EQ(text.find("<svg"), std::string::npos);
+  }
+}
+
+// An output that exists is refused with nothing written: the page before
+// the analysis, a map once the number of factors gives the maps' names.
+TEST(BundledExamples, ExistingMapsAndPagesAreRefusedUnlessForced) {
+  TempDir dir;
+  fs::create_directory(dir / "maps");
+  testing::writeFile(dir / "maps/map-2-3.svg", "keep");
+  testing::writeFile(dir / "page.html", "keep");
+  const std::vector<std::string> before{"maps", "page.html", "shops.txt"};
+  const std::vector<std::string> all{"shops.txt", "-o", "x.json", "--csv", "tables",
+                                     "--svg",     "maps", "--html", "new.html"};
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  for (const Case& c : {
+           Case{{"shops.txt", "--svg", "new", "--html", "page.html"},
+                "page.html: the file exists (--force replaces it)"},
+           Case{all, "maps/map-2-3.svg: the file exists (--force replaces it)"},
+       }) {
+    const Outcome o = exportRun(c.args, dir, "shops.txt");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "quelmaro-export: " + c.message + "\n");
+    EXPECT_EQ(filesIn(dir.path()), before);
+    EXPECT_EQ(filesIn(dir / "maps"), std::vector<std::string>{"map-2-3.svg"});
+    EXPECT_EQ(readFile(dir / "maps/map-2-3.svg"), "keep");
+    EXPECT_EQ(readFile(dir / "page.html"), "keep");
+  }
+
+  std::vector<std::string> forced = all;
+  forced.push_back("--force");
+  const Outcome o = exportRun(forced, dir, "shops.txt");
+  EXPECT_EQ(o.status, 0) << o.err;
+  const Results r = analysed("shops.txt", "shops.txt");
+  EXPECT_EQ(filesIn(dir / "maps"), mapNames(3));
+  EXPECT_EQ(readFile(dir / "maps/map-2-3.svg"), svgFile(svgMap(r, 2, 3)));
+
+  const Outcome twice =
+      exportRun({"shops.txt", "--svg", "two", "--html", "two/map-1-2.svg"}, dir, "shops.txt");
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_EQ(twice.err, "quelmaro-export: two/map-1-2.svg: named for two outputs\n");
+  EXPECT_EQ(filesIn(dir / "two"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "map_check.h"
 #include "sample_results.h"
@@ -23,12 +25,10 @@ using testing::smallResults;
 using testing::xmllintAccepts;
 
 void checkEveryMap(const Results& r) {
-  for (int h = 1; h <= r.factors; ++h)
-    for (int v = h + 1; v <= r.factors; ++v) {
-      SvgMap map = svgMap(r, h, v);
-      checkMap(r, h, v, map.svg);
-      xmllintAccepts(svgFile(map));
-    }
+  for (const SvgMap& map : svgMaps(r)) {
+    checkMap(r, map.h, map.v, map.svg);
+    xmllintAccepts(svgFile(map));
+  }
 }
 
 TEST(SvgMap, HandMadeMapsPassTheChecks) {
@@ -137,6 +137,22 @@ TEST(SvgMap, FileIsTheElementAfterAnXmlDeclaration) {
   SvgMap map = svgMap(smallResults(), 1, 2);
   EXPECT_EQ(svgFile(map), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + map.svg);
   EXPECT_EQ(svgMapFileName(2, 10), "map-2-10.svg");
+}
+
+// Every pair of factors H < V once, by H and then V: 1-2, 1-3, 2-3 for
+// three factors; none for fewer than two.
+TEST(SvgMap, EveryPairOfFactorsHasItsMap) {
+  Results r = smallResults();
+  std::vector<std::pair<int, int>> pairs;
+  for (const SvgMap& map : svgMaps(r)) {
+    pairs.emplace_back(map.h, map.v);
+    EXPECT_EQ(map.svg, svgMap(r, map.h, map.v).svg);
+  }
+  EXPECT_EQ(pairs, (std::vector<std::pair<int, int>>{{1, 2}, {1, 3}, {2, 3}}));
+  r.factors = 1;
+  EXPECT_TRUE(svgMaps(r).empty());
+  r.factors = 0;
+  EXPECT_TRUE(svgMaps(r).empty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "export/html_page.h"
 #include "export/svg_map.h"
@@ -29,10 +30,10 @@ int main(int argc, char** argv) {
   Results r = kind == "small" ? quelmaro::testing::smallResults()
                               : quelmaro::testing::clusteredResults(7, 80, 20, 3);
   const std::string dir = argv[2];
-  bool ok = write(dir + "/page.html", htmlPage(r));
-  for (int h = 1; h <= r.factors; ++h)
-    for (int v = h + 1; v <= r.factors; ++v)
-      ok = ok && write(dir + "/" + svgMapFileName(h, v), svgFile(svgMap(r, h, v)));
+  const std::vector<SvgMap> maps = svgMaps(r);
+  bool ok = write(dir + "/page.html", htmlPage(r, maps));
+  for (const SvgMap& map : maps)
+    ok = ok && write(dir + "/" + svgMapFileName(map.h, map.v), svgFile(map));
   if (!ok) std::fprintf(stderr, "write_sample: cannot write into %s\n", dir.c_str());
   return ok ? 0 : 1;
 }
