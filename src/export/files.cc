@@ -74,7 +74,10 @@ std::string readInputFile(const std::string& name, std::istream& in) {
 }
 
 FileSet::~FileSet() {
-  for (const Pending& p : pending_) ::unlink(p.temp.c_str());
+  for (const Pending& p : pending_) {
+    if (p.fd >= 0) ::close(p.fd);
+    ::unlink(p.temp.c_str());
+  }
 }
 
 void FileSet::check(const std::filesystem::path& target) const {
@@ -88,15 +91,22 @@ void FileSet::add(const std::filesystem::path& target, std::string_view bytes) {
   for (const Pending& p : pending_)
     if (p.target == target) throw FileError(target.string() + ": named for two outputs");
   Pending p{target, {}};
-  const int fd = createTemp(target, p.temp);
+  p.fd = createTemp(target, p.temp);
   pending_.push_back(p);
-  const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-  const int err = errno;
-  if (::close(fd) != 0 && ok) failed(target, errno);
-  if (!ok) failed(target, err);
+  if (!writeAll(p.fd, bytes)) failed(target, errno);
+  // Starts writing the bytes out; commit() waits for them, file by file.
+  ::sync_file_range(p.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void FileSet::commit() {
+  for (Pending& p : pending_) {
+    const bool ok = ::fsync(p.fd) == 0;
+    const int err = errno;
+    const bool closed = ::close(p.fd) == 0;
+    p.fd = -1;
+    if (!ok) failed(p.target, err);
+    if (!closed) failed(p.target, errno);
+  }
   for (const Pending& p : pending_) check(p.target);
   while (!pending_.empty()) {
     const Pending p = pending_.front();

@@ -39,6 +39,7 @@ class FileSet {
  private:
   struct Pending {
     std::filesystem::path target, temp;
+    int fd = -1;  // open until its bytes are on disk
   };
   bool replace_;
   std::vector<Pending> pending_;
