@@ -112,9 +112,10 @@ std::string maps(const std::vector<SvgMap>& all) {
   std::string s;
   for (const SvgMap& map : all) {
     const std::string h = std::to_string(map.h), v = std::to_string(map.v);
-    s += "<section class=\"map\" id=\"map-" + h + "-" + v + "\">\n<h2>Factors " + h + " and " + v +
-         "</h2>\n<figure>\n" + map.svg + "<figcaption>Factor " + h + " across, factor " + v +
-         " up. ";
+    s.append("<section class=\"map\" id=\"map-").append(h).append("-").append(v);
+    s.append("\">\n<h2>Factors ").append(h).append(" and ").append(v).append("</h2>\n<figure>\n");
+    s.append(map.svg).append("<figcaption>Factor ").append(h).append(" across, factor ");
+    s.append(v).append(" up. ");
     if (map.unplaced.empty()) {
       s += "Every label is placed free.";
     } else {
