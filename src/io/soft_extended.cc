@@ -5,14 +5,14 @@
 namespace quelmaro {
 
 // A NaN operand comes through quietened; of two NaNs the one with the
-// larger significand, the first one when the significands are equal (a
-// quiet NaN before a signalling one, whose significand is smaller).
+// larger significand, the positive one when the significands are equal;
+// a quiet NaN before a signalling one.
 SoftExtended SoftExtended::nanOf(SoftExtended a, SoftExtended b) {
   if (a.kind_ == Kind::kNaN && b.kind_ == Kind::kNaN) {
     const std::uint64_t qa = a.sig_ | kQuiet, qb = b.sig_ | kQuiet;
     const bool aQuiet = (a.sig_ & kQuiet) != 0, bQuiet = (b.sig_ & kQuiet) != 0;
     if (aQuiet != bQuiet) return aQuiet ? a : make(Kind::kNaN, b.neg_, 0, qb);
-    if (qb > qa) a = b;
+    if (qb > qa || (qb == qa && !b.neg_)) a = b;
     a.sig_ |= kQuiet;
     return a;
   }

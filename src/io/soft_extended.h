@@ -10,8 +10,8 @@
 // absolute value, comparisons, and the tests for not-a-number and
 // infinity. Zeros keep their signs as the x87 gives them (x - x is +0);
 // an invalid operation gives the x87's default NaN (negative, quiet), and
-// a NaN operand comes through quietened, the larger significand winning
-// between two, as on the x87.
+// a NaN operand comes through quietened, the larger significand (then the
+// positive sign) winning between two, as on the x87.
 //
 // It has the interface of HardExtended (hard_extended.h); real.h chooses
 // one of the two as the program's Ext. Nothing in it uses long double.
@@ -221,9 +221,9 @@ inline SoftExtended SoftExtended::round(bool neg, std::int32_t e, std::uint64_t 
 }
 
 inline SoftExtended SoftExtended::add(SoftExtended a, SoftExtended b, bool subtract) {
+  if (a.kind_ == Kind::kNaN || b.kind_ == Kind::kNaN) return nanOf(a, b);  // signs as they are
   b.neg_ = b.neg_ != subtract;
   if (a.kind_ != Kind::kFinite || b.kind_ != Kind::kFinite) {
-    if (a.kind_ == Kind::kNaN || b.kind_ == Kind::kNaN) return nanOf(a, b);
     if (a.kind_ == Kind::kInf) return (b.kind_ == Kind::kInf && b.neg_ != a.neg_) ? defaultNaN() : a;
     if (b.kind_ == Kind::kInf) return b;
     if (a.kind_ == Kind::kZero) return b.kind_ == Kind::kZero ? make(Kind::kZero, a.neg_ && b.neg_) : b;
