@@ -30,13 +30,6 @@ std::uint64_t envOr(const char* name, std::uint64_t fallback) {
   return v != nullptr && *v != '\0' ? std::strtoull(v, nullptr, 0) : fallback;
 }
 
-std::string show(X87 b) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%04x:%016llx", b.signExp,
-                static_cast<unsigned long long>(b.significand));
-  return text;
-}
-
 // A stream of operands of the kinds the program meets, and of the whole
 // range: widened floats, products and quotients of floats (64 significant
 // bits, exponents of a few hundred), near neighbours of the previous
@@ -91,6 +84,13 @@ class Operands {
 };
 
 #if LDBL_MANT_DIG == 64
+
+std::string show(X87 b) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%04x:%016llx", b.signExp,
+                static_cast<unsigned long long>(b.significand));
+  return text;
+}
 
 X87 bitsOf(long double v) {
   X87 b;
