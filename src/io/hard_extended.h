@@ -2,6 +2,11 @@
 // of x86 where it has a 64-bit significand. It has exactly the interface
 // of SoftExtended (soft_extended.h), so the program's arithmetic, written
 // once against Ext, compiles with either; real.h chooses.
+//
+// Only for the search of tables that show why the 64-bit significand
+// matters (scripts/search-rounding), QUELMARO_SEARCH_EXTENDED names
+// another hardware type to evaluate in instead (double, or the 113-bit
+// long double of aarch64); such a build is never the program.
 #pragma once
 
 #include <cfloat>
@@ -9,9 +14,15 @@
 #include <concepts>
 #include <cstdint>
 
-#if LDBL_MANT_DIG == 64
+#if LDBL_MANT_DIG == 64 || defined(QUELMARO_SEARCH_EXTENDED)
 
 namespace quelmaro {
+
+#if defined(QUELMARO_SEARCH_EXTENDED)
+using HardFloat = QUELMARO_SEARCH_EXTENDED;
+#else
+using HardFloat = long double;
+#endif
 
 class HardExtended {
  public:
@@ -22,15 +33,15 @@ class HardExtended {
   HardExtended(double) = delete;
   HardExtended(long double) = delete;
 
-  static constexpr HardExtended fromHardware(long double v) {
+  static constexpr HardExtended fromHardware(HardFloat v) {
     HardExtended r;
     r.v_ = v;
     return r;
   }
-  constexpr long double hardware() const { return v_; }
+  constexpr HardFloat hardware() const { return v_; }
 
  private:
-  long double v_ = 0.0L;
+  HardFloat v_ = 0;
 };
 
 using HX = HardExtended;
@@ -39,7 +50,7 @@ inline HX operator-(HX a, HX b) { return HX::fromHardware(a.hardware() - b.hardw
 inline HX operator*(HX a, HX b) { return HX::fromHardware(a.hardware() * b.hardware()); }
 inline HX operator/(HX a, HX b) { return HX::fromHardware(a.hardware() / b.hardware()); }
 inline HX operator-(HX a) { return HX::fromHardware(-a.hardware()); }
-inline HX sqrt(HX a) { return HX::fromHardware(sqrtl(a.hardware())); }
+inline HX sqrt(HX a) { return HX::fromHardware(std::sqrt(a.hardware())); }
 inline HX abs(HX a) { return HX::fromHardware(std::fabs(a.hardware())); }
 
 inline bool operator==(HX a, HX b) { return a.hardware() == b.hardware(); }
@@ -61,11 +72,11 @@ inline double toDouble(HX a) { return static_cast<double>(a.hardware()); }
 // slow: the double's whole part is the value's or one further from zero,
 // which the comparison takes back.
 inline std::int64_t truncated(HX a) {
-  const long double x = a.hardware();
-  if (!(std::fabs(x) < 0x1p53L)) return static_cast<std::int64_t>(x);
+  const HardFloat x = a.hardware();
+  if (!(std::fabs(x) < HardFloat(0x1p53))) return static_cast<std::int64_t>(x);
   auto n = static_cast<std::int64_t>(static_cast<double>(x));
-  if (n > 0 && static_cast<long double>(n) > x) --n;
-  if (n < 0 && static_cast<long double>(n) < x) ++n;
+  if (n > 0 && static_cast<HardFloat>(n) > x) --n;
+  if (n < 0 && static_cast<HardFloat>(n) < x) ++n;
   return n;
 }
 

@@ -19,18 +19,19 @@
 
 #include "io/soft_extended.h"
 
-#if !defined(QUELMARO_SOFT_EXTENDED) && LDBL_MANT_DIG == 64
+#if defined(QUELMARO_SEARCH_EXTENDED) || (!defined(QUELMARO_SOFT_EXTENDED) && LDBL_MANT_DIG == 64)
+#define QUELMARO_HARD_EXTENDED 1
 #include "io/hard_extended.h"
 #endif
 
 namespace quelmaro {
 
-#if !defined(QUELMARO_SOFT_EXTENDED) && LDBL_MANT_DIG == 64
+#if defined(QUELMARO_SEARCH_EXTENDED)
+using Ext = HardExtended;  // only to search for tables, never the program
+#elif defined(QUELMARO_HARD_EXTENDED)
 using Ext = HardExtended;
-inline constexpr const char* kExtendedName = "hardware x87 long double";
 #else
 using Ext = SoftExtended;
-inline constexpr const char* kExtendedName = "software extended";
 #endif
 
 class Real {

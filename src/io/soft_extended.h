@@ -44,7 +44,7 @@ class SoftExtended {
   static SoftExtended fromX87(X87Bits b);
   X87Bits x87() const;
 
-  enum class Kind : std::uint8_t { kZero, kFinite, kInf, kNaN };
+  enum class Kind : std::uint8_t { kFinite, kZero, kInf, kNaN };  // kFinite 0: one test for both
   constexpr Kind kind() const { return kind_; }
   constexpr bool negative() const { return neg_; }
 
@@ -174,6 +174,15 @@ constexpr bool signbit(SoftExtended a) { return a.neg_; }
 
 // Rounded once to nearest even.
 inline float toFloat(SoftExtended a) {
+  if (a.kind_ == SoftExtended::Kind::kFinite && a.exp_ >= -126 && a.exp_ <= 127) {
+    // A normal float unless rounding carries beyond the largest: 24 bits,
+    // up when the 40 below are above half, or at half with the last odd.
+    const std::uint64_t units = a.sig_ >> 40, rest = a.sig_ << 24;
+    const std::uint64_t up = (rest > SoftExtended::kTop ? 1 : 0) | ((rest == SoftExtended::kTop ? 1 : 0) & units);
+    std::uint32_t bits = (static_cast<std::uint32_t>(a.exp_ + 126) << 23) + static_cast<std::uint32_t>(units + up);
+    if (bits >= 0x7f800000u) bits = 0x7f800000u;
+    return std::bit_cast<float>(bits | (a.neg_ ? 0x80000000u : 0u));
+  }
   return std::bit_cast<float>(a.narrow<std::uint32_t, 24, 8>());
 }
 inline double toDouble(SoftExtended a) {
@@ -210,40 +219,54 @@ inline void shiftRightSticky(std::uint64_t& hi, std::uint64_t& lo, std::int32_t 
 inline SoftExtended SoftExtended::round(bool neg, std::int32_t e, std::uint64_t hi,
                                         std::uint64_t lo) {
   if (e < kMinExp) return roundTiny(neg, e, hi, lo);
-  if (lo > kTop || (lo == kTop && (hi & 1) != 0)) {
-    if (++hi == 0) {
-      hi = kTop;
-      ++e;
-    }
+  // Up when above half a unit, or at half with an odd significand.
+  const std::uint64_t up = (lo > kTop ? 1 : 0) | ((lo == kTop ? 1 : 0) & hi);
+  hi += up;
+  if (hi == 0) {  // carried out of the significand
+    hi = kTop;
+    ++e;
   }
   if (e > kMaxExp) return make(Kind::kInf, neg);
   return make(Kind::kFinite, neg, e, hi);
 }
 
 inline SoftExtended SoftExtended::add(SoftExtended a, SoftExtended b, bool subtract) {
-  if (a.kind_ == Kind::kNaN || b.kind_ == Kind::kNaN) return nanOf(a, b);  // signs as they are
-  b.neg_ = b.neg_ != subtract;
-  if (a.kind_ != Kind::kFinite || b.kind_ != Kind::kFinite) {
+  if ((static_cast<unsigned>(a.kind_) | static_cast<unsigned>(b.kind_)) != 0) {
+    if (a.kind_ == Kind::kNaN || b.kind_ == Kind::kNaN) return nanOf(a, b);  // signs as they are
+    b.neg_ = b.neg_ != subtract;
     if (a.kind_ == Kind::kInf) return (b.kind_ == Kind::kInf && b.neg_ != a.neg_) ? defaultNaN() : a;
     if (b.kind_ == Kind::kInf) return b;
     if (a.kind_ == Kind::kZero) return b.kind_ == Kind::kZero ? make(Kind::kZero, a.neg_ && b.neg_) : b;
     return a;
   }
-  if (a.exp_ < b.exp_ || (a.exp_ == b.exp_ && a.sig_ < b.sig_)) std::swap(a, b);
-  std::uint64_t bhi = b.sig_, blo = 0;
-  shiftRightSticky(bhi, blo, a.exp_ - b.exp_);
-  std::int32_t e = a.exp_;
-  if (a.neg_ == b.neg_) {
-    std::uint64_t hi = a.sig_ + bhi, lo = blo;
-    if (hi < bhi) {  // carry out: one place to the right
-      lo = (lo >> 1) | (hi << 63) | (lo & 1);
-      hi = (hi >> 1) | kTop;
-      ++e;
-    }
-    return round(a.neg_, e, hi, lo);
+  b.neg_ = b.neg_ != subtract;
+  // |a| >= |b| after the exchange, chosen without a branch (the comparison
+  // is a coin toss in the rotations).
+  const bool swap = a.exp_ < b.exp_ || (a.exp_ == b.exp_ && a.sig_ < b.sig_);
+  const std::uint64_t asig = swap ? b.sig_ : a.sig_, bsig = swap ? a.sig_ : b.sig_;
+  const std::int32_t aexp = swap ? b.exp_ : a.exp_, bexp = swap ? a.exp_ : b.exp_;
+  const bool neg = swap ? b.neg_ : a.neg_;
+  const bool differ = a.neg_ != b.neg_;
+  std::uint64_t bhi = bsig, blo = 0;
+  shiftRightSticky(bhi, blo, aexp - bexp);
+  // The sum or difference of (asig, 0) and (bhi, blo), with its carry:
+  // b is negated (two's complement) for a difference, which never carries
+  // out of the 128 bits as a value.
+  const std::uint64_t mask = differ ? ~std::uint64_t{0} : 0;
+  const std::uint64_t nlo = blo ^ mask, nhi = bhi ^ mask;
+  std::uint64_t lo = nlo + (mask & 1);
+  const std::uint64_t c0 = lo < nlo ? 1 : 0;  // carry of the low word
+  std::uint64_t hi = asig + nhi;
+  std::uint64_t carry = hi < asig ? 1 : 0;
+  hi += c0;
+  carry |= hi < c0 ? 1 : 0;
+  carry &= ~mask & 1;  // a difference's carry is the borrow's complement
+  std::int32_t e = aexp;
+  if (carry != 0) {  // a sum past 2^64: one place to the right
+    lo = (lo >> 1) | (hi << 63) | (lo & 1);
+    hi = (hi >> 1) | kTop;
+    return round(neg, e + 1, hi, lo);
   }
-  std::uint64_t lo = 0 - blo;
-  std::uint64_t hi = a.sig_ - bhi - (blo != 0 ? 1 : 0);
   if (hi == 0) {
     if (lo == 0) return {};  // exact cancellation gives +0
     hi = lo;
@@ -251,18 +274,15 @@ inline SoftExtended SoftExtended::add(SoftExtended a, SoftExtended b, bool subtr
     e -= 64;
   }
   const int shift = std::countl_zero(hi);
-  if (shift != 0) {
-    hi = (hi << shift) | (lo >> (64 - shift));
-    lo <<= shift;
-    e -= shift;
-  }
-  return round(a.neg_, e, hi, lo);
+  hi = (hi << shift) | ((lo >> 1) >> (63 - shift));
+  lo <<= shift;
+  return round(neg, e - shift, hi, lo);
 }
 
 inline SoftExtended operator*(SoftExtended a, SoftExtended b) {
   using K = SoftExtended::Kind;
   const bool neg = a.neg_ != b.neg_;
-  if (a.kind_ != K::kFinite || b.kind_ != K::kFinite) {
+  if ((static_cast<unsigned>(a.kind_) | static_cast<unsigned>(b.kind_)) != 0) {
     if (a.kind_ == K::kNaN || b.kind_ == K::kNaN) return SoftExtended::nanOf(a, b);
     if (a.kind_ == K::kInf || b.kind_ == K::kInf) {
       if (a.kind_ == K::kZero || b.kind_ == K::kZero) return SoftExtended::defaultNaN();
@@ -271,19 +291,18 @@ inline SoftExtended operator*(SoftExtended a, SoftExtended b) {
     return SoftExtended::make(K::kZero, neg);
   }
   wide::U128 p = wide::mul128(a.sig_, b.sig_);
-  std::int32_t e = a.exp_ + b.exp_ + 1;
-  if ((p.hi & SoftExtended::kTop) == 0) {
-    p.hi = (p.hi << 1) | (p.lo >> 63);
-    p.lo <<= 1;
-    --e;
-  }
+  // The product lies in [2^126, 2^128): one place to the left, or none.
+  const unsigned shift = static_cast<unsigned>(p.hi >> 63) ^ 1;
+  p.hi = (p.hi << shift) | ((p.lo >> 63) & shift);
+  p.lo <<= shift;
+  const std::int32_t e = a.exp_ + b.exp_ + 1 - static_cast<std::int32_t>(shift);
   return SoftExtended::round(neg, e, p.hi, p.lo);
 }
 
 inline SoftExtended operator/(SoftExtended a, SoftExtended b) {
   using K = SoftExtended::Kind;
   const bool neg = a.neg_ != b.neg_;
-  if (a.kind_ != K::kFinite || b.kind_ != K::kFinite) {
+  if ((static_cast<unsigned>(a.kind_) | static_cast<unsigned>(b.kind_)) != 0) {
     if (a.kind_ == K::kNaN || b.kind_ == K::kNaN) return SoftExtended::nanOf(a, b);
     if (a.kind_ == b.kind_) return SoftExtended::defaultNaN();  // 0/0, inf/inf
     if (a.kind_ == K::kInf || b.kind_ == K::kZero) return SoftExtended::make(K::kInf, neg);
