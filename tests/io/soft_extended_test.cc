@@ -115,34 +115,25 @@ bool same(X87 a, X87 b) { return a.signExp == b.signExp && a.significand == b.si
 enum class Op { kAdd, kSub, kMul, kDiv };
 constexpr const char* kOpName[] = {"+", "-", "*", "/"};
 
+template <class T>
+T apply(Op op, T a, T b) {
+  switch (op) {
+    case Op::kAdd:
+      return a + b;
+    case Op::kSub:
+      return a - b;
+    case Op::kMul:
+      return a * b;
+    case Op::kDiv:
+      return a / b;
+  }
+  return T{};
+}
+
 // The operands through volatile, so that the compiler folds nothing.
 long double hardOp(Op op, long double x, long double y) {
   volatile long double a = x, b = y;
-  switch (op) {
-    case Op::kAdd:
-      return a + b;
-    case Op::kSub:
-      return a - b;
-    case Op::kMul:
-      return a * b;
-    case Op::kDiv:
-      return a / b;
-  }
-  return 0;
-}
-
-SoftExtended softOp(Op op, SoftExtended a, SoftExtended b) {
-  switch (op) {
-    case Op::kAdd:
-      return a + b;
-    case Op::kSub:
-      return a - b;
-    case Op::kMul:
-      return a * b;
-    case Op::kDiv:
-      return a / b;
-  }
-  return {};
+  return apply<long double>(op, a, b);
 }
 
 long double hardSqrt(long double x) {
@@ -157,7 +148,7 @@ class Checker {
   void binary(X87 a, X87 b) {
     for (Op op : {Op::kAdd, Op::kSub, Op::kMul, Op::kDiv}) {
       const X87 want = bitsOf(hardOp(op, hard(a), hard(b)));
-      const X87 got = softOp(op, SoftExtended::fromX87(a), SoftExtended::fromX87(b)).x87();
+      const X87 got = apply(op, SoftExtended::fromX87(a), SoftExtended::fromX87(b)).x87();
       expect(same(want, got), show(a) + " " + kOpName[static_cast<int>(op)] + " " + show(b),
              want, got);
     }
