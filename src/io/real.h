@@ -26,10 +26,8 @@
 
 namespace quelmaro {
 
-#if defined(QUELMARO_SEARCH_EXTENDED)
-using Ext = HardExtended;  // only to search for tables, never the program
-#elif defined(QUELMARO_HARD_EXTENDED)
-using Ext = HardExtended;
+#if defined(QUELMARO_HARD_EXTENDED)
+using Ext = HardExtended;  // another type only in a search build: see hard_extended.h
 #else
 using Ext = SoftExtended;
 #endif

@@ -23,8 +23,7 @@ SoftExtended SoftExtended::nanOf(SoftExtended a, SoftExtended b) {
 
 // round() below the normal range: the x87's subnormals are multiples of
 // 2^(kMinExp - 63), to which the value is rounded once.
-SoftExtended SoftExtended::roundTiny(bool neg, std::int32_t e, std::uint64_t hi,
-                                     std::uint64_t lo) {
+SoftExtended SoftExtended::roundTiny(bool neg, std::int32_t e, std::uint64_t hi, std::uint64_t lo) {
   const std::int64_t shift = std::int64_t{kMinExp} - e;
   shiftRightSticky(hi, lo, shift > 128 ? 128 : static_cast<std::int32_t>(shift));
   if (lo > kTop || (lo == kTop && (hi & 1) != 0)) ++hi;  // at most up to 2^63

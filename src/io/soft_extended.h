@@ -20,7 +20,6 @@
 #include <bit>
 #include <concepts>
 #include <cstdint>
-#include <utility>
 
 #include "io/wide_int.h"
 
@@ -44,9 +43,8 @@ class SoftExtended {
   static SoftExtended fromX87(X87Bits b);
   X87Bits x87() const;
 
-  enum class Kind : std::uint8_t { kFinite, kZero, kInf, kNaN };  // kFinite 0: one test for both
-  constexpr Kind kind() const { return kind_; }
-  constexpr bool negative() const { return neg_; }
+  // kFinite is 0, so that one test finds whether either operand is special.
+  enum class Kind : std::uint8_t { kFinite, kZero, kInf, kNaN };
 
   friend SoftExtended operator+(SoftExtended a, SoftExtended b);
   friend SoftExtended operator-(SoftExtended a, SoftExtended b);
@@ -78,7 +76,8 @@ class SoftExtended {
   bool neg_ = false;
   Kind kind_ = Kind::kZero;
 
-  static constexpr SoftExtended make(Kind k, bool neg, std::int32_t exp = 0, std::uint64_t sig = 0) {
+  static constexpr SoftExtended make(Kind k, bool neg, std::int32_t exp = 0,
+                                     std::uint64_t sig = 0) {
     SoftExtended r;
     r.kind_ = k;
     r.neg_ = neg;
@@ -141,9 +140,13 @@ class SoftExtended {
 
 // ---- the interface ----
 
-inline SoftExtended operator+(SoftExtended a, SoftExtended b) { return SoftExtended::add(a, b, false); }
+inline SoftExtended operator+(SoftExtended a, SoftExtended b) {
+  return SoftExtended::add(a, b, false);
+}
+inline SoftExtended operator-(SoftExtended a, SoftExtended b) {
+  return SoftExtended::add(a, b, true);
+}
 SoftExtended sqrt(SoftExtended x);  // correctly rounded; defined in soft_extended.cc
-inline SoftExtended operator-(SoftExtended a, SoftExtended b) { return SoftExtended::add(a, b, true); }
 
 // The sign changed; also of a zero, an infinity or a NaN.
 constexpr SoftExtended operator-(SoftExtended a) {
@@ -177,9 +180,11 @@ inline float toFloat(SoftExtended a) {
   if (a.kind_ == SoftExtended::Kind::kFinite && a.exp_ >= -126 && a.exp_ <= 127) {
     // A normal float unless rounding carries beyond the largest: 24 bits,
     // up when the 40 below are above half, or at half with the last odd.
+    constexpr std::uint64_t kHalf = SoftExtended::kTop;
     const std::uint64_t units = a.sig_ >> 40, rest = a.sig_ << 24;
-    const std::uint64_t up = (rest > SoftExtended::kTop ? 1 : 0) | ((rest == SoftExtended::kTop ? 1 : 0) & units);
-    std::uint32_t bits = (static_cast<std::uint32_t>(a.exp_ + 126) << 23) + static_cast<std::uint32_t>(units + up);
+    const std::uint64_t up = (rest > kHalf ? 1 : 0) | ((rest == kHalf ? 1 : 0) & units);
+    std::uint32_t bits =
+        (static_cast<std::uint32_t>(a.exp_ + 126) << 23) + static_cast<std::uint32_t>(units + up);
     if (bits >= 0x7f800000u) bits = 0x7f800000u;
     return std::bit_cast<float>(bits | (a.neg_ ? 0x80000000u : 0u));
   }
@@ -234,9 +239,11 @@ inline SoftExtended SoftExtended::add(SoftExtended a, SoftExtended b, bool subtr
   if ((static_cast<unsigned>(a.kind_) | static_cast<unsigned>(b.kind_)) != 0) {
     if (a.kind_ == Kind::kNaN || b.kind_ == Kind::kNaN) return nanOf(a, b);  // signs as they are
     b.neg_ = b.neg_ != subtract;
-    if (a.kind_ == Kind::kInf) return (b.kind_ == Kind::kInf && b.neg_ != a.neg_) ? defaultNaN() : a;
+    if (a.kind_ == Kind::kInf)
+      return (b.kind_ == Kind::kInf && b.neg_ != a.neg_) ? defaultNaN() : a;
     if (b.kind_ == Kind::kInf) return b;
-    if (a.kind_ == Kind::kZero) return b.kind_ == Kind::kZero ? make(Kind::kZero, a.neg_ && b.neg_) : b;
+    if (a.kind_ == Kind::kZero)
+      return b.kind_ == Kind::kZero ? make(Kind::kZero, a.neg_ && b.neg_) : b;
     return a;
   }
   b.neg_ = b.neg_ != subtract;

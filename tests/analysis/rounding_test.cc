@@ -33,8 +33,8 @@ using testing::runProgram;
 using testing::TempDir;
 using testing::writeFile;
 
-const std::filesystem::path kTable =
-    std::filesystem::path(QUELMARO_SOURCE_DIR) / "tests" / "data" / "rounding" / "rounded-at-53.txt";
+const std::filesystem::path kTable = std::filesystem::path(QUELMARO_SOURCE_DIR) / "tests" / "data" /
+                                     "rounding" / "rounded-at-53.txt";
 
 // The operands of the last term and the sum before it, as the analysis
 // of the table stores them.

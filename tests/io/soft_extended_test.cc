@@ -45,9 +45,14 @@ class Operands {
     const unsigned kind = (r >> 1) & 63;
     X87 b;
     if (kind == 0) {
-      static constexpr X87 kSpecial[] = {
-          {0, 0}, {0x7fff, kTop}, {0x7fff, kTop | (kTop >> 1)}, {0x7fff, kTop | 12345},
-          {0x7fff, kTop | (kTop >> 1) | 777}, {0, 1}, {0x0001, kTop}, {0x7ffe, ~std::uint64_t{0}}};
+      static constexpr X87 kSpecial[] = {{0, 0},
+                                         {0x7fff, kTop},
+                                         {0x7fff, kTop | (kTop >> 1)},
+                                         {0x7fff, kTop | 12345},
+                                         {0x7fff, kTop | (kTop >> 1) | 777},
+                                         {0, 1},
+                                         {0x0001, kTop},
+                                         {0x7ffe, ~std::uint64_t{0}}};
       b = kSpecial[(r >> 8) % 8];
     } else if (kind < 20) {  // a widened float
       const auto f = static_cast<std::uint32_t>(r >> 8);
@@ -149,8 +154,8 @@ class Checker {
     for (Op op : {Op::kAdd, Op::kSub, Op::kMul, Op::kDiv}) {
       const X87 want = bitsOf(hardOp(op, hard(a), hard(b)));
       const X87 got = apply(op, SoftExtended::fromX87(a), SoftExtended::fromX87(b)).x87();
-      expect(same(want, got), show(a) + " " + kOpName[static_cast<int>(op)] + " " + show(b),
-             want, got);
+      expect(same(want, got), show(a) + " " + kOpName[static_cast<int>(op)] + " " + show(b), want,
+             got);
     }
     const long double x = hard(a), y = hard(b);
     const SoftExtended s = SoftExtended::fromX87(a), t = SoftExtended::fromX87(b);
@@ -173,8 +178,7 @@ class Checker {
     const double sd = toDouble(s);
     expect(std::memcmp(&f, &sf, sizeof f) == 0, "float of " + show(a), {}, {});
     expect(std::memcmp(&d, &sd, sizeof d) == 0, "double of " + show(a), {}, {});
-    expect(std::isnan(x) == isnan(s) && std::isinf(x) == isinf(s) &&
-               std::signbit(x) == signbit(s),
+    expect(std::isnan(x) == isnan(s) && std::isinf(x) == isinf(s) && std::signbit(x) == signbit(s),
            "classification of " + show(a), {}, {});
     if (std::fabs(x) < 0x1p63L) {
       expect(static_cast<std::int64_t>(x) == truncated(s), "truncation of " + show(a), {}, {});
@@ -219,14 +223,14 @@ TEST(SoftExtended, AgreesWithTheHardwareOnHardCases) {
   constexpr std::uint64_t kMax = ~std::uint64_t{0};
   std::vector<std::pair<X87, X87>> pairs = {
       // Sums at exact midpoints between two neighbours, and beside them.
-      {{kOne, kTop}, {kOne - 64, kTop}},          // 1 + 2^-64: ties to even, 1
-      {{kOne, kTop | 1}, {kOne - 64, kTop}},      // ties up, to 1 + 2^-62
-      {{kOne, kTop}, {kOne - 64, kTop | 1}},      // just above the midpoint
-      {{kOne, kTop | 1}, {kOne - 64, kMax}},      // just below the next one
-      {{kOne, kMax}, {kOne - 64, kTop}},          // a carry out of the significand
+      {{kOne, kTop}, {kOne - 64, kTop}},      // 1 + 2^-64: ties to even, 1
+      {{kOne, kTop | 1}, {kOne - 64, kTop}},  // ties up, to 1 + 2^-62
+      {{kOne, kTop}, {kOne - 64, kTop | 1}},  // just above the midpoint
+      {{kOne, kTop | 1}, {kOne - 64, kMax}},  // just below the next one
+      {{kOne, kMax}, {kOne - 64, kTop}},      // a carry out of the significand
       {{kOne, kMax}, {kOne, kMax}},
-      {{kOne, kTop}, {kOne - 200, kTop | 1}},     // far below: sticky bits only
-      {{kOne, kTop}, {kOne - 65, kTop}},          // a quarter of a unit
+      {{kOne, kTop}, {kOne - 200, kTop | 1}},  // far below: sticky bits only
+      {{kOne, kTop}, {kOne - 65, kTop}},       // a quarter of a unit
       {{kOne, kTop}, {kOne - 65, kTop | 1}},
       // Differences that cancel to nothing or to a few bits.
       {{kOne, kTop | 12345}, {kOne, kTop | 12345}},
@@ -240,20 +244,20 @@ TEST(SoftExtended, AgreesWithTheHardwareOnHardCases) {
       {{0x7ffe, kMax}, {kOne - 1, kTop}},
       {{0x7ffe, kMax}, {kOne - 64, kTop}},
       {{0x7ffe, kTop}, {kOne + 1, kTop}},
-      {{0x0001, kTop}, {kOne - 1, kTop}},         // the smallest normal halved
+      {{0x0001, kTop}, {kOne - 1, kTop}},  // the smallest normal halved
       {{0x0001, kTop}, {kOne - 1, kTop | 1}},
-      {{0x0001, kTop | 1}, {kOne - 1, kTop}},     // a subnormal tie
+      {{0x0001, kTop | 1}, {kOne - 1, kTop}},  // a subnormal tie
       {{0x0001, kTop | 3}, {kOne - 1, kTop}},
-      {{0, 1}, {kOne - 1, kTop}},                 // half the smallest subnormal: zero
-      {{0, 1}, {kOne - 1, kTop | 1}},             // just above it
-      {{0, 1}, {kOne - 1, kTop | (kTop >> 1)}},   // three quarters
+      {{0, 1}, {kOne - 1, kTop}},                // half the smallest subnormal: zero
+      {{0, 1}, {kOne - 1, kTop | 1}},            // just above it
+      {{0, 1}, {kOne - 1, kTop | (kTop >> 1)}},  // three quarters
       {{0, 3}, {kOne - 1, kTop}},
-      {{0x0001, kTop}, {0x0001, kTop}},           // far below the subnormals
+      {{0x0001, kTop}, {0x0001, kTop}},  // far below the subnormals
       {{0x0001, kTop}, {0x7ffe, kMax}},
       {{0, 1}, {0, 1}},
       {{0, kMax >> 1}, {kOne, kMax}},
       {{0, kMax >> 1}, {0, 1}},
-      {{0x0001, kTop}, {0, kMax >> 1}},           // subnormal differences
+      {{0x0001, kTop}, {0, kMax >> 1}},  // subnormal differences
       {{kOne - 16382 + 63, kTop}, {kOne, kTop | 7}},
       {{kOne - 16300, kTop | 99}, {kOne + 100, kMax}},
       // Quotients: exact, periodic, of equal significands.
@@ -307,13 +311,21 @@ TEST(SoftExtended, AgreesWithTheHardwareOnSquareRootsNearMidpoints) {
 // Zero, infinity and NaN in every operation, with each other and with
 // ordinary and extreme numbers.
 TEST(SoftExtended, AgreesWithTheHardwareOnZeroInfinityAndNaN) {
-  const std::vector<X87> values = {
-      {0, 0},         {0x8000, 0},     {0x7fff, kTop},           {0xffff, kTop},
-      {0xffff, kTop | (kTop >> 1)},  // the default NaN
-      {0x7fff, kTop | (kTop >> 1)},    {0x7fff, kTop | (kTop >> 1) | 99},
-      {0xffff, kTop | (kTop >> 1) | 98}, {0x7fff, kTop | 5},  // signalling
-      {0xffff, kTop | 4},              {16383, kTop},            {0xbfff, kTop},
-      {0, 1},         {0x7ffe, ~std::uint64_t{0}}, {0x0001, kTop}};
+  const std::vector<X87> values = {{0, 0},
+                                   {0x8000, 0},
+                                   {0x7fff, kTop},
+                                   {0xffff, kTop},
+                                   {0xffff, kTop | (kTop >> 1)},  // the default NaN
+                                   {0x7fff, kTop | (kTop >> 1)},
+                                   {0x7fff, kTop | (kTop >> 1) | 99},
+                                   {0xffff, kTop | (kTop >> 1) | 98},
+                                   {0x7fff, kTop | 5},  // signalling
+                                   {0xffff, kTop | 4},
+                                   {16383, kTop},
+                                   {0xbfff, kTop},
+                                   {0, 1},
+                                   {0x7ffe, ~std::uint64_t{0}},
+                                   {0x0001, kTop}};
   Checker check;
   for (const X87& a : values) {
     check.unary(a);
@@ -326,13 +338,14 @@ TEST(SoftExtended, RoundsToFloatAndDoubleAsTheHardware) {
   Checker check;
   const std::uint16_t kOne = 16383;
   for (int e = -160; e <= 130; ++e) {
-    for (std::uint64_t m : {kTop, kTop | (std::uint64_t{1} << 39), kTop | (std::uint64_t{1} << 40),
-                            kTop | (std::uint64_t{3} << 39), kTop | (std::uint64_t{1} << 10),
-                            kTop | (std::uint64_t{1} << 11), kTop | (std::uint64_t{3} << 10),
-                            ~std::uint64_t{0}, (~std::uint64_t{0}) << 40, (~std::uint64_t{0}) << 39}) {
+    for (std::uint64_t m :
+         {kTop, kTop | (std::uint64_t{1} << 39), kTop | (std::uint64_t{1} << 40),
+          kTop | (std::uint64_t{3} << 39), kTop | (std::uint64_t{1} << 10),
+          kTop | (std::uint64_t{1} << 11), kTop | (std::uint64_t{3} << 10), ~std::uint64_t{0},
+          (~std::uint64_t{0}) << 40, (~std::uint64_t{0}) << 39}) {
       check.unary({static_cast<std::uint16_t>(kOne + e), m});
-      check.unary({static_cast<std::uint16_t>(kOne + e + 894), m});   // double's upper end
-      check.unary({static_cast<std::uint16_t>(kOne + e - 940), m});   // double's lower end
+      check.unary({static_cast<std::uint16_t>(kOne + e + 894), m});  // double's upper end
+      check.unary({static_cast<std::uint16_t>(kOne + e - 940), m});  // double's lower end
     }
   }
   for (std::int64_t n : {0LL, 1LL, -1LL, 2147483647LL, -2147483648LL, 20LL, 46LL, 40LL}) {
@@ -378,7 +391,8 @@ std::uint64_t digestOf(Load load, Bits bits, Root root, Narrow narrow) {
 TEST(SoftExtended, GivesTheX87DigestOfAFixedStream) {
   const std::uint64_t digest = digestOf<SoftExtended>(
       [](X87 b) { return SoftExtended::fromX87(b); }, [](SoftExtended v) { return v.x87(); },
-      [](SoftExtended v) { return sqrt(v); }, [](SoftExtended v) { return SoftExtended(toFloat(v)); });
+      [](SoftExtended v) { return sqrt(v); },
+      [](SoftExtended v) { return SoftExtended(toFloat(v)); });
   EXPECT_EQ(digest, kX87Digest) << std::hex << digest;
 #if LDBL_MANT_DIG == 64
   const std::uint64_t hardware = digestOf<long double>(
@@ -394,7 +408,8 @@ TEST(WideInt, PortableFormsAgreeWithTheNativeOnes) {
   std::mt19937_64 gen(envOr("QUELMARO_SOFT_SEED", 14));
   for (int k = 0; k < 1000000; ++k) {
     const int shift = k % 64;
-    const std::uint64_t a = gen() >> (k % 7 == 0 ? shift : 0), b = gen() >> (k % 5 == 0 ? shift : 0);
+    const std::uint64_t a = gen() >> (k % 7 == 0 ? shift : 0),
+                        b = gen() >> (k % 5 == 0 ? shift : 0);
     const wide::U128 p = wide::mul128Portable(a, b), q = wide::mul128(a, b);
     ASSERT_TRUE(p.hi == q.hi && p.lo == q.lo) << a << " * " << b;
     const std::uint64_t d = b == 0 ? 1 : b, hi = a % d, lo = gen();
