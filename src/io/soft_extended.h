@@ -205,10 +205,11 @@ constexpr std::int64_t truncated(SoftExtended a) {
 
 // (hi, lo) shifted right by n, the bits shifted out or'ed into the lowest.
 inline void shiftRightSticky(std::uint64_t& hi, std::uint64_t& lo, std::int32_t n) {
-  if (n == 0) return;
-  if (n < 64) {
-    lo = (lo >> n) | (hi << (64 - n)) | ((lo << (64 - n)) != 0 ? 1 : 0);
-    hi >>= n;
+  if (n < 64) {  // no branch on n: (x << 1) << (63 - n) is x << (64 - n), and 0 for n = 0
+    const auto m = static_cast<unsigned>(n);
+    const std::uint64_t lost = (lo << 1) << (63 - m);
+    lo = (lo >> m) | ((hi << 1) << (63 - m)) | (lost != 0 ? 1 : 0);
+    hi >>= m;
   } else if (n < 128) {
     const std::uint64_t lost = n == 64 ? lo : (lo | (hi << (128 - n)));
     lo = (n == 64 ? hi : hi >> (n - 64)) | (lost != 0 ? 1 : 0);
@@ -268,12 +269,11 @@ inline SoftExtended SoftExtended::add(SoftExtended a, SoftExtended b, bool subtr
   hi += c0;
   carry |= hi < c0 ? 1 : 0;
   carry &= ~mask & 1;  // a difference's carry is the borrow's complement
-  std::int32_t e = aexp;
-  if (carry != 0) {  // a sum past 2^64: one place to the right
-    lo = (lo >> 1) | (hi << 63) | (lo & 1);
-    hi = (hi >> 1) | kTop;
-    return round(neg, e + 1, hi, lo);
-  }
+  // A sum past 2^64 goes one place to the right, again without a branch.
+  const std::uint64_t carried = 0 - carry;
+  lo = (lo >> carry) | ((hi << 63) & carried) | (lo & carry);
+  hi = (hi >> carry) | (kTop & carried);
+  std::int32_t e = aexp + static_cast<std::int32_t>(carry);
   if (hi == 0) {
     if (lo == 0) return {};  // exact cancellation gives +0
     hi = lo;
