@@ -22,6 +22,7 @@
 #include "export/csv.h"
 #include "export/number.h"
 #include "export/table.h"
+#include "export/utf8.h"
 #include "require.h"
 
 namespace {

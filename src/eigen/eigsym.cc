@@ -55,12 +55,12 @@ struct Rotation {
 Rotation rotationFor(const Matrix& A, int p, int q) {
   const Real AOFF = negated(at(A, p, q));
   const Real HDIF = store((at(A, p, p) - at(A, q, q)) * Ext(0.5f));
-  Real SIN2 = store(AOFF / sqrtl((AOFF * AOFF) + (HDIF * HDIF)));
+  Real SIN2 = store(AOFF / sqrt((AOFF * AOFF) + (HDIF * HDIF)));
   if (negative(HDIF)) SIN2 = negated(SIN2);
   Rotation r;
-  r.sn = store(SIN2 / sqrtl((sqrtl(Ext(1.0f) - (SIN2 * SIN2)) + Ext(1.0f)) * Ext(2.0f)));
+  r.sn = store(SIN2 / sqrt((sqrt(Ext(1.0f) - (SIN2 * SIN2)) + Ext(1.0f)) * Ext(2.0f)));
   r.sn2 = store(r.sn * r.sn);
-  r.cs = store(sqrtl(Ext(1.0f) - r.sn2));
+  r.cs = store(sqrt(Ext(1.0f) - r.sn2));
   r.cs2 = store(r.cs * r.cs);
   return r;
 }
@@ -104,7 +104,7 @@ int sweep(Matrix& A, Matrix& V, int n, Real THRESH, EigStats& counts) {
   int ROTFLG = 0;
   for (int q = 2; q <= n; ++q) {
     for (int p = 1; p < q; ++p) {
-      if (negative(difference(std::fabs(Ext(at(A, p, q))), THRESH))) continue;
+      if (negative(difference(abs(Ext(at(A, p, q))), THRESH))) continue;
       ROTFLG = 1;
       ++counts.rotations;
       rotate(A, V, n, p, q, rotationFor(A, p, q));
@@ -206,8 +206,8 @@ void EIGSYM(std::array<Real, 400>& A, std::array<Real, 20>& EV, const std::int32
   Matrix V;
 
   Real OFFNRM = start(A, V, n);
-  const Real RECN = store(Ext(1.0f) / static_cast<Ext>(n));
-  OFFNRM = store(sqrtl(OFFNRM));
+  const Real RECN = store(Ext(1.0f) / Ext(n));
+  OFFNRM = store(sqrt(OFFNRM));
   const Real FINTHR = store((OFFNRM * RECN) * Ext(1.0E-9f));
   Real THRESH = OFFNRM;
 

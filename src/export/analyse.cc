@@ -138,7 +138,7 @@ class Analysis {
       k = most;
     }
     int rank = 0;
-    while (rank < most && d_->EIGVAL[most - rank - 1] > rankTolerance(d_->NUMATT)) ++rank;
+    while (rank < most && d_->EIGVAL[most - rank - 1].value() > rankTolerance(d_->NUMATT)) ++rank;
     if (k > rank) {
       warnings.push_back("the active table has rank " + std::to_string(rank) + ": only " +
                          factorsText(rank) + " with non-zero inertia; reporting " +

@@ -6,6 +6,7 @@
 
 #include "analysis/data.h"
 #include "export/table.h"
+#include "export/utf8.h"
 
 namespace quelmaro::companion {
 namespace {

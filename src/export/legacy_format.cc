@@ -3,6 +3,7 @@
 #include <map>
 
 #include "export/number.h"
+#include "export/utf8.h"
 
 namespace quelmaro::companion {
 namespace {

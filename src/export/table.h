@@ -44,8 +44,4 @@ Table readLegacyTable(std::string_view bytes, std::string_view name);
 // UTF-8 byte order mark are read; lines with no characters are skipped.
 Table readDelimitedTable(std::string_view bytes, char separator);
 
-// Whether bytes[at...] starts a valid UTF-8 character with no control
-// character: its length, or 0.
-std::size_t printableCharAt(std::string_view bytes, std::size_t at);
-
 }  // namespace quelmaro::companion

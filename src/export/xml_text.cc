@@ -1,27 +1,11 @@
 #include "export/xml_text.h"
 
+#include "export/utf8.h"
+
 namespace quelmaro::companion {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-// The length of the well-formed UTF-8 sequence at the start of `s`, or 0.
-std::size_t sequenceLength(std::string_view s) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  unsigned char b = byte(0);
-  if (b < 0x80) return 1;
-  std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-  if (n == 0 || b > 0xF4 || s.size() < n) return 0;
-  for (std::size_t i = 1; i < n; ++i)
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-  unsigned char c = byte(1);
-  if (b == 0xE0 && c < 0xA0) return 0;                                // overlong
-  if (b == 0xED && c >= 0xA0) return 0;                               // surrogate
-  if (b == 0xF0 && c < 0x90) return 0;                                // overlong
-  if (b == 0xF4 && c >= 0x90) return 0;                               // beyond U+10FFFF
-  if (b == 0xEF && c == 0xBF && n == 3 && byte(2) >= 0xBE) return 0;  // U+FFFE, U+FFFF
-  return n;
-}
 
 }  // namespace
 
@@ -29,12 +13,11 @@ std::string cleanText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
-    std::size_t n = sequenceLength(text);
+    std::size_t n = printableCharAt(text, 0);
     if (n == 0) {
-      out += kReplacement;
+      const auto c = static_cast<unsigned char>(text[0]);
+      out += c < 0x20 || c == 0x7F ? " " : kReplacement;
       n = 1;
-    } else if (n == 1 && (static_cast<unsigned char>(text[0]) < 0x20 || text[0] == 0x7F)) {
-      out += ' ';
     } else {
       out.append(text.substr(0, n));
     }

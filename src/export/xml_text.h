@@ -8,9 +8,9 @@
 
 namespace quelmaro::companion {
 
-// `text` as valid UTF-8 XML character data: every byte that does not start
-// or continue a well-formed UTF-8 sequence becomes U+FFFD, every control
-// character (tab and line ends included) a blank.
+// `text` as valid UTF-8 XML character data: every ASCII control character
+// (tab and line ends included) becomes a blank, and every other byte that is
+// not part of a printable UTF-8 character U+FFFD.
 std::string cleanText(std::string_view text);
 
 // `text` with &, <, >, " and ' written as entities, for element text and

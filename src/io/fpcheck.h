@@ -12,20 +12,20 @@ namespace quelmaro {
 
 // x / y; y = 0 gives M6103 divide by 0, or M6101 invalid for 0 / 0.
 inline Ext checkedDiv(int stmt, Ext x, Ext y) {
-  if (y == 0) check(stmt, (x == 0 || std::isnan(x)) ? Code::M6101 : Code::M6103);
+  if (y == Ext(0.0f)) check(stmt, (x == Ext(0.0f) || isnan(x)) ? Code::M6101 : Code::M6103);
   return x / y;
 }
 
 // The square root of x; a negative x gives M6201.
 inline Ext checkedSqrt(int stmt, Ext x) {
-  if (x < 0) check(stmt, Code::M6201);
-  return sqrtl(x);
+  if (x < Ext(0.0f)) check(stmt, Code::M6201);
+  return sqrt(x);
 }
 
 // Stores x in single precision; a result that is not a number gives M6101
 // invalid, one beyond the single-precision range M6104 overflow.
 inline Real checkedStore(int stmt, Ext x) {
-  if (std::isnan(x)) check(stmt, Code::M6101);
+  if (isnan(x)) check(stmt, Code::M6101);
   const Real r = store(x);
   if (std::isinf(r.value())) check(stmt, Code::M6104);
   return r;

@@ -118,27 +118,20 @@ Scale scaleOf(const Extents& att, const Extents& ind, int h, int v) {
 // Truncates a scaled row or cell value toward zero and clamps it to
 // 1..last. The clamp comes first, so that no value is converted that the
 // integer cannot hold; one that is not a number goes to 1.
-//
-// The whole part is taken through double: a long double converts to an
-// integer only by switching the x87 rounding mode, which is slow. Between 1
-// and last the double is the whole part n or, rounded up, n + 1, which the
-// comparison takes back to n.
 int truncateClamped(Ext scaled, int last) {
-  if (!(scaled >= 1)) return 1;
-  if (scaled >= last) return last;
-  int n = static_cast<int>(static_cast<double>(scaled));
-  if (n > scaled) --n;
-  return n;
+  if (!(scaled >= Ext(1))) return 1;
+  if (scaled >= Ext(last)) return last;
+  return static_cast<int>(truncated(scaled));
 }
 
 int rowOf(const Scale& s, Real y) {
   if (s.YRANGE.value() == 0.0f) return kZeroRangeRow;
-  return truncateClamped(((s.YMAX - y) / s.YRANGE) * kRows + 1, kRows);
+  return truncateClamped(((s.YMAX - y) / s.YRANGE) * Ext(kRows) + Ext(1), kRows);
 }
 
 int cellOf(const Scale& s, Real x) {
   if (s.XRANGE.value() == 0.0f) return kZeroRangeCell;
-  return truncateClamped(((x - s.XMIN) / s.XRANGE) * kCells + 1, kCells);
+  return truncateClamped(((x - s.XMIN) / s.XRANGE) * Ext(kCells) + Ext(1), kCells);
 }
 
 bool isBackground(const Iden& c) { return c == kEmpty || c == kHorizAxis || c == kVertAxis; }
@@ -275,8 +268,8 @@ void printRow(Console& con, const PlotRow& row) {
 // The axis report gives half of each range, not the place of the axis
 // between the extents.
 void printReports(Console& con, const Scale& s) {
-  const Real yHalf = store(s.YRANGE / 2);
-  const Real xHalf = store(s.XRANGE / 2);
+  const Real yHalf = store(s.YRANGE / Ext(2));
+  const Real xHalf = store(s.XRANGE / Ext(2));
   con.write(stmt::kPlotAxes, kAxesFormat,
             ItemList<2>().add(Item::real(yHalf)).add(Item::real(xHalf)));
   con.write(stmt::kPlotRanges, kRangesFormat,

@@ -32,23 +32,23 @@ TEST(Analysis, KnownResultOfTheExampleTable) {
   setTable(*d, 4, 3, 2, {11, 0, 2, 3, 4, 12, 5, 8, 11, 8, 8, 9});
   formAnalysisMatrix(*d);
   EXPECT_EQ(d->TOTAL.value(), 81.0f);
-  EXPECT_NEAR(d->COLSUM[0], 27.0 / 81, 1e-7);
-  EXPECT_NEAR(d->COLSUM[1], 20.0 / 81, 1e-7);
-  EXPECT_NEAR(d->COLSUM[2], 34.0 / 81, 1e-7);
+  EXPECT_NEAR(d->COLSUM[0].value(), 27.0 / 81, 1e-7);
+  EXPECT_NEAR(d->COLSUM[1].value(), 20.0 / 81, 1e-7);
+  EXPECT_NEAR(d->COLSUM[2].value(), 34.0 / 81, 1e-7);
   decompose(*d);
   percentageBase(*d);
-  EXPECT_NEAR(d->EIGVAL[2], 1.0, 1e-6);
-  EXPECT_NEAR(d->EIGVAL[1], 0.24421, 5e-6);
-  EXPECT_NEAR(d->EIGVAL[0], 0.03043, 5e-6);
-  EXPECT_NEAR(percentageOf(*d, 2), 88.919, 5e-4);
-  EXPECT_NEAR(percentageOf(*d, 1), 11.081, 5e-4);
-  EXPECT_NEAR(percentageOf(*d, 2) + percentageOf(*d, 1), 100.0, 1e-4);
+  EXPECT_NEAR(d->EIGVAL[2].value(), 1.0, 1e-6);
+  EXPECT_NEAR(d->EIGVAL[1].value(), 0.24421, 5e-6);
+  EXPECT_NEAR(d->EIGVAL[0].value(), 0.03043, 5e-6);
+  EXPECT_NEAR(percentageOf(*d, 2).value(), 88.919, 5e-4);
+  EXPECT_NEAR(percentageOf(*d, 1).value(), 11.081, 5e-4);
+  EXPECT_NEAR(toDouble(percentageOf(*d, 2) + percentageOf(*d, 1)), 100.0, 1e-4);
 
   const double vectors[3][3] = {
       {0.0470, 0.7719, -0.6340}, {-0.8151, 0.3965, 0.4223}, {0.5774, 0.4969, 0.6479}};
   for (int k = 1; k <= 3; ++k)
     for (int j = 1; j <= 3; ++j)
-      EXPECT_NEAR(d->AMAT[atAMAT(j, k)], vectors[k - 1][j - 1], 5e-5) << k << j;
+      EXPECT_NEAR(d->AMAT[atAMAT(j, k)].value(), vectors[k - 1][j - 1], 5e-5) << k << j;
 
   attributeCoordinates(*d);
   individualCoordinates(*d);
@@ -57,11 +57,11 @@ TEST(Analysis, KnownResultOfTheExampleTable) {
       {1.0944, 0.0816}, {-0.3567, 0.2781}, {-0.2706, -0.0863}, {-0.0382, -0.1709}};
   for (int f = 1; f <= 2; ++f) {
     for (int j = 1; j <= 3; ++j) {
-      EXPECT_NEAR(d->ATTCOORD[atATT(j, f)], att[j - 1][f - 1], 5e-5);
+      EXPECT_NEAR(d->ATTCOORD[atATT(j, f)].value(), att[j - 1][f - 1], 5e-5);
       // The coordinate has the sign opposite to the eigenvector component.
-      EXPECT_LT(d->ATTCOORD[atATT(j, f)] * d->AMAT[atAMAT(j, 3 - f)], 0.0);
+      EXPECT_LT(toDouble(d->ATTCOORD[atATT(j, f)] * d->AMAT[atAMAT(j, 3 - f)]), 0.0);
     }
-    for (int i = 1; i <= 4; ++i) EXPECT_NEAR(d->INDCOORD[atIND(i, f)], ind[i - 1][f - 1], 5e-5);
+    for (int i = 1; i <= 4; ++i) EXPECT_NEAR(d->INDCOORD[atIND(i, f)].value(), ind[i - 1][f - 1], 5e-5);
   }
 }
 
@@ -83,7 +83,7 @@ TEST(Analysis, OneAttributeHasOnlyTheTrivialFactor) {
   auto d = std::make_unique<RunData>();
   setTable(*d, 3, 1, 0, {2, 5, 1});
   analyse(*d);
-  EXPECT_NEAR(d->EIGVAL[0], 1.0, 1e-6);
+  EXPECT_NEAR(d->EIGVAL[0].value(), 1.0, 1e-6);
   EXPECT_EQ(d->EVSUM.value(), 0.0f);
 }
 
@@ -163,15 +163,15 @@ TEST(Analysis, AgreesWithAnIndependentDoublePrecisionAnalysis) {
     analyse(*d);
     const Reference ref = referenceAnalysis(n, m, nfac, y);
     for (int f = 1; f <= nfac; ++f) {
-      const double lambda = d->EIGVAL[m - f - 1];
+      const double lambda = d->EIGVAL[m - f - 1].value();
       ASSERT_NEAR(lambda, ref.values[f - 1], 2e-5 + 1e-4 * ref.values[f - 1]) << n << " " << f;
       if (f < nfac && ref.values[f - 1] - ref.values[f] < 1e-3) continue;  // close pair
       // Each factor's orientation is free: compare up to its sign.
-      const double sign = (d->ATTCOORD[atATT(1, f)] * ref.att[f - 1][0] < 0) ? -1 : 1;
+      const double sign = (d->ATTCOORD[atATT(1, f)].value() * ref.att[f - 1][0] < 0) ? -1 : 1;
       for (int j = 1; j <= m; ++j)
-        EXPECT_NEAR(d->ATTCOORD[atATT(j, f)], sign * ref.att[f - 1][j - 1], 2e-4) << n << f << j;
+        EXPECT_NEAR(d->ATTCOORD[atATT(j, f)].value(), sign * ref.att[f - 1][j - 1], 2e-4) << n << f << j;
       for (int i = 1; i <= n; ++i)
-        EXPECT_NEAR(d->INDCOORD[atIND(i, f)], sign * ref.ind[f - 1][i - 1], 2e-4) << n << f << i;
+        EXPECT_NEAR(d->INDCOORD[atIND(i, f)].value(), sign * ref.ind[f - 1][i - 1], 2e-4) << n << f << i;
     }
   }
 }

@@ -370,8 +370,8 @@ Matrix analysisMatrix(int rows, int cols, Random& rnd) {
     for (int j = 1; j <= cols; ++j) {
       Real s = 0.0f;
       for (int k = 1; k <= rows; ++k) {
-        const Real yrc = store(Y(k, i) / (rowsum[k] * sqrtl(colsum[i])));
-        const Real yc = store(Y(k, j) / sqrtl(colsum[j]));
+        const Real yrc = store(Y(k, i) / (rowsum[k] * sqrt(Ext(colsum[i]))));
+        const Real yc = store(Y(k, j) / sqrt(Ext(colsum[j])));
         s = store(yrc * yc + s);
       }
       at(m, i, j) = s;

@@ -88,6 +88,7 @@ TEST(DelimitedTable, EveryRefusalNamesLineAndColumn) {
       {"x,a,b\n\"\",1,1\ns,1,1\n", "line 2, column 1: empty label"},
       {"x,a,\"b\x01\"\nr,1,1\ns,1,1\n", "line 1, column 3: the label is not printable UTF-8 text"},
       {"x,a,b\xFF\nr,1,1\ns,1,1\n", "line 1, column 3: the label is not printable UTF-8 text"},
+      {"x,a,b\xEF\xBF\xBF\nr,1,1\ns,1,1\n", "line 1, column 3: the label is not printable UTF-8 text"},
       {"x,a,\"b\"c\nr,1,1\n", "line 1, column 3: characters after the closing quote"},
       {"x,a,b\nr,1,1\n\"s,1,1\n", "line 3, column 1: the quoted field is not closed"},
       {"x,a,b\n\"r\ns\",1,1\n", "line 2, column 1: the label is not printable UTF-8 text"},
