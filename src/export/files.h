@@ -33,7 +33,7 @@ class FileSet {
   void check(const std::filesystem::path& target) const;
   // Writes the bytes under a temporary name beside the target.
   void add(const std::filesystem::path& target, std::string_view bytes);
-  // Gives every file its name.
+  // Waits until every file is on disk, then gives each its name.
   void commit();
 
  private:
