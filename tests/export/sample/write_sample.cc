@@ -1,7 +1,9 @@
 // Test tool: writes the page and the maps of a sample Results into a
-// folder, for the browser test and for looking at them.
+// folder (created if missing), for the browser test and for looking at
+// them.
 //   write_sample small|clusters DIR
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -30,6 +32,8 @@ int main(int argc, char** argv) {
   Results r = kind == "small" ? quelmaro::testing::smallResults()
                               : quelmaro::testing::clusteredResults(7, 80, 20, 3);
   const std::string dir = argv[2];
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
   const std::vector<SvgMap> maps = svgMaps(r);
   bool ok = write(dir + "/page.html", htmlPage(r, maps));
   for (const SvgMap& map : maps)
