@@ -10,6 +10,9 @@
 namespace quelmaro {
 namespace {
 
+// One step of a running sum: sum = x + sum, stored.
+inline void addTo(Real& sum, int stmt, Ext x) { sum = checkedStore(stmt, x + sum); }
+
 void proportions(RunData& d) {
   d.TOTAL = 0.0f;
   for (int i = 1; i <= d.NUMIND; ++i)
@@ -19,21 +22,30 @@ void proportions(RunData& d) {
     for (int j = 1; j <= d.NUMATT; ++j) d.Y[atY(i, j)] = proportionOf(d.Y[atY(i, j)], d.TOTAL);
 }
 
+// The row sums side by side, one column after the other, and then the
+// column sums likewise: every sum is still formed in its own order, and
+// the only fault of a sum is an overflow, the same diagnostic whichever
+// sum of the kind meets it first.
 void masses(RunData& d) {
-  for (int i = 1; i <= d.NUMIND; ++i)
-    d.ROWSUM[i - 1] = sumOf(stmt::kRowSum, &d.Y[atY(i, 1)], kMaxInd, d.NUMATT);
+  for (int i = 1; i <= d.NUMIND; ++i) d.ROWSUM[i - 1] = 0.0f;
   for (int j = 1; j <= d.NUMATT; ++j)
-    d.COLSUM[j - 1] = sumOf(stmt::kColSum, &d.Y[atY(1, j)], 1, d.NUMIND);
+    for (int i = 1; i <= d.NUMIND; ++i) addTo(d.ROWSUM[i - 1], stmt::kRowSum, d.Y[atY(i, j)]);
+  for (int j = 1; j <= d.NUMATT; ++j) d.COLSUM[j - 1] = 0.0f;
+  for (int i = 1; i <= d.NUMIND; ++i)
+    for (int j = 1; j <= d.NUMATT; ++j) addTo(d.COLSUM[j - 1], stmt::kColSum, d.Y[atY(i, j)]);
 }
 
+// The root of COLSUM(J) is taken once, in the first row, where its cell
+// first needs it: every other row divides by the same value.
 void scaledTables(RunData& d) {
+  std::array<Ext, kMaxAtt> root;
   for (int i = 1; i <= d.NUMIND; ++i) {
     for (int j = 1; j <= d.NUMATT; ++j) {
+      if (i == 1) root[j - 1] = checkedSqrt(stmt::kScaledYrc, d.COLSUM[j - 1]);
       const Ext y = d.Y[atY(i, j)];
-      const Ext rowByRoot = d.ROWSUM[i - 1] * checkedSqrt(stmt::kScaledYrc, d.COLSUM[j - 1]);
+      const Ext rowByRoot = d.ROWSUM[i - 1] * root[j - 1];
       d.YRC[atY(i, j)] = checkedStore(stmt::kScaledYrc, checkedDiv(stmt::kScaledYrc, y, rowByRoot));
-      const Ext root = checkedSqrt(stmt::kScaledYc, d.COLSUM[j - 1]);
-      d.YC[atY(i, j)] = checkedStore(stmt::kScaledYc, checkedDiv(stmt::kScaledYc, y, root));
+      d.YC[atY(i, j)] = checkedStore(stmt::kScaledYc, checkedDiv(stmt::kScaledYc, y, root[j - 1]));
     }
   }
   for (int i = 1; i <= d.NUMATT; ++i)
@@ -41,22 +53,18 @@ void scaledTables(RunData& d) {
 }
 
 // AMAT(I,J), each sum stored after every addition. Every store waits for
-// the one before it, so up to four sums of a row are formed side by side,
+// the one before it, so all the sums of a row are formed side by side,
 // each in its own order. The only fault of a sum is an overflow, the same
 // diagnostic whichever sum meets it first.
 void productMatrix(RunData& d) {
-  constexpr int kSide = 4;
   for (int i = 1; i <= d.NUMATT; ++i) {
-    for (int j = 1; j <= d.NUMATT; j += kSide) {
-      const int width = std::min(kSide, d.NUMATT - j + 1);
-      std::array<Real, kSide> a{};
-      for (int k = 1; k <= d.NUMIND; ++k) {
-        const Real yrct = d.YRCT[atYRCT(i, k)];
-        for (int s = 0; s < width; ++s)
-          a[s] = checkedStore(stmt::kMatrix, yrct * d.YC[atY(k, j + s)] + a[s]);
-      }
-      for (int s = 0; s < width; ++s) d.AMAT[atAMAT(i, j + s)] = a[s];
+    std::array<Real, kMaxAtt> a{};
+    for (int k = 1; k <= d.NUMIND; ++k) {
+      const Real yrct = d.YRCT[atYRCT(i, k)];
+      for (int j = 1; j <= d.NUMATT; ++j)
+        a[j - 1] = checkedStore(stmt::kMatrix, yrct * d.YC[atY(k, j)] + a[j - 1]);
     }
+    for (int j = 1; j <= d.NUMATT; ++j) d.AMAT[atAMAT(i, j)] = a[j - 1];
   }
 }
 
@@ -100,7 +108,7 @@ Real proportionOf(Real y, Real total) {
 
 Real sumOf(int stmt, const Real* y, int step, int n) {
   Real sum = 0.0f;
-  for (int k = 0; k < n; ++k) sum = checkedStore(stmt, y[k * step] + sum);
+  for (int k = 0; k < n; ++k) addTo(sum, stmt, y[k * step]);
   return sum;
 }
 

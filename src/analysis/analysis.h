@@ -30,8 +30,8 @@ void individualCoordinates(RunData& d);
 //
 // A value's proportion of the grand total.
 Real proportionOf(Real y, Real total);
-// y[0] + y[step] + ... + y[(n - 1) * step], stored after every addition
-// (the row and column sums).
+// y[0] + y[step] + ... + y[(n - 1) * step], stored after every addition,
+// as every row and column sum is.
 Real sumOf(int stmt, const Real* y, int step, int n);
 // The transition formula: the average of coords[0 .. n - 1] weighted by the
 // profile y[k * step] / sum, divided by the root of the factor's eigenvalue,
