@@ -112,23 +112,69 @@ Real sumOf(int stmt, const Real* y, int step, int n) {
   return sum;
 }
 
+namespace {
+
+// One term of the transition formula, added to the coordinate c.
+inline void addTerm(Real& c, int stmt, Ext profile, Real coord, Ext root) {
+  addTo(c, stmt, checkedDiv(stmt, profile * coord, root));
+}
+
+// The transition formula on one factor, every step in the order written.
 Real transitionCoordinate(int stmt, const Real* y, int step, Real sum, const Real* coords, int n,
                           Real eigenvalue) {
   const Ext root = checkedSqrt(stmt, eigenvalue);
   Real c = 0.0f;
-  for (int k = 0; k < n; ++k) {
-    const Ext profile = checkedDiv(stmt, y[k * step], sum);
-    c = checkedStore(stmt, checkedDiv(stmt, profile * coords[k], root) + c);
-  }
+  for (int k = 0; k < n; ++k) addTerm(c, stmt, checkedDiv(stmt, y[k * step], sum), coords[k], root);
   return c;
 }
 
+}  // namespace
+
+TransitionBasis transitionBasis(const RunData& d, const Real* coords, int lead, int n, int factors) {
+  TransitionBasis b;
+  b.coords = coords;
+  b.lead = lead;
+  b.n = n;
+  b.factors = factors;
+  b.positive = true;
+  for (int f = 1; f <= factors; ++f) {
+    b.eigenvalue[f - 1] = d.EIGVAL[d.NUMATT - f - 1];
+    if (!(b.eigenvalue[f - 1].value() > 0.0f)) b.positive = false;
+  }
+  if (b.positive)
+    for (int f = 1; f <= factors; ++f) b.root[f - 1] = sqrt(Ext(b.eigenvalue[f - 1]));
+  return b;
+}
+
+// With every eigenvalue positive, no root can fault, and once the first
+// profile has been formed neither can the profiles (the sum is not zero)
+// nor the divisions by the roots: only a store, by overflow, the same
+// diagnostic on whichever factor it happens first. So the factors are then
+// summed side by side, each from the same profile, formed once per term.
+// Otherwise they are summed one after the other, as written.
+void transitionCoordinates(int stmt, const Real* y, int step, Real sum, const TransitionBasis& b,
+                           Real* out, int outLead) {
+  if (b.factors < 1) return;  // no profile is formed
+  if (!b.positive) {
+    for (int f = 1; f <= b.factors; ++f)
+      out[(f - 1) * outLead] = transitionCoordinate(stmt, y, step, sum, b.coords + b.lead * (f - 1),
+                                                    b.n, b.eigenvalue[f - 1]);
+    return;
+  }
+  std::array<Real, kMaxFac> c{};
+  for (int k = 0; k < b.n; ++k) {
+    const Ext profile = checkedDiv(stmt, y[k * step], sum);
+    for (int f = 1; f <= b.factors; ++f)
+      addTerm(c[f - 1], stmt, profile, b.coords[k + b.lead * (f - 1)], b.root[f - 1]);
+  }
+  for (int f = 1; f <= b.factors; ++f) out[(f - 1) * outLead] = c[f - 1];
+}
+
 void individualCoordinates(RunData& d) {
+  const TransitionBasis basis = transitionBasis(d, d.ATTCOORD.data(), kMaxAtt, d.NUMATT, d.NUMFAC);
   for (int i = 1; i <= d.NUMIND; ++i)
-    for (int f = 1; f <= d.NUMFAC; ++f)
-      d.INDCOORD[atIND(i, f)] =
-          transitionCoordinate(stmt::kIndCoord, &d.Y[atY(i, 1)], kMaxInd, d.ROWSUM[i - 1],
-                               &d.ATTCOORD[atATT(1, f)], d.NUMATT, d.EIGVAL[d.NUMATT - f - 1]);
+    transitionCoordinates(stmt::kIndCoord, &d.Y[atY(i, 1)], kMaxInd, d.ROWSUM[i - 1], basis,
+                          &d.INDCOORD[atIND(i, 1)], kMaxInd);
 }
 
 }  // namespace quelmaro
