@@ -114,9 +114,12 @@ Real sumOf(int stmt, const Real* y, int step, int n) {
 
 namespace {
 
-// One term of the transition formula, added to the coordinate c.
+// One term of the transition formula, added to the coordinate c. A root
+// known to be positive is not checked before the division.
+template <bool kPositiveRoot>
 inline void addTerm(Real& c, int stmt, Ext profile, Real coord, Ext root) {
-  addTo(c, stmt, checkedDiv(stmt, profile * coord, root));
+  const Ext weighted = profile * coord;
+  addTo(c, stmt, kPositiveRoot ? weighted / root : checkedDiv(stmt, weighted, root));
 }
 
 // The transition formula on one factor, every step in the order written.
@@ -124,7 +127,8 @@ Real transitionCoordinate(int stmt, const Real* y, int step, Real sum, const Rea
                           Real eigenvalue) {
   const Ext root = checkedSqrt(stmt, eigenvalue);
   Real c = 0.0f;
-  for (int k = 0; k < n; ++k) addTerm(c, stmt, checkedDiv(stmt, y[k * step], sum), coords[k], root);
+  for (int k = 0; k < n; ++k)
+    addTerm<false>(c, stmt, checkedDiv(stmt, y[k * step], sum), coords[k], root);
   return c;
 }
 
@@ -165,7 +169,7 @@ void transitionCoordinates(int stmt, const Real* y, int step, Real sum, const Tr
   for (int k = 0; k < b.n; ++k) {
     const Ext profile = checkedDiv(stmt, y[k * step], sum);
     for (int f = 1; f <= b.factors; ++f)
-      addTerm(c[f - 1], stmt, profile, b.coords[k + b.lead * (f - 1)], b.root[f - 1]);
+      addTerm<true>(c[f - 1], stmt, profile, b.coords[k + b.lead * (f - 1)], b.root[f - 1]);
   }
   for (int f = 1; f <= b.factors; ++f) out[(f - 1) * outLead] = c[f - 1];
 }
