@@ -7,6 +7,8 @@
 // the floating-point diagnostic at that step.
 #pragma once
 
+#include <array>
+
 #include "analysis/data.h"
 #include "io/real.h"
 
@@ -30,14 +32,34 @@ void individualCoordinates(RunData& d);
 //
 // A value's proportion of the grand total.
 Real proportionOf(Real y, Real total);
-// y[0] + y[step] + ... + y[(n - 1) * step], stored after every addition
-// (the row and column sums).
+// y[0] + y[step] + ... + y[(n - 1) * step], stored after every addition,
+// as every row and column sum is.
 Real sumOf(int stmt, const Real* y, int step, int n);
-// The transition formula: the average of coords[0 .. n - 1] weighted by the
-// profile y[k * step] / sum, divided by the root of the factor's eigenvalue,
-// summed in ascending k: an individual's coordinate over the attributes,
-// or its counterpart for an attribute over the individuals.
-Real transitionCoordinate(int stmt, const Real* y, int step, Real sum, const Real* coords, int n,
-                          Real eigenvalue);
+
+// What the transition formula places the points of one set on: the other
+// set's n points, the coordinate of its k-th on factor f at
+// coords[k + lead * (f - 1)], and factors 1 to `factors` with their
+// eigenvalues. When every eigenvalue is positive, their roots are taken
+// here once for all the points.
+struct TransitionBasis {
+  const Real* coords = nullptr;
+  int lead = 0;
+  int n = 0;
+  int factors = 0;
+  std::array<Real, kMaxFac> eigenvalue{};  // factor f's at [f - 1]
+  bool positive = false;
+  std::array<Ext, kMaxFac> root{};         // their roots, where positive
+};
+TransitionBasis transitionBasis(const RunData& d, const Real* coords, int lead, int n, int factors);
+
+// The transition formula on every factor of the basis: the average of the
+// other set's coordinates weighted by the profile y[k * step] / sum,
+// divided by the root of the factor's eigenvalue, summed in ascending k;
+// factor f's goes to out[(f - 1) * outLead]. An individual's coordinates
+// over the attributes, or their counterparts for an attribute over the
+// individuals. A fault is the one the factors, taken one after the other,
+// would meet first.
+void transitionCoordinates(int stmt, const Real* y, int step, Real sum, const TransitionBasis& b,
+                           Real* out, int outLead);
 
 }  // namespace quelmaro

@@ -19,7 +19,14 @@ inline Real& at(Matrix& m, int i, int j) { return m[kDim * (j - 1) + (i - 1)]; }
 inline Real at(const Matrix& m, int i, int j) { return m[kDim * (j - 1) + (i - 1)]; }
 
 // Reals are compared by storing their difference and testing its sign.
-inline Real difference(Ext a, Ext b) { return store(a - b); }
+// For two finite floats that is the sign of the exact difference, which is
+// zero only when they are equal and otherwise at least 2^-149 in
+// magnitude, so that neither the extended nor the single rounding takes it
+// to zero or across it: the floats themselves are compared instead, with
+// the same outcome.
+inline bool differenceNegative(Real a, Real b) { return a.value() < b.value(); }
+inline bool differencePositive(Real a, Real b) { return a.value() > b.value(); }
+inline Real magnitude(Real x) { return Real(std::fabs(x.value())); }
 inline bool negative(Real d) { return d.value() < 0.0f; }
 inline bool positive(Real d) { return d.value() > 0.0f; }
 
@@ -104,7 +111,7 @@ int sweep(Matrix& A, Matrix& V, int n, Real THRESH, EigStats& counts) {
   int ROTFLG = 0;
   for (int q = 2; q <= n; ++q) {
     for (int p = 1; p < q; ++p) {
-      if (negative(difference(abs(Ext(at(A, p, q))), THRESH))) continue;
+      if (differenceNegative(magnitude(at(A, p, q)), THRESH)) continue;
       ROTFLG = 1;
       ++counts.rotations;
       rotate(A, V, n, p, q, rotationFor(A, p, q));
@@ -221,7 +228,7 @@ void EIGSYM(std::array<Real, 400>& A, std::array<Real, 20>& EV, const std::int32
     }
     ++counts.stages;
     runStage(A, V, n, THRESH, counts);
-    if (!positive(difference(THRESH, FINTHR))) break;
+    if (!differencePositive(THRESH, FINTHR)) break;
   }
 
   sortDescending(A, V, n);

@@ -179,13 +179,12 @@ class Analysis {
       y[o] = proportionOf(count(s, k, s.others[o]), d.TOTAL);
     const int n = static_cast<int>(s.others.size());
     const Real sum = sumOf(s.sumStmt, y.data(), 1, n);
-    std::vector<float> c;
-    for (int f = 1; f <= factors; ++f)
-      c.push_back(transitionCoordinate(stmt::kIndCoord, y.data(), 1, sum,
-                                       s.otherCoords + s.otherLead * (f - 1), n,
-                                       d.EIGVAL[d.NUMATT - f - 1])
-                      .value());
-    return c;
+    std::array<Real, kMaxFac> c{};
+    transitionCoordinates(stmt::kIndCoord, y.data(), 1, sum,
+                          transitionBasis(d, s.otherCoords, s.otherLead, n, factors), c.data(), 1);
+    std::vector<float> coordinates;
+    for (int f = 1; f <= factors; ++f) coordinates.push_back(c[f - 1].value());
+    return coordinates;
   }
 
   std::vector<Point> pointsOf(const Side& s, const std::vector<double>& otherMasses,

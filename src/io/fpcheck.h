@@ -3,6 +3,7 @@
 // is not defined. A defined result is returned unchanged.
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 
 #include "io/fault.h"
@@ -23,11 +24,13 @@ inline Ext checkedSqrt(int stmt, Ext x) {
 }
 
 // Stores x in single precision; a result that is not a number gives M6101
-// invalid, one beyond the single-precision range M6104 overflow.
+// invalid, one beyond the single-precision range M6104 overflow. Both are
+// found on the stored float, which is not a number exactly when x is not,
+// with a single comparison where it is finite.
 inline Real checkedStore(int stmt, Ext x) {
-  if (isnan(x)) check(stmt, Code::M6101);
   const Real r = store(x);
-  if (std::isinf(r.value())) check(stmt, Code::M6104);
+  if (!(std::fabs(r.value()) <= FLT_MAX))
+    check(stmt, std::isnan(r.value()) ? Code::M6101 : Code::M6104);
   return r;
 }
 
