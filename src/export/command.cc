@@ -42,7 +42,8 @@ maps and an HTML page.
       --html FILE            also one self-contained page: the whole analysis
                              and every map
   -k, --factors K            factors to report, 0 to 10 (default: the input's
-                             NUMFAC; for a CSV/TSV table min(5, attributes - 1))
+                             NUMFAC; for a CSV/TSV table the smaller of 5
+                             and attributes - 1)
       --supplementary-individuals ID,...
                              rows to project instead of analyse
       --supplementary-attributes ID,...

@@ -56,6 +56,8 @@ TEST(ExportCommand, HelpAndVersionOnStandardOutput) {
   const Outcome help = exportRun({"--help"}, dir);
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: quelmaro-export [OPTIONS] INPUT\n")) << help.out;
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
   EXPECT_EQ(help.err, "");
   const Outcome version = exportRun({"--version"}, dir);
   EXPECT_EQ(version.status, 0);
