@@ -21,7 +21,8 @@ namespace {
 using companion::Point;
 using companion::Results;
 
-constexpr double kPixel = 0.05;  // what the two decimals of the SVG may lose
+constexpr double kPixel = 0.05;         // a place read back from the SVG
+constexpr double kWrittenPixel = 0.005;  // the most two written decimals lose
 
 struct Rect {
   double left, top, right, bottom;
@@ -62,6 +63,7 @@ const XmlElement* group(const XmlElement& root, std::string_view cls) {
 // One axis as its ticks draw it: pixel = origin + value * scale.
 struct DrawnAxis {
   double origin = 0, scale = 0;
+  double scaleError = 0;  // what the written decimals of two ticks may lose
   bool ok = false;
 };
 
@@ -78,6 +80,7 @@ DrawnAxis axisFromTicks(const XmlElement& svg, std::string_view cls, bool across
   }
   axis.scale = (pixel.back() - pixel.front()) / (value.back() - value.front());
   axis.origin = pixel.front() - value.front() * axis.scale;
+  axis.scaleError = 2 * kWrittenPixel / std::abs(value.back() - value.front());
   const double step = value[1] - value[0];
   const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
   EXPECT_TRUE(std::abs(mantissa - 1) < 1e-6 || std::abs(mantissa - 2) < 1e-6 ||
@@ -201,7 +204,8 @@ void checkMap(const Results& r, int h, int v, const std::string& svgText) {
   ASSERT_TRUE(across.ok && up.ok);
   EXPECT_GT(across.scale, 0);
   EXPECT_LT(up.scale, 0) << "larger values must be higher";
-  EXPECT_NEAR(across.scale, -up.scale, 1e-4 * across.scale) << "the axes' scales differ";
+  EXPECT_NEAR(across.scale, -up.scale, across.scaleError + up.scaleError)
+      << "the axes' scales differ";
   std::vector<const XmlElement*> axisX = select(svg, "line", "axis-x"),
                                  axisY = select(svg, "line", "axis-y");
   ASSERT_EQ(axisX.size(), 1u);
