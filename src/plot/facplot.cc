@@ -1,6 +1,5 @@
 #include "plot/facplot.h"
 
-#include <bit>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -170,16 +169,17 @@ void place(PlotRow& row, int cell, const Iden& d, Overprints& over) {
 // in its own order, with their rows and cells. A factor's scale comes from
 // its own extents alone, so the row of a point on factor v is the same in
 // every plot with v upwards, and its cell on factor h in every plot with h
-// across: each is found once, in the first plot that needs it. Each grid
-// row is then built by a pass over all the points.
+// across: each is found once, in the first plot that needs it.
 //
-// The rows (1 to 46) are packed eight to a 64-bit word, point k in byte
-// k % 8 of word k / 8 (bytes past the last point hold 0, which is no row),
-// so that the pass compares eight points at a time.
+// The points of a row are kept as a list in the order of the points: the
+// first point of each row, and after each point the next one of its row.
 constexpr int kMaxPoints = kIndRows + kAttRows;
-constexpr int kRowWords = (kMaxPoints + 7) / 8;
+constexpr std::uint8_t kNoPoint = 0xFF;
 
-using PackedRows = std::array<std::uint64_t, kRowWords>;
+struct RowLists {
+  std::array<std::uint8_t, kRows + 1> first;  // by row, from 1
+  std::array<std::uint8_t, kMaxPoints> next;
+};
 using Cells = std::array<std::uint8_t, kMaxPoints>;
 
 class PlotPoints {
@@ -188,17 +188,24 @@ class PlotPoints {
     eachPoint([this](int k, const Points& g, int p) { iden_[index(k)] = &g.iden[p - 1]; });
   }
 
-  // The rows of the points on factor v under the plot's scale s.
-  const PackedRows& rows(const Scale& s, int v) {
-    PackedRows& rows = rows_[index(v - 1)];
+  // The points of each row on factor v under the plot's scale s.
+  const RowLists& rows(const Scale& s, int v) {
+    RowLists& lists = rows_[index(v - 1)];
     if (!haveRows_[index(v - 1)]) {
       haveRows_[index(v - 1)] = true;
+      std::array<std::uint8_t, kMaxPoints> rowOfPoint;
       eachPoint([&](int k, const Points& g, int p) {
-        const auto row = static_cast<std::uint64_t>(rowOf(s, g.on(p, v)));
-        rows[index(k / 8)] |= row << (8 * (k % 8));
+        rowOfPoint[index(k)] = static_cast<std::uint8_t>(rowOf(s, g.on(p, v)));
       });
+      // Linked from the last point back, so that each list runs forward.
+      lists.first.fill(kNoPoint);
+      for (int k = count() - 1; k >= 0; --k) {
+        std::uint8_t& first = lists.first[rowOfPoint[index(k)]];
+        lists.next[index(k)] = first;
+        first = static_cast<std::uint8_t>(k);
+      }
     }
-    return rows;
+    return lists;
   }
 
   // The cells of the points on factor h under the plot's scale s.
@@ -217,6 +224,7 @@ class PlotPoints {
 
  private:
   static std::size_t index(int i) { return static_cast<std::size_t>(i); }
+  int count() const { return groups_[0]->count + groups_[1]->count; }
 
   // Calls f(k, group, p) for point p of each group, k counting all points.
   template <typename F>
@@ -230,29 +238,15 @@ class PlotPoints {
   std::array<const Iden*, kMaxPoints> iden_;
   std::array<bool, kMaxFactors> haveRows_{};
   std::array<bool, kMaxFactors> haveCells_{};
-  std::array<PackedRows, kMaxFactors> rows_{};
+  std::array<RowLists, kMaxFactors> rows_;
   std::array<Cells, kMaxFactors> cells_;
 };
 
-// Bit 8j + 7 set for each byte j of `word` that equals r, the others clear.
-std::uint64_t bytesEqualTo(std::uint64_t word, int r) {
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-  const std::uint64_t x = word ^ (0x0101010101010101ULL * static_cast<std::uint64_t>(r));
-  // A byte of x is 0 exactly where the row is r; adding 0x7F to its low
-  // seven bits sets its top bit unless they are all 0.
-  return ~(((x & kLow7) + kLow7) | x | kLow7);
-}
-
 // Places the points of row r, in the order of the points.
-void placeRow(PlotRow& row, int r, const PackedRows& rows, const Cells& cells,
+void placeRow(PlotRow& row, int r, const RowLists& rows, const Cells& cells,
               const PlotPoints& pts, Overprints& over) {
-  for (int w = 0; w < kRowWords; ++w) {
-    for (std::uint64_t found = bytesEqualTo(rows[static_cast<std::size_t>(w)], r); found != 0;
-         found &= found - 1) {
-      const int k = 8 * w + std::countr_zero(found) / 8;
-      place(row, cells[static_cast<std::size_t>(k)], pts.iden(k), over);
-    }
-  }
+  for (std::uint8_t k = rows.first[static_cast<std::size_t>(r)]; k != kNoPoint; k = rows.next[k])
+    place(row, cells[k], pts.iden(k), over);
 }
 
 void printOpening(Console& con, int h, int v) {
@@ -289,7 +283,7 @@ void drawPlot(Console& con, PlotPoints& pts, const Extents& indExt, const Extent
               int v) {
   printOpening(con, h, v);
   const Scale s = scaleOf(attExt, indExt, h, v);
-  const PackedRows& rows = pts.rows(s, v);
+  const RowLists& rows = pts.rows(s, v);
   const Cells& cells = pts.cells(s, h);
   Overprints over;
   PlotRow row;
