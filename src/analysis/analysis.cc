@@ -1,6 +1,5 @@
 #include "analysis/analysis.h"
 
-#include <algorithm>
 #include <array>
 
 #include "eigen/eigsym.h"
@@ -17,7 +16,7 @@ void proportions(RunData& d) {
   d.TOTAL = 0.0f;
   for (int i = 1; i <= d.NUMIND; ++i)
     for (int j = 1; j <= d.NUMATT; ++j)
-      d.TOTAL = checkedStore(stmt::kTotal, d.Y[atY(i, j)] + d.TOTAL);
+      addTo(d.TOTAL, stmt::kTotal, d.Y[atY(i, j)]);
   for (int i = 1; i <= d.NUMIND; ++i)
     for (int j = 1; j <= d.NUMATT; ++j) d.Y[atY(i, j)] = proportionOf(d.Y[atY(i, j)], d.TOTAL);
 }
@@ -82,7 +81,7 @@ void decompose(RunData& d) { EIGSYM(d.AMAT, d.EIGVAL, d.NUMATT); }
 void percentageBase(RunData& d) {
   d.EVSUM = 0.0f;
   for (int k = d.NUMATT - 1; k >= 1; --k)
-    d.EVSUM = checkedStore(stmt::kEvSum, d.EIGVAL[k - 1] + d.EVSUM);
+    addTo(d.EVSUM, stmt::kEvSum, d.EIGVAL[k - 1]);
 }
 
 Real percentageOf(const RunData& d, int k) {

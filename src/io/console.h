@@ -56,9 +56,6 @@ class Console final : public RecordSink {
   void write(int stmt, const Format& format, std::span<const Item> items = {}) {
     formattedWrite(*this, stmt, format, items);
   }
-  void write(int stmt, std::string_view format, std::span<const Item> items = {}) {
-    formattedWrite(*this, stmt, format, items);
-  }
 
   // Writes CR LF when a line is open; the flag stays set.
   void closeLine();

@@ -7,18 +7,22 @@
 
 namespace quelmaro {
 
-std::streamsize FdOutput::xsputn(const char* s, std::streamsize n) {
-  std::streamsize done = 0;
-  while (done < n) {
-    const ssize_t w = ::write(fd_, s + done, static_cast<std::size_t>(n - done));
+std::size_t writeAll(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       if (w == 0) errno = ENOSPC;
       return done;
     }
-    done += w;
+    done += static_cast<std::size_t>(w);
   }
   return done;
+}
+
+std::streamsize FdOutput::xsputn(const char* s, std::streamsize n) {
+  return static_cast<std::streamsize>(writeAll(fd_, {s, static_cast<std::size_t>(n)}));
 }
 
 FdOutput::int_type FdOutput::overflow(int_type c) {

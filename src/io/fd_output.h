@@ -1,14 +1,22 @@
-// Output to a file descriptor without a buffer of its own: every block
-// handed to it is written at once, in as many write calls as it takes.
+// Writing to a file descriptor without a buffer of its own: every block
+// is written at once, in as many write calls as it takes.
 //
 // An interrupted write is retried. A refused write, or one that writes
-// nothing, ends the block: the stream then reports the bytes written so far
-// and errno tells why (ENOSPC for a write that wrote nothing).
+// nothing, ends the block: the bytes written so far are reported and errno
+// tells why (ENOSPC for a write that wrote nothing).
 #pragma once
 
+#include <cstddef>
 #include <streambuf>
+#include <string_view>
 
 namespace quelmaro {
+
+// Writes the bytes to fd; returns how many were written, all of them
+// unless the write failed.
+std::size_t writeAll(int fd, std::string_view bytes);
+
+// An output stream's buffer that hands every block to writeAll.
 
 class FdOutput final : public std::streambuf {
  public:

@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "io/fault.h"
+#include "io/fd_output.h"
 
 namespace quelmaro {
 namespace {
@@ -189,15 +190,9 @@ void Unit::flush(int stmt) {
     con_->errorOutput().flush();
     return;
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t w = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      broken_ = true;
-      fail(stmt, writeFailure(w == 0 ? ENOSPC : errno), Kind::Write, name_);
-    }
-    done += static_cast<std::size_t>(w);
+  if (writeAll(fd_, bytes) < bytes.size()) {
+    broken_ = true;
+    fail(stmt, writeFailure(errno), Kind::Write, name_);
   }
 }
 

@@ -19,15 +19,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing::example;
 using testing::feedPipe;
+using testing::golden;
 using testing::Launch;
 using testing::Process;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
-
-std::string golden(const std::string& name) {
-  return readFile(fs::path(QUELMARO_SOURCE_DIR) / "tests" / "golden" / name);
-}
 
 std::string diagnostic(int stmt, const std::string& code, const std::string& kind,
                        const std::string& name, const std::string& message) {

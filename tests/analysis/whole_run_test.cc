@@ -7,14 +7,11 @@ namespace quelmaro {
 namespace {
 
 using testing::example;
+using testing::golden;
 using testing::readFile;
 using testing::runProgram;
 using testing::TempDir;
 using testing::writeFile;
-
-std::string golden(const std::string& name) {
-  return readFile(std::filesystem::path(QUELMARO_SOURCE_DIR) / "tests" / "golden" / name);
-}
 
 TEST(WholeRun, TheExampleTableUnattended) {
   TempDir dir;

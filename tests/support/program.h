@@ -121,6 +121,11 @@ inline Outcome runProgram(const std::vector<std::string>& args, const std::strin
 inline std::string example(const std::string& name) {
   return readFile(std::filesystem::path(QUELMARO_SOURCE_DIR) / "examples" / name);
 }
+
+// A golden file of the tests: bytes checked by hand.
+inline std::string golden(const std::string& name) {
+  return readFile(std::filesystem::path(QUELMARO_SOURCE_DIR) / "tests" / "golden" / name);
+}
 #endif  // QUELMARO_EXE
 
 }  // namespace quelmaro::testing
