@@ -42,20 +42,6 @@ std::array<Box, 16> candidates(const LabelRequest& r, double gap) {
   };
 }
 
-// Points whose marks lie within a label's reach of each other.
-std::vector<int> neighbourCounts(const std::vector<LabelRequest>& requests) {
-  std::vector<int> counts(requests.size(), 0);
-  for (std::size_t i = 0; i < requests.size(); ++i) {
-    // The reach of a label: its mark widened by the label's size each way.
-    const LabelRequest& a = requests[i];
-    const Box reach{a.mark.left - a.width, a.mark.top - a.height, a.mark.right + a.width,
-                    a.mark.bottom + a.height};
-    for (std::size_t j = 0; j < requests.size(); ++j)
-      if (j != i && overlaps(reach, requests[j].mark)) ++counts[i];
-  }
-  return counts;
-}
-
 }  // namespace
 
 std::vector<LabelPlace> placeLabels(const std::vector<LabelRequest>& requests, const Box& bounds,
@@ -77,7 +63,16 @@ std::vector<LabelPlace> placeLabels(const std::vector<LabelRequest>& requests, c
         near[j].push_back(i);
       }
 
-  std::vector<int> counts = neighbourCounts(requests);
+  // The neighbours of a point: the marks within its label's size of its
+  // own mark. Each lies in a reach that meets the point's, so in `near`.
+  std::vector<int> counts(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const LabelRequest& a = requests[i];
+    const Box labelReach{a.mark.left - a.width, a.mark.top - a.height, a.mark.right + a.width,
+                         a.mark.bottom + a.height};
+    for (std::size_t j : near[i])
+      if (overlaps(labelReach, requests[j].mark)) ++counts[i];
+  }
   std::vector<std::size_t> order(n);
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(),

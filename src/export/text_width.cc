@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "export/utf8.h"
+
 namespace quelmaro::companion {
 namespace {
 
@@ -36,17 +38,16 @@ double textWidth(std::string_view text, double font_size) {
       ++i;
       continue;
     }
-    // The code point of a sequence, its continuation bytes as far as they go.
-    std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-    std::uint32_t c = n == 1 ? b : b & (0x7F >> n);
-    std::size_t k = 1;
-    for (; k < n && i + k < text.size(); ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) break;
-      c = (c << 6) | (next & 0x3F);
+    const std::size_t n = printableCharAt(text, i);
+    if (n == 0) {
+      thousandths += 700;
+      ++i;
+      continue;
     }
-    thousandths += k == n && isWide(c) ? 1000 : 700;
-    i += k;
+    std::uint32_t c = b & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (text[i + k] & 0x3F);
+    thousandths += isWide(c) ? 1000 : 700;
+    i += n;
   }
   return thousandths / 1000 * font_size;
 }

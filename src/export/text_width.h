@@ -10,7 +10,7 @@ namespace quelmaro::companion {
 
 // The width of UTF-8 `text` at `font_size` pixels: printable ASCII by its
 // own advance, wide East Asian characters one em, every other code point
-// (and every byte that does not start a well-formed sequence) 0.7 em.
+// (and every byte that does not start a printable character) 0.7 em.
 double textWidth(std::string_view text, double font_size);
 
 }  // namespace quelmaro::companion

@@ -63,10 +63,11 @@ TEST(LabelPlacement, LabelsWithoutAFreePlaceAreStillPlacedAndMarked) {
 }
 
 TEST(LabelPlacement, ThePointWithMostNeighboursChoosesFirst) {
-  // Point 0 stands alone at the left; points 1-3 crowd at the right, and
-  // point 2 (the middle one) has two neighbours: it gets its first choice.
-  std::vector<LabelRequest> r = {at(20, 100), at(150, 88, 20, 10), at(150, 100, 20, 10),
-                                 at(150, 112, 20, 10)};
+  // Point 0 stands alone at the left; points 1-3 crowd at the right.
+  // Point 1's label to its right would reach over the place to the right of
+  // point 2; point 2 has two neighbours, point 1 one, so point 2 chooses
+  // first and gets its first choice.
+  std::vector<LabelRequest> r = {at(20, 100), at(130, 91, 30, 10), at(150, 100), at(150, 112)};
   auto places = placeLabels(r, kBounds, 2);
   EXPECT_DOUBLE_EQ(places[2].box.left, 156);
   EXPECT_DOUBLE_EQ(places[2].box.top, 95);

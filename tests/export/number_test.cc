@@ -47,5 +47,27 @@ TEST(Number, AFloatHeldAsItsDecimalDoubleWritesItsOwnDigits) {
     check(std::bit_cast<std::uint32_t>(f));
 }
 
+TEST(NumberText, FixedRoundsExactlyAndNeverWritesMinusZero) {
+  struct Case {
+    double value;
+    int decimals;
+    const char* text;
+  };
+  for (Case c : {Case{0.07600000500679016, 4, "0.0760"},
+                 {43.5, 1, "43.5"},
+                 {1.005, 2, "1.00"},
+                 {2.5, 0, "2"},
+                 {-0.001, 2, "0.00"},
+                 {-0.0, 1, "0.0"},
+                 {-0.005001, 2, "-0.01"},
+                 {1234.5678, 2, "1234.57"}})
+    EXPECT_EQ(fixedText(c.value, c.decimals), c.text) << c.value;
+}
+
+TEST(NumberText, General) {
+  EXPECT_EQ(generalText(0.123456789, 6), "0.123457");
+  EXPECT_EQ(generalText(1e-7, 6), "1e-07");
+}
+
 }  // namespace
 }  // namespace quelmaro::companion

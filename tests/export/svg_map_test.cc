@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
@@ -32,9 +31,7 @@ void checkEveryMap(const Results& r) {
 }
 
 TEST(SvgMap, HandMadeMapsPassTheChecks) {
-  Results r = smallResults();
-  if (!xmllintAccepts(svgFile(svgMap(r, 1, 2)))) GTEST_SKIP() << "xmllint is not installed";
-  checkEveryMap(r);
+  checkEveryMap(smallResults());
 }
 
 TEST(SvgMap, AxisTitlesGiveFactorEigenvalueAndPercent) {
@@ -114,12 +111,15 @@ TEST(SvgMap, PictureFollowsTheDataRanges) {
   auto svg = testing::readXml(svgMap(r, 1, 2).svg);
   std::vector<const testing::XmlElement*> all;
   svg->collect(all);
+  int frames = 0;
   for (const testing::XmlElement* e : all)
     if (e->name == "rect" && e->hasClass("frame")) {
+      ++frames;
       const double pad = 48, w = e->number("width") - 2 * pad, h = e->number("height") - 2 * pad;
       EXPECT_NEAR(w, 640, 0.01);
       EXPECT_NEAR(h / w, (0.31 + 0.28) * 0.25 / (0.42 + 0.30), 1e-3);
     }
+  EXPECT_EQ(frames, 1);
 }
 
 TEST(SvgMap, RefusesFactorsItDoesNotHaveAndCoordinatesThatAreNotFinite) {
