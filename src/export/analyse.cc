@@ -171,24 +171,24 @@ class Analysis {
   }
 
   // The engine's coordinates of a supplementary point: its proportions of
-  // the active total, their sum, and the transition formula.
-  std::vector<float> project(const Side& s, std::size_t k, int factors) const {
-    const RunData& d = *d_;
+  // the active total, their sum, and the transition formula on the side's
+  // basis.
+  std::vector<float> project(const Side& s, const TransitionBasis& basis, std::size_t k) const {
     std::array<Real, kMaxInd> y{};
     for (std::size_t o = 0; o < s.others.size(); ++o)
-      y[o] = proportionOf(count(s, k, s.others[o]), d.TOTAL);
-    const int n = static_cast<int>(s.others.size());
-    const Real sum = sumOf(s.sumStmt, y.data(), 1, n);
+      y[o] = proportionOf(count(s, k, s.others[o]), d_->TOTAL);
+    const Real sum = sumOf(s.sumStmt, y.data(), 1, basis.n);
     std::array<Real, kMaxFac> c{};
-    transitionCoordinates(stmt::kIndCoord, y.data(), 1, sum,
-                          transitionBasis(d, s.otherCoords, s.otherLead, n, factors), c.data(), 1);
+    transitionCoordinates(stmt::kIndCoord, y.data(), 1, sum, basis, c.data(), 1);
     std::vector<float> coordinates;
-    for (int f = 1; f <= factors; ++f) coordinates.push_back(c[f - 1].value());
+    for (int f = 1; f <= basis.factors; ++f) coordinates.push_back(c[f - 1].value());
     return coordinates;
   }
 
   std::vector<Point> pointsOf(const Side& s, const std::vector<double>& otherMasses,
                               int factors) const {
+    const TransitionBasis basis = transitionBasis(*d_, s.otherCoords, s.otherLead,
+                                                  static_cast<int>(s.others.size()), factors);
     std::vector<Point> points;
     int active = 0;
     for (std::size_t k = 0; k < s.labels.size(); ++k) {
@@ -196,7 +196,7 @@ class Analysis {
       p.label = s.labels[k];
       p.supplementary = s.supplementary[k];
       if (p.supplementary) {
-        p.coordinates = project(s, k, factors);
+        p.coordinates = project(s, basis, k);
       } else {
         for (int f = 1; f <= factors; ++f)
           p.coordinates.push_back(s.coords[active + s.lead * (f - 1)].value());

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/data.h"
 #include "export/results.h"
 #include "export/table.h"
 
@@ -35,7 +36,7 @@ struct SelectionError : std::runtime_error {
 void checkSupplementary(const Table& table, const Supplementary& supp);
 
 // The most factors the engine holds.
-constexpr int kMostFactors = 10;
+constexpr int kMostFactors = kMaxFac;
 
 // Analyses the active table and projects the supplementary points.
 // factors: the factors to report (at most kMostFactors), or the default: the

@@ -161,10 +161,10 @@ struct Outputs {
 
   // Refuses, before any work, an output file that exists.
   void checkTargets() const {
-    if (!options.output.empty() && options.output != "-") files.check(options.output);
+    if (!jsonToStdout()) files.check(options.output);
     if (!options.writeInput.empty()) files.check(options.writeInput);
     if (!options.csvDir.empty())
-      for (const char* name : {"eigenvalues.csv", "individuals.csv", "attributes.csv"})
+      for (std::string_view name : kCsvFileNames)
         files.check(std::filesystem::path(options.csvDir) / name);
     if (!options.htmlFile.empty()) files.check(options.htmlFile);
   }
@@ -181,7 +181,7 @@ struct Outputs {
 
   void stage(const Results& r, const std::string& json, const std::string& legacy,
              const std::vector<SvgMap>& maps) {
-    if (!options.output.empty() && options.output != "-") files.add(options.output, json);
+    if (!jsonToStdout()) files.add(options.output, json);
     if (!options.writeInput.empty()) files.add(options.writeInput, legacy);
     if (!options.csvDir.empty()) {
       createFolder(options.csvDir);

@@ -78,9 +78,9 @@ void appendCsvField(std::string& line, std::string_view field) {
 }
 
 std::vector<CsvFile> csvFiles(const Results& r) {
-  return {{"eigenvalues.csv", eigenvalues(r)},
-          {"individuals.csv", points(r.individual_points, r.factors)},
-          {"attributes.csv", points(r.attribute_points, r.factors)}};
+  return {{std::string(kCsvFileNames[0]), eigenvalues(r)},
+          {std::string(kCsvFileNames[1]), points(r.individual_points, r.factors)},
+          {std::string(kCsvFileNames[2]), points(r.attribute_points, r.factors)}};
 }
 
 }  // namespace quelmaro::companion

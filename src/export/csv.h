@@ -4,6 +4,7 @@
 // numbers as in the JSON document and an empty field for a missing one.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,8 +13,12 @@
 
 namespace quelmaro::companion {
 
+// The names of the tables, in the order csvFiles gives them.
+inline constexpr std::array<std::string_view, 3> kCsvFileNames = {
+    "eigenvalues.csv", "individuals.csv", "attributes.csv"};
+
 struct CsvFile {
-  std::string name;  // eigenvalues.csv, individuals.csv, attributes.csv
+  std::string name;  // one of kCsvFileNames
   std::string bytes;
 };
 

@@ -195,7 +195,7 @@ Table readDelimitedTable(std::string_view bytes, char separator) {
   if (t.columns.size() < 2) refuse(headerLine, 0, "fewer than 2 attributes");
 
   std::map<std::string, int> seenRows;
-  std::vector<int> rowLines;
+  int lastLine = headerLine;  // of the last individual read
   Record r;
   while (split.next(r)) {
     const int line = r.front().line;
@@ -220,10 +220,9 @@ Table readDelimitedTable(std::string_view bytes, char separator) {
     }
     if (!any) refuse(line, 0, "individual " + quote(r.front().text) + " has only zeros");
     t.rows.push_back(r.front().text);
-    rowLines.push_back(line);
+    lastLine = line;
   }
-  if (t.rows.size() < 2)
-    refuse(rowLines.empty() ? headerLine : rowLines.back(), 0, "fewer than 2 individuals");
+  if (t.rows.size() < 2) refuse(lastLine, 0, "fewer than 2 individuals");
   for (std::size_t j = 0; j < t.columns.size(); ++j) {
     bool any = false;
     for (std::size_t i = 0; i < t.rows.size(); ++i) any = any || t.at(i, j) > 0.0f;

@@ -9,24 +9,13 @@
 #include <istream>
 #include <iterator>
 
+#include "io/fd_output.h"
+
 namespace quelmaro::companion {
 namespace {
 
 [[noreturn]] void failed(const std::filesystem::path& p, int err) {
   throw FileError(p.string() + ": " + std::strerror(err));
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t w = ::write(fd, bytes.data(), bytes.size());
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      if (w == 0) errno = ENOSPC;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(w));
-  }
-  return true;
 }
 
 // A new file beside target, named after it, opened for writing.
@@ -93,7 +82,7 @@ void FileSet::add(const std::filesystem::path& target, std::string_view bytes) {
   Pending p{target, {}};
   p.fd = createTemp(target, p.temp);
   pending_.push_back(p);
-  if (!writeAll(p.fd, bytes)) failed(target, errno);
+  if (writeAll(p.fd, bytes) < bytes.size()) failed(target, errno);
   // Starts writing the bytes out; commit() waits for them, file by file.
   ::sync_file_range(p.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }

@@ -12,9 +12,9 @@ namespace {
 std::string identifierOf(const std::string& label) {
   std::string id;
   for (std::size_t k = 0, chars = 0; k < label.size() && chars < 2; ++chars) {
-    const std::size_t n = std::max<std::size_t>(printableCharAt(label, k), 1);
-    id += n == 1 && label[k] >= 0x20 && label[k] < 0x7F ? label[k] : '?';
-    k += n;
+    const std::size_t n = printableCharAt(label, k);  // 1: a printable ASCII byte
+    id += n == 1 ? label[k] : '?';
+    k += std::max<std::size_t>(n, 1);
   }
   return id;
 }

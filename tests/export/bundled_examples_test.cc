@@ -21,6 +21,7 @@ namespace quelmaro::companion {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::filesIn;
 using testing::Outcome;
 using testing::readFile;
 using testing::TempDir;
@@ -34,13 +35,6 @@ Results analysed(const std::string& name, const std::string& input) {
                       {}, input, warnings);
   EXPECT_EQ(warnings, std::vector<std::string>{}) << name;
   return r;
-}
-
-std::vector<std::string> filesIn(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // The names --svg writes for the factors: map-H-V.svg for each H < V.

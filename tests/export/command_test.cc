@@ -17,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::example;
+using testing::filesIn;
 using testing::Outcome;
 using testing::readFile;
 using testing::TempDir;
@@ -25,13 +26,6 @@ using testing::writeFile;
 Outcome exportRun(const std::vector<std::string>& args, const TempDir& dir,
                   const std::string& in = "") {
   return testing::runExecutable(QUELMARO_EXPORT_EXE, args, in, dir.path());
-}
-
-std::vector<std::string> filesIn(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 const std::string kTable = "x,Red,White,Rosé\nParis,10,4,2\nLyon,3,9,4\nNice,1,2,8\nBrest,5,5,1\n";
