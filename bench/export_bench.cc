@@ -22,8 +22,7 @@ BENCHMARK(BM_OneMap)->Unit(benchmark::kMillisecond);
 
 void BM_AllMaps(benchmark::State& state) {
   for (auto _ : state)
-    for (int h = 1; h <= 10; ++h)
-      for (int v = h + 1; v <= 10; ++v) benchmark::DoNotOptimize(svgFile(svgMap(largest(), h, v)));
+    for (const SvgMap& map : svgMaps(largest())) benchmark::DoNotOptimize(svgFile(map));
 }
 BENCHMARK(BM_AllMaps)->Unit(benchmark::kMillisecond);
 
