@@ -10,9 +10,9 @@
 #include "analysis/analysis.h"
 #include "analysis/data.h"
 #include "analysis/input.h"
-#include "io/byte_source.h"
-#include "io/fault.h"
-#include "io/freeform_read.h"
+#include "text/byte_source.h"
+#include "fault/fault.h"
+#include "text/freeform_read.h"
 
 namespace quelmaro {
 namespace {

@@ -9,7 +9,7 @@
 #include "analysis/analysis.h"
 #include "analysis/data.h"
 #include "eigen/eigsym.h"
-#include "io/real.h"
+#include "arith/real.h"
 
 namespace quelmaro {
 namespace {

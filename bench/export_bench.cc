@@ -3,8 +3,8 @@
 // hard case). One map, all 45 maps, and the whole page with its 45 maps.
 #include <benchmark/benchmark.h>
 
-#include "export/html_page.h"
-#include "export/svg_map.h"
+#include "export/maps/html_page.h"
+#include "export/maps/svg_map.h"
 #include "sample_results.h"
 
 namespace quelmaro::companion {

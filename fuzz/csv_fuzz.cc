@@ -19,10 +19,10 @@
 #include <variant>
 
 #include "analysis/data.h"
-#include "export/csv.h"
-#include "export/number.h"
-#include "export/table.h"
-#include "export/utf8.h"
+#include "export/outputs/csv.h"
+#include "export/outputs/number.h"
+#include "export/tables/table.h"
+#include "export/tables/utf8.h"
 #include "require.h"
 
 namespace {

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "io/byte_source.h"
-#include "io/fault.h"
-#include "io/freeform_read.h"
+#include "text/byte_source.h"
+#include "fault/fault.h"
+#include "text/freeform_read.h"
 #include "require.h"
 
 namespace quelmaro::fuzz {

@@ -23,7 +23,7 @@
 
 #include "analysis/driver.h"
 #include "io/console.h"
-#include "io/fault.h"
+#include "fault/fault.h"
 #include "require.h"
 #include "support/program.h"
 

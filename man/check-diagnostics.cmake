@@ -1,6 +1,6 @@
 # Checks that the DIAGNOSTICS table of the manual page lists every code of
 # the program, each with its message and exit status, and no other code.
-#   cmake -DFAULTS=src/io/fault.cc -DPAGE=man/quelmaro.1 -P check-diagnostics.cmake
+#   cmake -DFAULTS=src/fault/fault.cc -DPAGE=man/quelmaro.1 -P check-diagnostics.cmake
 file(READ "${FAULTS}" faults)
 file(READ "${PAGE}" page)
 

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "eigen/eigsym.h"
-#include "io/fpcheck.h"
-#include "io/statement.h"
+#include "arith/fpcheck.h"
+#include "fault/statement.h"
 
 namespace quelmaro {
 namespace {

@@ -10,7 +10,7 @@
 #include <array>
 
 #include "analysis/data.h"
-#include "io/real.h"
+#include "arith/real.h"
 
 namespace quelmaro {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "analysis/data.h"
-#include "io/format.h"
+#include "text/format.h"
 
 namespace quelmaro {
 

@@ -8,8 +8,8 @@
 #include <array>
 #include <cstdint>
 
-#include "io/iden.h"
-#include "io/real.h"
+#include "text/iden.h"
+#include "arith/real.h"
 
 namespace quelmaro {
 

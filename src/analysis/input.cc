@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "io/fault.h"
-#include "io/statement.h"
+#include "fault/fault.h"
+#include "fault/statement.h"
 
 namespace quelmaro {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "analysis/data.h"
-#include "io/freeform_read.h"
+#include "text/freeform_read.h"
 
 namespace quelmaro {
 

@@ -4,8 +4,8 @@
 
 #include "analysis/analysis.h"
 #include "analysis/coordinates.h"
-#include "io/format.h"
-#include "io/statement.h"
+#include "text/format.h"
+#include "fault/statement.h"
 
 namespace quelmaro {
 namespace {

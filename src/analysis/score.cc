@@ -1,7 +1,7 @@
 #include "analysis/score.h"
 
 #include "analysis/coordinates.h"
-#include "io/statement.h"
+#include "fault/statement.h"
 
 namespace quelmaro {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "analysis/data.h"
-#include "io/format.h"
+#include "text/format.h"
 
 namespace quelmaro {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "io/fault.h"
-#include "io/fpcheck.h"
-#include "io/statement.h"
+#include "fault/fault.h"
+#include "arith/fpcheck.h"
+#include "fault/statement.h"
 
 namespace quelmaro {
 namespace {

@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "io/real.h"
+#include "arith/real.h"
 
 namespace quelmaro {
 

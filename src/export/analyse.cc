@@ -7,7 +7,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/data.h"
-#include "io/statement.h"
+#include "fault/statement.h"
 
 namespace quelmaro::companion {
 namespace {

@@ -12,17 +12,10 @@
 #include <vector>
 
 #include "analysis/data.h"
-#include "export/results.h"
-#include "export/table.h"
+#include "export/results/results.h"
+#include "export/tables/table.h"
 
 namespace quelmaro::companion {
-
-// The rows and columns to project instead of analyse (true: supplementary),
-// one flag per row and per column of the table.
-struct Supplementary {
-  std::vector<bool> rows;
-  std::vector<bool> columns;
-};
 
 // A choice of supplementary points that leaves no table to analyse.
 struct SelectionError : std::runtime_error {

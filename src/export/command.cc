@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "export/analyse.h"
-#include "export/csv.h"
-#include "export/fault_text.h"
-#include "export/files.h"
-#include "export/html_page.h"
-#include "export/json.h"
-#include "export/legacy_format.h"
-#include "export/svg_map.h"
-#include "export/table.h"
-#include "export/version.h"
+#include "export/outputs/csv.h"
+#include "export/tables/fault_text.h"
+#include "export/outputs/files.h"
+#include "export/maps/html_page.h"
+#include "export/outputs/json.h"
+#include "export/outputs/legacy_format.h"
+#include "export/maps/svg_map.h"
+#include "export/tables/table.h"
+#include "export/outputs/version.h"
 
 namespace quelmaro::companion {
 namespace {

@@ -8,7 +8,7 @@
 #include <istream>
 #include <ostream>
 
-#include "io/fault.h"
+#include "fault/fault.h"
 
 extern char** environ;
 

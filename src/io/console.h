@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "io/block_buffer.h"
-#include "io/format.h"
+#include "text/format.h"
 
 namespace quelmaro {
 

@@ -9,7 +9,7 @@
 #include <istream>
 #include <ostream>
 
-#include "io/fault.h"
+#include "fault/fault.h"
 #include "io/fd_output.h"
 
 namespace quelmaro {

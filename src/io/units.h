@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "io/block_buffer.h"
-#include "io/byte_source.h"
+#include "text/byte_source.h"
 #include "io/console.h"
-#include "io/format.h"
+#include "text/format.h"
 
 namespace quelmaro {
 

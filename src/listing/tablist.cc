@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "io/format.h"
-#include "io/statement.h"
+#include "text/format.h"
+#include "fault/statement.h"
 
 namespace quelmaro {
 namespace {

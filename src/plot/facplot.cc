@@ -4,10 +4,10 @@
 #include <span>
 #include <string_view>
 
-#include "io/fault.h"
-#include "io/format.h"
-#include "io/fpcheck.h"
-#include "io/statement.h"
+#include "fault/fault.h"
+#include "text/format.h"
+#include "arith/fpcheck.h"
+#include "fault/statement.h"
 
 namespace quelmaro {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "io/console.h"
-#include "io/iden.h"
-#include "io/real.h"
+#include "text/iden.h"
+#include "arith/real.h"
 
 namespace quelmaro {
 

@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "analysis/input.h"
-#include "io/byte_source.h"
-#include "io/fault.h"
-#include "io/freeform_read.h"
+#include "text/byte_source.h"
+#include "fault/fault.h"
+#include "text/freeform_read.h"
 #include "support/in_process.h"
 #include "support/program.h"
 

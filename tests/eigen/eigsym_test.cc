@@ -14,8 +14,8 @@
 #include <random>
 #include <vector>
 
-#include "io/fault.h"
-#include "io/statement.h"
+#include "fault/fault.h"
+#include "fault/statement.h"
 
 namespace quelmaro {
 namespace {

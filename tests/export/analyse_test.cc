@@ -9,8 +9,8 @@
 
 #include "analysis/analysis.h"
 #include "analysis/input.h"
-#include "io/byte_source.h"
-#include "io/freeform_read.h"
+#include "text/byte_source.h"
+#include "text/freeform_read.h"
 #include "support/program.h"
 
 namespace quelmaro::companion {

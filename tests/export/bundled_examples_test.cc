@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "export/analyse.h"
-#include "export/html_page.h"
-#include "export/svg_map.h"
-#include "export/table.h"
-#include "map_check.h"
+#include "export/maps/html_page.h"
+#include "export/maps/svg_map.h"
+#include "export/tables/table.h"
+#include "maps/map_check.h"
 #include "support/program.h"
 
 namespace quelmaro::companion {

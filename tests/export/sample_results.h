@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "export/results.h"
+#include "export/results/results.h"
 
 namespace quelmaro::testing {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "io/fault.h"
+#include "fault/fault.h"
 #include "support/program.h"
 
 namespace quelmaro {

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "io/console.h"
-#include "io/fault.h"
+#include "fault/fault.h"
 #include "support/program.h"
 
 namespace quelmaro {

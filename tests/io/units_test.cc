@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "io/fault.h"
+#include "fault/fault.h"
 #include "support/program.h"
 
 namespace quelmaro {

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "io/fault.h"
-#include "io/statement.h"
+#include "fault/fault.h"
+#include "fault/statement.h"
 #include "support/program.h"
 
 namespace quelmaro {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "export/html_page.h"
-#include "export/svg_map.h"
+#include "export/maps/html_page.h"
+#include "export/maps/svg_map.h"
 #include "sample_results.h"
 
 namespace {

@@ -1,0 +1,30 @@
+// The results as three RFC 4180 tables (CR LF line ends, a header line, a
+// field quoted when it holds a comma, a quote or a line end): the
+// eigenvalues, the individuals and the attributes, one per line, the
+// numbers as in the JSON document and an empty field for a missing one.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/results/results.h"
+
+namespace quelmaro::companion {
+
+// The names of the tables, in the order csvFiles gives them.
+inline constexpr std::array<std::string_view, 3> kCsvFileNames = {
+    "eigenvalues.csv", "individuals.csv", "attributes.csv"};
+
+struct CsvFile {
+  std::string name;  // one of kCsvFileNames
+  std::string bytes;
+};
+
+std::vector<CsvFile> csvFiles(const Results& r);
+
+// Appends one field, quoted where it must be.
+void appendCsvField(std::string& line, std::string_view field);
+
+}  // namespace quelmaro::companion

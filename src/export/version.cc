@@ -1,7 +1,0 @@
-#include "export/version.h"
-
-namespace quelmaro::companion {
-
-std::string_view version() { return QUELMARO_VERSION; }
-
-}  // namespace quelmaro::companion

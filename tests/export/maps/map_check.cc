@@ -1,0 +1,322 @@
+#include "map_check.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "export/maps/style.h"
+#include "export/maps/text_width.h"
+#include "export/maps/xml_text.h"
+#include "support/program.h"
+#include "svg_reader.h"
+
+namespace quelmaro::testing {
+namespace {
+
+using companion::Point;
+using companion::Results;
+
+constexpr double kPixel = 0.05;         // a place read back from the SVG
+constexpr double kWrittenPixel = 0.005;  // the most two written decimals lose
+
+struct Rect {
+  double left, top, right, bottom;
+};
+
+// Whether two boxes overlap by more than `slack` pixels each way; a
+// negative slack also takes boxes that nearly touch.
+bool meet(const Rect& a, const Rect& b, double slack = kPixel) {
+  return std::min(a.right, b.right) - std::max(a.left, b.left) > slack &&
+         std::min(a.bottom, b.bottom) - std::max(a.top, b.top) > slack;
+}
+
+bool within(const Rect& inner, const Rect& outer, double slack = kPixel) {
+  return inner.left >= outer.left - slack && inner.right <= outer.right + slack &&
+         inner.top >= outer.top - slack && inner.bottom <= outer.bottom + slack;
+}
+
+std::vector<const XmlElement*> all(const XmlElement& root) {
+  std::vector<const XmlElement*> out;
+  root.collect(out);
+  return out;
+}
+
+std::vector<const XmlElement*> select(const XmlElement& root, std::string_view name,
+                                      std::string_view cls) {
+  std::vector<const XmlElement*> out;
+  for (const XmlElement* e : all(root))
+    if (e->name == name && e->hasClass(cls)) out.push_back(e);
+  return out;
+}
+
+const XmlElement* group(const XmlElement& root, std::string_view cls) {
+  for (const XmlElement* e : all(root))
+    if (e->name == "g" && e->hasClass(cls)) return e;
+  return nullptr;
+}
+
+// One axis as its ticks draw it: pixel = origin + value * scale.
+struct DrawnAxis {
+  double origin = 0, scale = 0;
+  double scaleError = 0;  // what the written decimals of two ticks may lose
+  bool ok = false;
+};
+
+DrawnAxis axisFromTicks(const XmlElement& svg, std::string_view cls, bool across) {
+  std::vector<const XmlElement*> lines = select(svg, "line", cls), texts = select(svg, "text", cls);
+  DrawnAxis axis;
+  EXPECT_EQ(lines.size(), texts.size()) << cls;
+  EXPECT_GE(lines.size(), 2u) << cls << ": an axis needs two ticks to show its scale";
+  if (lines.size() != texts.size() || lines.size() < 2) return axis;
+  std::vector<double> pixel, value;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    pixel.push_back(across ? lines[i]->number("x1") : lines[i]->number("y1"));
+    value.push_back(std::stod(texts[i]->text));
+  }
+  axis.scale = (pixel.back() - pixel.front()) / (value.back() - value.front());
+  axis.origin = pixel.front() - value.front() * axis.scale;
+  axis.scaleError = 2 * kWrittenPixel / std::abs(value.back() - value.front());
+  const double step = value[1] - value[0];
+  const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+  EXPECT_TRUE(std::abs(mantissa - 1) < 1e-6 || std::abs(mantissa - 2) < 1e-6 ||
+              std::abs(mantissa - 5) < 1e-6 || std::abs(mantissa - 10) < 1e-6)
+      << cls << ": tick step " << step << " is not round";
+  for (std::size_t i = 0; i < pixel.size(); ++i) {
+    EXPECT_NEAR(pixel[i], axis.origin + value[i] * axis.scale, kPixel) << cls << " tick " << i;
+    EXPECT_NEAR(value[i] - value[0], i * step, 1e-9 * std::abs(step) * (i + 1)) << cls;
+    double multiple = value[i] / step;
+    EXPECT_NEAR(multiple, std::round(multiple), 1e-6) << cls << ": tick " << value[i];
+  }
+  axis.ok = true;
+  return axis;
+}
+
+std::string expectedTitle(const Results& r, int factor) {
+  const companion::Eigenvalue& e = r.eigenvalues.at(factor - 1);
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "Factor %d - %.4f (%.1f %%)", factor, static_cast<double>(e.value),
+                static_cast<double>(e.percent));
+  return buf;
+}
+
+// The centre and the extent of a mark, its stroke included.
+struct DrawnMark {
+  double x = 0, y = 0;
+  Rect box{};
+};
+
+DrawnMark drawnMark(const XmlElement& e) {
+  DrawnMark m;
+  const double stroke = e.attributes.count("stroke-width") ? e.number("stroke-width") / 2 : 0;
+  if (e.name == "circle") {
+    m.x = e.number("cx");
+    m.y = e.number("cy");
+    const double r = e.number("r") + stroke;
+    m.box = {m.x - r, m.y - r, m.x + r, m.y + r};
+  } else {
+    std::istringstream in(e.attr("points"));
+    std::vector<double> xs, ys;
+    std::string pair;
+    while (in >> pair) {
+      auto comma = pair.find(',');
+      xs.push_back(std::stod(pair.substr(0, comma)));
+      ys.push_back(std::stod(pair.substr(comma + 1)));
+    }
+    EXPECT_EQ(xs.size(), 3u) << "a triangle has three corners";
+    for (double x : xs) m.x += x / xs.size();
+    for (double y : ys) m.y += y / ys.size();
+    m.box = {*std::min_element(xs.begin(), xs.end()) - stroke,
+             *std::min_element(ys.begin(), ys.end()) - stroke,
+             *std::max_element(xs.begin(), xs.end()) + stroke,
+             *std::max_element(ys.begin(), ys.end()) + stroke};
+  }
+  return m;
+}
+
+// The extent of a label by the width estimate of the layout.
+Rect labelBox(const XmlElement& t) {
+  namespace s = companion::style;
+  EXPECT_TRUE(t.attr("text-anchor").empty() || t.attr("text-anchor") == "start");
+  const double x = t.number("x"), y = t.number("y"), font = t.number("font-size");
+  const double width = companion::textWidth(t.text, font);
+  return {x, y - s::kAscent * font, x + width, y + s::kDescent * font};
+}
+
+std::vector<std::string> descUnplaced(const XmlElement& svg) {
+  const XmlElement* desc = svg.child("desc");
+  EXPECT_NE(desc, nullptr) << "the map has no <desc>";
+  std::vector<std::string> listed;
+  if (!desc) return listed;
+  std::istringstream in(desc->text);
+  std::string line;
+  bool inList = false;
+  std::size_t announced = 0;
+  while (std::getline(in, line)) {
+    if (inList) listed.push_back(line);
+    if (line.rfind("Labels not placed free (", 0) == 0) {
+      inList = true;
+      announced = std::stoul(line.substr(line.find('(') + 1));
+    }
+  }
+  EXPECT_EQ(announced, listed.size()) << desc->text;
+  return listed;
+}
+
+void checkNoExternalReference(const XmlElement& svg) {
+  std::vector<const XmlElement*> elements = all(svg);
+  elements.push_back(&svg);
+  for (const XmlElement* e : elements) {
+    EXPECT_NE(e->name, "image");
+    EXPECT_NE(e->name, "style");
+    for (const auto& [key, value] : e->attributes) {
+      EXPECT_EQ(key.find("href"), std::string::npos) << e->name << " " << key;
+      EXPECT_EQ(value.find("url("), std::string::npos) << e->name << " " << key;
+    }
+  }
+}
+
+}  // namespace
+
+void checkMap(const Results& r, int h, int v, const std::string& svgText) {
+  SCOPED_TRACE("map " + std::to_string(h) + "-" + std::to_string(v));
+  std::unique_ptr<XmlElement> root;
+  try {
+    root = readXml(svgText);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+    return;
+  }
+  const XmlElement& svg = *root;
+  ASSERT_EQ(svg.name, "svg");
+  EXPECT_EQ(svg.attr("xmlns"), "http://www.w3.org/2000/svg");
+  EXPECT_EQ(svg.attr("version"), "1.1");
+  EXPECT_FALSE(svg.attr("font-family").empty());
+  ASSERT_NE(svg.child("title"), nullptr);
+  checkNoExternalReference(svg);
+
+  // One scale on both axes, and the axes through the origin.
+  DrawnAxis across = axisFromTicks(svg, "tick-x", true), up = axisFromTicks(svg, "tick-y", false);
+  ASSERT_TRUE(across.ok && up.ok);
+  EXPECT_GT(across.scale, 0);
+  EXPECT_LT(up.scale, 0) << "larger values must be higher";
+  EXPECT_NEAR(across.scale, -up.scale, across.scaleError + up.scaleError)
+      << "the axes' scales differ";
+  std::vector<const XmlElement*> axisX = select(svg, "line", "axis-x"),
+                                 axisY = select(svg, "line", "axis-y");
+  ASSERT_EQ(axisX.size(), 1u);
+  ASSERT_EQ(axisY.size(), 1u);
+  EXPECT_NEAR(axisX[0]->number("y1"), up.origin, kPixel);
+  EXPECT_NEAR(axisX[0]->number("y2"), up.origin, kPixel);
+  EXPECT_NEAR(axisY[0]->number("x1"), across.origin, kPixel);
+  EXPECT_NEAR(axisY[0]->number("x2"), across.origin, kPixel);
+
+  std::vector<const XmlElement*> titleX = select(svg, "text", "title-x"),
+                                 titleY = select(svg, "text", "title-y");
+  ASSERT_EQ(titleX.size(), 1u);
+  ASSERT_EQ(titleY.size(), 1u);
+  EXPECT_EQ(titleX[0]->text, expectedTitle(r, h));
+  EXPECT_EQ(titleY[0]->text, expectedTitle(r, v));
+
+  std::vector<const XmlElement*> frames = select(svg, "rect", "frame");
+  ASSERT_EQ(frames.size(), 1u);
+  const XmlElement& fr = *frames[0];
+  const Rect frame{fr.number("x"), fr.number("y"), fr.number("x") + fr.number("width"),
+                   fr.number("y") + fr.number("height")};
+
+  // Every point once, in the Results' order, where its coordinates say.
+  std::vector<std::pair<const Point*, bool>> points;
+  for (const Point& p : r.individual_points) points.push_back({&p, false});
+  for (const Point& p : r.attribute_points) points.push_back({&p, true});
+  const XmlElement* marksGroup = group(svg, "marks");
+  const XmlElement* labelsGroup = group(svg, "labels");
+  ASSERT_TRUE(marksGroup && labelsGroup);
+  ASSERT_EQ(marksGroup->children.size(), points.size());
+  ASSERT_EQ(labelsGroup->children.size(), points.size());
+
+  std::vector<DrawnMark> marks;
+  std::vector<Rect> labels;
+  std::vector<bool> unplaced;
+  std::vector<std::string> expectedUnplaced;
+  std::string fill[2], stroke[2];
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const auto [p, attribute] = points[i];
+    const std::string label = companion::cleanText(p->label);
+    SCOPED_TRACE((attribute ? "attribute " : "individual ") + label);
+    const XmlElement& m = *marksGroup->children[i];
+    EXPECT_EQ(m.name, attribute ? "polygon" : "circle");
+    EXPECT_TRUE(m.hasClass(attribute ? "attribute" : "individual"));
+    EXPECT_EQ(m.hasClass("supplementary"), p->supplementary);
+    if (p->supplementary) {
+      EXPECT_EQ(m.attr("fill"), "#FFFFFF") << "supplementary points are hollow";
+    } else {
+      EXPECT_NE(m.attr("fill"), "#FFFFFF");
+      fill[attribute] = m.attr("fill");
+    }
+    stroke[attribute] = m.attr("stroke");
+    const XmlElement* title = m.child("title");
+    ASSERT_NE(title, nullptr) << "a mark without a <title>";
+    EXPECT_EQ(title->text.rfind(label + " (", 0), 0u) << title->text;
+
+    DrawnMark dm = drawnMark(m);
+    EXPECT_NEAR(dm.x, across.origin + p->coordinates.at(h - 1) * across.scale, kPixel);
+    EXPECT_NEAR(dm.y, up.origin + p->coordinates.at(v - 1) * up.scale, kPixel);
+    EXPECT_TRUE(within(dm.box, frame)) << "a mark outside the frame";
+    marks.push_back(dm);
+
+    const XmlElement& t = *labelsGroup->children[i];
+    EXPECT_EQ(t.name, "text");
+    EXPECT_EQ(t.text, label);
+    Rect box = labelBox(t);
+    // Beside its own mark: the label's box is within a gap of the mark's.
+    const double dx = std::max({box.left - dm.box.right, dm.box.left - box.right, 0.0});
+    const double dy = std::max({box.top - dm.box.bottom, dm.box.top - box.bottom, 0.0});
+    EXPECT_LE(std::max(dx, dy), companion::style::kLabelGap + kPixel)
+        << "a label away from its point";
+    labels.push_back(box);
+    unplaced.push_back(t.hasClass("unplaced"));
+    if (unplaced.back())
+      expectedUnplaced.push_back((attribute ? "attribute: " : "individual: ") + label);
+  }
+  if (!fill[0].empty() && !fill[1].empty()) {
+    EXPECT_NE(fill[0], fill[1]);
+  }
+  if (!stroke[0].empty() && !stroke[1].empty()) {
+    EXPECT_NE(stroke[0], stroke[1]);
+  }
+
+  // Free labels cover nothing; the others are listed and do cover something.
+  // The slack allows for the rounding of the written pixels either way.
+  auto covers = [&](std::size_t i, double slack) {
+    bool c = !within(labels[i], frame, slack);
+    for (std::size_t j = 0; j < marks.size(); ++j) c = c || meet(labels[i], marks[j].box, slack);
+    for (std::size_t j = 0; j < labels.size(); ++j)
+      if (j != i && !unplaced[j]) c = c || meet(labels[i], labels[j], slack);
+    return c;
+  };
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (unplaced[i]) {
+      EXPECT_TRUE(covers(i, -kPixel)) << "label " << i << " is marked unplaced but is free";
+    } else {
+      EXPECT_FALSE(covers(i, kPixel))
+          << "free label " << i << " (" << labelsGroup->children[i]->text
+          << ") covers a mark or a free label, or leaves the frame";
+    }
+  }
+  EXPECT_EQ(descUnplaced(svg), expectedUnplaced);
+}
+
+bool xmllintAccepts(const std::string& document) {
+  if (std::system("xmllint --version >/dev/null 2>&1") != 0) return false;
+  TempDir dir;
+  writeFile(dir / "doc.svg", document);
+  std::string command = "xmllint --noout '" + (dir / "doc.svg").string() + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << "xmllint refuses the document";
+  return true;
+}
+
+}  // namespace quelmaro::testing

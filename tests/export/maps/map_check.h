@@ -1,0 +1,26 @@
+// Test support: the checks every factor map must pass, on any Results. The
+// map is read back from its SVG text alone: the scale of each axis from its
+// drawn ticks, each point's place from its mark, each label's extent from
+// its text by the width estimate the maps are laid out with.
+#pragma once
+
+#include <string>
+
+#include "export/results/results.h"
+
+namespace quelmaro::testing {
+
+// Adds a gtest failure for everything wrong with `svg` as the map of
+// factors h (across) and v (up) of `results`: a missing, doubled or
+// misplaced point or label; unequal scales; axes not through the origin;
+// ticks that are not round; a wrong axis title; a supplementary point that
+// is not hollow; a free label over another free label or a mark, or out of
+// the frame; a label marked unplaced that is not listed in the <desc>, or
+// the other way round; an external reference.
+void checkMap(const companion::Results& results, int h, int v, const std::string& svg);
+
+// Adds a gtest failure unless `xmllint --noout` accepts `document`; returns
+// false when xmllint cannot be run at all.
+bool xmllintAccepts(const std::string& document);
+
+}  // namespace quelmaro::testing

@@ -1,0 +1,138 @@
+// The JSON document, the CSV tables and the table in the program's input
+// format, on the example's results.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "export/analyse.h"
+#include "export/outputs/csv.h"
+#include "export/outputs/json.h"
+#include "export/outputs/legacy_format.h"
+#include "export/outputs/number.h"
+#include "support/program.h"
+
+namespace quelmaro::companion {
+namespace {
+
+Results smallResults(Supplementary s = {{false, false, false, false}, {false, false, false}}) {
+  const Table t = readLegacyTable(testing::example("small.txt"), "small.txt");
+  std::vector<std::string> warnings;
+  return analyse(t, s, {}, "examples/small.txt", warnings);
+}
+
+TEST(Json, AStandardParserReadsBackTheWholeDocument) {
+  const Json document = jsonOf(smallResults());
+  const std::string text = jsonText(document);
+  const Json back = Json::parse(text);
+  EXPECT_EQ(back, document);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : back.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"program", "version", "input", "individuals",
+                                            "attributes", "factors", "total", "total_inertia",
+                                            "chi_square", "degrees_of_freedom", "eigenvalues",
+                                            "individual_points", "attribute_points"}));
+  keys.clear();
+  for (const auto& [key, value] : back["individual_points"][0].items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"label", "supplementary", "mass", "distance2",
+                                            "inertia", "inertia_percent", "quality", "coordinates",
+                                            "contributions", "cos2"}));
+  keys.clear();
+  for (const auto& [key, value] : back["eigenvalues"][0].items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"factor", "value", "percent", "cumulative_percent"}));
+  EXPECT_EQ(back["program"], "quelmaro-export");
+  EXPECT_EQ(back["input"], "examples/small.txt");
+  EXPECT_EQ(back["degrees_of_freedom"], 6);
+}
+
+TEST(Json, EngineFloatsAreWrittenWithTheirShortestDigits) {
+  const Results r = smallResults();
+  const std::string text = jsonText(jsonOf(r));
+  // The first lines, and the individual AA as the score file has it
+  // (1.094374, 8.161545E-02 to seven digits).
+  EXPECT_TRUE(text.starts_with(
+      "{\n  \"program\": \"quelmaro-export\",\n  \"version\": \"1.0.0\",\n  \"input\": "
+      "\"examples/small.txt\",\n  \"individuals\": 4,\n  \"attributes\": 3,\n"))
+      << text;
+  EXPECT_NE(text.find("\n  \"total\": 81,\n"), std::string::npos);
+  EXPECT_NE(text.find("\"coordinates\": [1.0943743, 0.08161545]"), std::string::npos) << text;
+  EXPECT_NE(text.find("{\"factor\": 1, \"value\": 0.24421161, \"percent\": 88.918915, "),
+            std::string::npos)
+      << text;
+  const Json back = Json::parse(text);
+  for (std::size_t i = 0; i < r.individual_points.size(); ++i)
+    for (std::size_t f = 0; f < 2; ++f) {
+      const float c = r.individual_points[i].coordinates[f];
+      EXPECT_EQ(static_cast<float>(back["individual_points"][i]["coordinates"][f].get<double>()),
+                c);
+      EXPECT_NE(text.find(shortestText(c)), std::string::npos);
+    }
+}
+
+TEST(Json, SupplementaryPointsHaveNullsAndLabelsAreEscaped) {
+  Results r = smallResults({{false, false, false, true}, {false, false, false}});
+  r.individual_points[0].label = "a \"quoted\" \\ label\ttab ☕";
+  const std::string text = jsonText(jsonOf(r));
+  const Json back = Json::parse(text);
+  EXPECT_EQ(back["individuals"], 3);
+  EXPECT_EQ(back["individual_points"][0]["label"], r.individual_points[0].label);
+  EXPECT_NE(text.find(R"("a \"quoted\" \\ label\ttab ☕")"), std::string::npos);
+  const Json& ad = back["individual_points"][3];
+  EXPECT_EQ(ad["supplementary"], true);
+  for (const char* key : {"mass", "inertia", "inertia_percent", "contributions"})
+    EXPECT_TRUE(ad[key].is_null()) << key;
+  EXPECT_EQ(ad["coordinates"].size(), 2u);
+  EXPECT_EQ(ad["cos2"].size(), 2u);
+}
+
+TEST(Csv, ThreeTablesWithTheJsonsNumbers) {
+  Results r = smallResults({{false, false, false, true}, {false, false, false}});
+  r.individual_points[1].label = "a,b \"c\"";
+  const std::vector<CsvFile> files = csvFiles(r);
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[0].name, "eigenvalues.csv");
+  EXPECT_EQ(files[1].name, "individuals.csv");
+  EXPECT_EQ(files[2].name, "attributes.csv");
+  const Eigenvalue& e = r.eigenvalues[0];
+  EXPECT_EQ(files[0].bytes.substr(0, files[0].bytes.find("\r\n", 40) + 2),
+            "factor,value,percent,cumulative_percent\r\n1," + shortestText(e.value) + "," +
+                shortestText(e.percent) + "," + shortestText(e.cumulative_percent) + "\r\n");
+  const std::string& ind = files[1].bytes;
+  EXPECT_EQ(ind.substr(0, ind.find("\r\n") + 2),
+            "label,supplementary,mass,distance2,inertia,inertia_percent,quality,"
+            "F1,ctr1,cos2_1,F2,ctr2,cos2_2\r\n");
+  EXPECT_NE(ind.find("\r\n\"a,b \"\"c\"\"\",false,"), std::string::npos) << ind;
+  const Point& ad = r.individual_points[3];
+  EXPECT_NE(
+      ind.find("\r\nAD,true,," + shortestText(ad.distance2) + ",,," + shortestText(ad.quality) +
+               "," + shortestText(ad.coordinates[0]) + ",," + shortestText(ad.cos2[0]) + "," +
+               shortestText(ad.coordinates[1]) + ",," + shortestText(ad.cos2[1]) + "\r\n"),
+      std::string::npos)
+      << ind;
+  EXPECT_EQ(std::count(ind.begin(), ind.end(), '\n'), 5);
+}
+
+TEST(LegacyFormat, TheActiveTableForTheProgram) {
+  const Table t = readDelimitedTable(
+      "x,Apple,Apricot,Cherry,O'Neil\nÉcole,1,2.5,3,4\nEast,0.1,1e20,6,7\nEasy,1,1,1,1\n"
+      "Zed,2,2,2,2\n",
+      ',');
+  const Supplementary s{{false, false, false, true}, {false, false, false, false}};
+  std::vector<std::string> warnings;
+  const std::string text = legacyInput(t, s, 2, warnings);
+  EXPECT_EQ(text,
+            "3 4 2\n1\n'?c' 1 2.5 3 4\n'Ea' 0.1 1e+20 6 7\n'Ea' 1 1 1 1\n'Ap' 'Ap' 'Ch' 'O'''\n");
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{
+                "--write-input: individuals 'East' and 'Easy' have the same identifier 'Ea'",
+                "--write-input: attributes 'Apple' and 'Apricot' have the same identifier 'Ap'"}));
+  // The program's reader gets the same floats back.
+  const Table back = readLegacyTable(text, "back");
+  EXPECT_EQ(back.values, std::vector<float>(t.values.begin(), t.values.begin() + 12));
+  EXPECT_EQ(back.columns, (std::vector<std::string>{"Ap", "Ap", "Ch", "O'"}));
+  EXPECT_EQ(back.factors, 2);
+}
+
+}  // namespace
+}  // namespace quelmaro::companion
