@@ -290,12 +290,25 @@ TEST(ExportEnvironment, ReadErrorsEndWithOneLine) {
   ::close(folderIn.inFd);
 }
 
+// The address space the runs below are held to: none under AddressSanitizer,
+// whose shadow memory alone is far larger.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kAddressSpace = -1;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long kAddressSpace = -1;
+#else
+constexpr long kAddressSpace = 512L << 20;
+#endif
+#else
+constexpr long kAddressSpace = 512L << 20;
+#endif
+
 // Row 3: endless or huge inputs end, within 512 MiB of address space, at
 // the line at fault; line numbers go beyond 2^31.
 TEST(ExportEnvironment, EndlessInputsEndInBoundedMemory) {
   TempDir dir;
   if (!makeDevice(dir / "zero", 5)) GTEST_SKIP() << "mknod is not allowed here";
-  constexpr long kLimit = 512L << 20;
   const std::uint64_t kHuge = std::uint64_t{2} << 30;  // 2 GiB
   struct Case {
     std::vector<std::string> args;
@@ -319,7 +332,7 @@ TEST(ExportEnvironment, EndlessInputsEndInBoundedMemory) {
   };
   for (const Case& c : cases) {
     Launch l = exportIn(dir, c.args);
-    l.addressSpaceLimit = kLimit;
+    l.addressSpaceLimit = kAddressSpace;
     std::optional<Feeder> feeder;
     if (c.args[0] == "-") {
       feeder.emplace(c.head, c.body, c.total);
@@ -339,7 +352,7 @@ TEST(ExportEnvironment, LineNumbersBeyondTwoToThe31) {
   const std::uint64_t blank = (std::uint64_t{1} << 31) + 4;
   const std::string head = "x,a,b\nr,1,1\n";
   Launch l = exportIn(dir, {"-", "--table-format", "csv"});
-  l.addressSpaceLimit = 512L << 20;
+  l.addressSpaceLimit = kAddressSpace;
   Feeder feeder(head, std::string(1 << 16, '\n'), head.size() + blank, "s,1,bad\n");
   l.inFd = feeder.readEnd();
   Process p(l);
