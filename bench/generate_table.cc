@@ -1,25 +1,17 @@
-// Writes a document-term table in Matrix Market format for the benchmarks:
-// ROWS documents by COLUMNS words with NONZEROS nonzero counts, from a fixed
-// seed, so that every run writes the same bytes. Words follow a Zipf law
-// (exponent 1), each document draws from its topic's own ordering of the
-// vocabulary half of the time (20 topics), and the counts are small
-// integers; rows come in order, as SciPy writes a CSR matrix.
+// Writes the benchmarks' document-term table (zipf_table.h) in Matrix
+// Market format, rows in order, as SciPy writes a CSR matrix:
 //
 //   generate_table ROWS COLUMNS NONZEROS [FILE]   (default: standard output)
-#include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <numeric>
-#include <random>
 #include <string>
-#include <vector>
+#include <string_view>
+
+#include "zipf_table.h"
 
 namespace {
-
-constexpr int kTopics = 20;
 
 std::uint64_t number(const char* text) {
   std::uint64_t v = 0;
@@ -75,59 +67,27 @@ int main(int argc, char** argv) {
     std::perror(argv[4]);
     return 1;
   }
-  // The Zipf law's cumulative weights of the ranks.
-  std::vector<double> cdf(columns);
-  double sum = 0.0;
-  for (std::uint64_t k = 0; k < columns; ++k) cdf[k] = sum += 1.0 / static_cast<double>(k + 1);
-  for (double& c : cdf) c /= sum;
-  // Each topic's ordering: rank k is word (k * step + shift) mod columns.
-  std::mt19937_64 rng(20261225);
-  std::vector<std::uint64_t> step(kTopics), shift(kTopics);
-  for (int t = 0; t < kTopics; ++t) {
-    do step[t] = 1 + rng() % (columns - 1);
-    while (std::gcd(step[t], columns) != 1);
-    shift[t] = rng() % columns;
-  }
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  std::geometric_distribution<int> extra(0.6);
-
   Out out(f);
+  const auto sizes = [&] {
+    for (std::uint64_t v : {rows, columns}) {
+      out.put(v);
+      out.put(" ");
+    }
+    out.put(nonzeros);
+    out.put("\n");
+  };
   out.put("%%MatrixMarket matrix coordinate integer general\n% generate_table ");
-  out.put(rows);
-  out.put(" ");
-  out.put(columns);
-  out.put(" ");
-  out.put(nonzeros);
-  out.put("\n");
-  out.put(rows);
-  out.put(" ");
-  out.put(columns);
-  out.put(" ");
-  out.put(nonzeros);
-  out.put("\n");
-  std::vector<std::uint64_t> words;
-  for (std::uint64_t r = 0; r < rows; ++r) {
-    // This row's share of the nonzeros, spread evenly.
-    const std::uint64_t want = (r + 1) * nonzeros / rows - r * nonzeros / rows;
-    const int topic = static_cast<int>(rng() % kTopics);
-    words.clear();
-    while (words.size() < want) {
-      const auto rank = static_cast<std::uint64_t>(
-          std::lower_bound(cdf.begin(), cdf.end(), unit(rng)) - cdf.begin());
-      const std::uint64_t k = std::min(rank, columns - 1);
-      const std::uint64_t w = unit(rng) < 0.5 ? (k * step[topic] + shift[topic]) % columns : k;
-      if (std::find(words.begin(), words.end(), w) == words.end()) words.push_back(w);
-    }
-    std::sort(words.begin(), words.end());
-    for (std::uint64_t w : words) {
-      out.put(r + 1);
-      out.put(" ");
-      out.put(w + 1);
-      out.put(" ");
-      out.put(static_cast<std::uint64_t>(1 + extra(rng)));
-      out.put("\n");
-    }
-  }
+  sizes();
+  sizes();
+  quelmaro::bench::zipfTable(rows, columns, nonzeros,
+                             [&](std::uint64_t r, std::uint64_t w, std::uint64_t count) {
+                               out.put(r + 1);
+                               out.put(" ");
+                               out.put(w + 1);
+                               out.put(" ");
+                               out.put(count);
+                               out.put("\n");
+                             });
   out.flush();
   if (f != stdout && std::fclose(f) != 0) {
     std::perror(argv[4]);

@@ -84,6 +84,34 @@ void activeFigures(Point& p, double mass, const Results& r) {
   p.contributions = std::move(ctr);
 }
 
+// One side's points in the table's order: the active ones from the
+// engine's solution (coordinates factor by factor, masses and squared
+// distances in active order), the supplementary ones from their projection.
+std::vector<Point> pointsOf(const std::vector<std::string>& labels,
+                            const std::vector<bool>& supplementary, const ca::Projection& projected,
+                            const std::vector<double>& coordinates,
+                            const std::vector<double>& distance2, const std::vector<double>& mass,
+                            const Results& r) {
+  const std::size_t activeCount = mass.size(), passiveCount = projected.distance2.size();
+  std::vector<Point> points;
+  points.reserve(labels.size());
+  std::size_t active = 0, passive = 0;
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    if (supplementary[k]) {
+      points.push_back(pointOf(labels[k], projected.coordinates.data() + passive, passiveCount,
+                               projected.distance2[passive], r.factors));
+      points.back().supplementary = true;
+      ++passive;
+    } else {
+      points.push_back(pointOf(labels[k], coordinates.data() + active, activeCount,
+                               distance2[active], r.factors));
+      activeFigures(points.back(), mass[active], r);
+      ++active;
+    }
+  }
+  return points;
+}
+
 }  // namespace
 
 ca::SparseTable sparseOf(const Table& table) {
@@ -231,40 +259,10 @@ Results analyseDouble(ca::SparseTable table, const Supplementary& given,
       ca::project(suppRows, s.column_coordinates, s.column_mass, s.eigenvalues, wanted);
   const ca::Projection columnsProjected =
       ca::project(suppColumns, s.row_coordinates, s.row_mass, s.eigenvalues, wanted);
-  std::size_t active = 0, passive = 0;
-  r.individual_points.reserve(rowLabels.size());
-  for (std::size_t i = 0; i < rowLabels.size(); ++i) {
-    Point p;
-    if (supp.rows[i]) {
-      p = pointOf(rowLabels[i], rowsProjected.coordinates.data() + passive, suppRows.rows(),
-                  rowsProjected.distance2[passive], wanted);
-      p.supplementary = true;
-      ++passive;
-    } else {
-      p = pointOf(rowLabels[i], s.row_coordinates.data() + active, activeRows,
-                  s.row_distance2[active], wanted);
-      activeFigures(p, s.row_mass[active], r);
-      ++active;
-    }
-    r.individual_points.push_back(std::move(p));
-  }
-  active = passive = 0;
-  r.attribute_points.reserve(columnLabels.size());
-  for (std::size_t j = 0; j < columnLabels.size(); ++j) {
-    Point p;
-    if (supp.columns[j]) {
-      p = pointOf(columnLabels[j], columnsProjected.coordinates.data() + passive,
-                  suppColumns.rows(), columnsProjected.distance2[passive], wanted);
-      p.supplementary = true;
-      ++passive;
-    } else {
-      p = pointOf(columnLabels[j], s.column_coordinates.data() + active, activeColumns,
-                  s.column_distance2[active], wanted);
-      activeFigures(p, s.column_mass[active], r);
-      ++active;
-    }
-    r.attribute_points.push_back(std::move(p));
-  }
+  r.individual_points = pointsOf(rowLabels, supp.rows, rowsProjected, s.row_coordinates,
+                                 s.row_distance2, s.row_mass, r);
+  r.attribute_points = pointsOf(columnLabels, supp.columns, columnsProjected,
+                                s.column_coordinates, s.column_distance2, s.column_mass, r);
   return r;
 }
 
