@@ -29,9 +29,9 @@ double norm(const std::vector<double>& x) { return std::sqrt(dot(x.data(), x.dat
 
 // The compensated sum of each row's values, block by block.
 std::vector<double> rowSums(const SparseTable& t, const std::vector<std::size_t>& blocks,
-                            int threads) {
+                            Workers& threads) {
   std::vector<double> sums(t.rows());
-  forEachBlock(blocks.size() - 1, threads, [&](std::size_t b) {
+  threads.run(blocks.size() - 1, [&](std::size_t b) {
     for (std::size_t r = blocks[b]; r < blocks[b + 1]; ++r) {
       CompensatedSum s;
       for (std::uint64_t k = t.row_start[r]; k < t.row_start[r + 1]; ++k) s.add(t.value[k]);
@@ -44,8 +44,8 @@ std::vector<double> rowSums(const SparseTable& t, const std::vector<std::size_t>
 // Replaces each value n_ij by n_ij / sqrt(R_i C_j), from the row sums R and
 // the column sums C of the table's own rows and columns.
 void scale(SparseTable& t, const std::vector<std::size_t>& blocks, const std::vector<double>& R,
-           const std::vector<double>& C, int threads) {
-  forEachBlock(blocks.size() - 1, threads, [&](std::size_t b) {
+           const std::vector<double>& C, Workers& threads) {
+  threads.run(blocks.size() - 1, [&](std::size_t b) {
     for (std::size_t r = blocks[b]; r < blocks[b + 1]; ++r)
       for (std::uint64_t k = t.row_start[r]; k < t.row_start[r + 1]; ++k)
         t.value[k] /= std::sqrt(R[r] * C[t.column[k]]);
@@ -55,9 +55,9 @@ void scale(SparseTable& t, const std::vector<std::size_t>& blocks, const std::ve
 // Each row's squared chi-square distance to the centroid from its scaled
 // nonzeros a: the sum of a^2 / mass, minus 1.
 std::vector<double> distances2(const SparseTable& a, const std::vector<std::size_t>& blocks,
-                               const std::vector<double>& mass, int threads) {
+                               const std::vector<double>& mass, Workers& threads) {
   std::vector<double> d2(a.rows());
-  forEachBlock(blocks.size() - 1, threads, [&](std::size_t b) {
+  threads.run(blocks.size() - 1, [&](std::size_t b) {
     for (std::size_t r = blocks[b]; r < blocks[b + 1]; ++r) {
       CompensatedSum s(-1.0);
       for (std::uint64_t k = a.row_start[r]; k < a.row_start[r + 1]; ++k)
@@ -75,7 +75,7 @@ struct Operator {
   const SparseTable& at;
   std::vector<std::size_t> aBlocks, atBlocks;
   std::vector<double> sqrtRow, sqrtColumn;  // of a's rows (m) and columns (n)
-  int threads;
+  Workers& threads;
   mutable std::size_t products = 0;
 
   std::size_t m() const { return a.rows(); }
@@ -85,9 +85,9 @@ struct Operator {
   // the masses of B's rows and columns.
   static void centred(const SparseTable& t, const std::vector<std::size_t>& blocks,
                       const std::vector<double>& sRow, const std::vector<double>& sColumn,
-                      int threads, const double* x, double* y) {
+                      Workers& threads, const double* x, double* y) {
     const double d = dot(sColumn.data(), x, sColumn.size());
-    forEachBlock(blocks.size() - 1, threads, [&](std::size_t b) {
+    threads.run(blocks.size() - 1, [&](std::size_t b) {
       for (std::size_t r = blocks[b]; r < blocks[b + 1]; ++r) {
         double s = 0.0;
         for (std::uint64_t k = t.row_start[r]; k < t.row_start[r + 1]; ++k)
@@ -110,7 +110,8 @@ struct Operator {
 // row i, t_i = a_i x - sqrt(r_i) (sqrt(c)^T x) (the row of S x) and then
 // t_i a_i added into the block's own sum, which is S^T t but for the
 // centring, applied once at the end. The blocks are fixed by the table
-// (at most 32 of them, each holding a vector of the smaller side), and
+// (at most 32 of them and at least 8 nonzeros a block for each entry of
+// the block's own vector of the smaller side, whose sum costs that), and
 // their sums are added in block order: the same bits on any number of
 // threads.
 class GramOperator {
@@ -121,8 +122,7 @@ class GramOperator {
     const std::size_t n = op.n();
     const std::uint64_t nonzeros = op.a.nonzeros();
     const std::uint64_t blocks =
-        std::clamp<std::uint64_t>(std::min<std::uint64_t>(nonzeros / std::max<std::size_t>(n, 1), 32),
-                                  1, 32);
+        std::clamp<std::uint64_t>(nonzeros / (8 * std::max<std::size_t>(n, 1)), 1, 32);
     blocks_ = rowBlocks(op.a.row_start, std::max<std::uint64_t>(1, (nonzeros + blocks - 1) / blocks));
     sums_.assign((blocks_.size() - 1) * n, 0.0);
     centring_.assign(blocks_.size() - 1, 0.0);
@@ -133,7 +133,7 @@ class GramOperator {
     const SparseTable& a = op_.a;
     const std::size_t n = op_.n(), blocks = blocks_.size() - 1;
     const double d = dot(op_.sqrtColumn.data(), x, n);
-    forEachBlock(blocks, op_.threads, [&](std::size_t b) {
+    op_.threads.run(blocks, [&](std::size_t b) {
       double* sum = sums_.data() + b * n;
       std::fill(sum, sum + n, 0.0);
       double e = 0.0;
@@ -151,7 +151,7 @@ class GramOperator {
     for (double c : centring_) e += c;
     // The blocks' sums in block order, a range of the vector at a time.
     const std::size_t width = 4096;
-    forEachBlock((n + width - 1) / width, op_.threads, [&](std::size_t c) {
+    op_.threads.run((n + width - 1) / width, [&](std::size_t c) {
       const std::size_t j0 = c * width, j1 = std::min(n, j0 + width);
       for (std::size_t j = j0; j < j1; ++j) {
         double v = 0.0;
@@ -182,7 +182,7 @@ Eigen::MatrixXd gramMatrix(const Operator& op) {
   double* G = g.data();  // entry (j, k), k >= j, at G[j * n + k]: the lower triangle of g
   const std::size_t width = std::max<std::size_t>(1, (n + 63) / 64);
   const std::size_t blocks = (n + width - 1) / width;
-  forEachBlock(blocks, op.threads, [&](std::size_t b) {
+  op.threads.run(blocks, [&](std::size_t b) {
     const std::uint32_t j0 = static_cast<std::uint32_t>(b * width);
     const std::uint32_t j1 = static_cast<std::uint32_t>(std::min(n, (b + 1) * width));
     for (std::size_t r = 0; r < a.rows(); ++r) {
@@ -281,7 +281,7 @@ GramFactors lanczosFactors(const Operator& op, int factors, const Settings& sett
 Solution solve(SparseTable table, const Settings& settings) {
   const std::size_t I = table.rows(), J = table.columns();
   if (I < 2 || J < 2) throw EngineError("the table needs at least 2 rows and 2 columns");
-  const int threads = std::max(settings.threads, 1);
+  Workers threads(std::max(settings.threads, 1));
   Solution s;
   if (settings.progress) settings.progress("preparing the table");
 

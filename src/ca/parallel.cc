@@ -1,23 +1,61 @@
 #include "ca/parallel.h"
 
-#include <algorithm>
-#include <atomic>
-#include <thread>
-
 namespace quelmaro::ca {
 
-void forEachBlock(std::size_t blocks, int threads, const std::function<void(std::size_t)>& work) {
-  const std::size_t helpers =
-      std::min<std::size_t>(blocks, static_cast<std::size_t>(std::max(threads, 1))) - (blocks > 0);
-  std::atomic<std::size_t> next{0};
-  auto run = [&] {
-    for (std::size_t b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) work(b);
-  };
-  std::vector<std::thread> pool;
-  pool.reserve(helpers);
-  for (std::size_t t = 0; t < helpers; ++t) pool.emplace_back(run);
-  run();
-  for (std::thread& t : pool) t.join();
+Workers::Workers(int threads) {
+  for (int t = 1; t < threads; ++t) helpers_.emplace_back([this] { help(); });
+}
+
+Workers::~Workers() {
+  {
+    const std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : helpers_) t.join();
+}
+
+// Takes blocks until none is left; called with the lock held, returns with
+// it held.
+void Workers::take() {
+  std::unique_lock lock(mutex_, std::adopt_lock);
+  while (next_ < blocks_) {
+    const std::size_t b = next_++;
+    lock.unlock();
+    (*work_)(b);
+    lock.lock();
+  }
+  lock.release();
+}
+
+void Workers::help() {
+  std::unique_lock lock(mutex_);
+  std::uint64_t seen = 0;
+  for (;;) {
+    wake_.wait(lock, [&] { return stop_ || round_ != seen; });
+    if (stop_) return;
+    seen = round_;
+    ++busy_;
+    lock.release();
+    take();
+    lock = std::unique_lock(mutex_, std::adopt_lock);
+    if (--busy_ == 0) done_.notify_all();
+  }
+}
+
+void Workers::run(std::size_t blocks, const std::function<void(std::size_t)>& work) {
+  std::unique_lock lock(mutex_);
+  work_ = &work;
+  blocks_ = blocks;
+  next_ = 0;
+  ++round_;
+  if (!helpers_.empty() && blocks > 1) wake_.notify_all();
+  lock.release();
+  take();
+  lock = std::unique_lock(mutex_, std::adopt_lock);
+  // Every block is taken; wait for the helpers still working on theirs.
+  done_.wait(lock, [&] { return busy_ == 0; });
+  work_ = nullptr;
 }
 
 std::vector<std::size_t> rowBlocks(const std::vector<std::uint64_t>& row_start,
