@@ -324,10 +324,11 @@ Solution solve(SparseTable table, const Settings& settings) {
   s.method = settings.method != Method::Automatic ? settings.method
              : n <= kDenseSide                    ? Method::Dense
                                                   : Method::Lanczos;
-  if (s.method == Method::Lanczos && factors == 0) s.method = Method::Dense;
   if (settings.progress) settings.progress("solving");
-  const GramFactors g =
-      s.method == Method::Dense ? denseFactors(op, factors) : lanczosFactors(op, factors, settings);
+  // No factor asked of a large table: nothing to solve.
+  const GramFactors g = s.method == Method::Dense ? denseFactors(op, factors)
+                        : factors > 0             ? lanczosFactors(op, factors, settings)
+                                                  : GramFactors{};
   s.complete = s.method == Method::Dense;
   s.eigenvalues = g.eigenvalues;
   s.factors = static_cast<int>(g.vectors.size());

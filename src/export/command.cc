@@ -1,5 +1,7 @@
 #include "export/command.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
@@ -10,11 +12,8 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
-#include <vector>
-
-#include <unistd.h>
-
 #include <thread>
+#include <vector>
 
 #include "ca/engine.h"
 #include "export/analyse.h"
