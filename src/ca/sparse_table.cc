@@ -57,6 +57,11 @@ void appendRow(SparseTable& t, std::string label, std::vector<Entry>& entries) {
   t.row_labels.push_back(std::move(label));
 }
 
+void EntryCollector::reserve(std::size_t entries) {
+  column_.reserve(entries);
+  value_.reserve(entries);
+}
+
 void EntryCollector::add(std::uint32_t row, std::uint32_t column, double value) {
   if (sorted_ && row < lastRow_) {
     // The first entry out of order: every entry keeps its row from now on.

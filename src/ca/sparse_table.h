@@ -41,6 +41,8 @@ void appendRow(SparseTable& table, std::string label, std::vector<Entry>& entrie
 class EntryCollector {
  public:
   void add(std::uint32_t row, std::uint32_t column, double value);
+  // Room for this many entries, when known: no copy as they come.
+  void reserve(std::size_t entries);
   std::size_t entries() const { return value_.size(); }
   // The table of rows x columns (every index below them), repeated cells
   // summed, zeros left out; the labels are the caller's to set.

@@ -347,6 +347,12 @@ struct Outputs {
   const Options& options;
 };
 
+// The double engine's threads: as asked, or every core.
+int threadsOf(const Options& o) {
+  return o.threads > 0 ? o.threads
+                       : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 // A table read for the double engine, and its default factors.
 struct DoubleInput {
   SparseRead read;
@@ -364,7 +370,7 @@ DoubleInput readForDouble(const Options& o, Format format, int fd, const std::st
     in.read.table = sparseOf(t);
     in.factors = t.factors;
   } else if (format == Format::MatrixMarket) {
-    in.read.table = readMatrixMarket(fd, name, o.rowLabels, o.columnLabels, bytesRead);
+    in.read.table = readMatrixMarket(fd, name, o.rowLabels, o.columnLabels, threadsOf(o), bytesRead);
   } else {
     RecordReader records(fd, name, o.separator.value_or(format == Format::Csv ? ',' : '\t'));
     if (o.longTable)
@@ -438,8 +444,7 @@ int runDouble(const Options& o, Format format, int stdinFd, std::ostream& out, s
   }
 
   DoubleSettings settings;
-  settings.threads = o.threads > 0 ? o.threads
-                                   : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  settings.threads = threadsOf(o);
   settings.dropEmpty = o.dropEmpty;
   settings.method = o.solver == "dense"     ? ca::Method::Dense
                     : o.solver == "lanczos" ? ca::Method::Lanczos

@@ -1,23 +1,29 @@
 // The Matrix Market reader: coordinate files of integer, real or pattern
-// entries (general), read in large blocks and parsed line by line, so that
-// memory grows with the nonzeros and not with the file. Entries may come in
+// entries (general), read in blocks of whole lines that threads parse side
+// by side, their entries then taken in the file's order, so that memory
+// grows with the nonzeros and not with the file, and the table is the same
+// on any number of threads. Entries may come in
 // any order (R writes a sparse matrix by columns, SciPy a CSR one by rows);
 // repeated cells are summed.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <algorithm>
 
+#include "ca/parallel.h"
 #include "export/tables/table.h"
 #include "export/tables/utf8.h"
 
 namespace quelmaro::companion {
 namespace {
 
-constexpr std::size_t kBlock = std::size_t{4} << 20;
+constexpr std::size_t kBlock = std::size_t{1} << 20;
 
 std::string lower(std::string_view s) {
   std::string t(s);
@@ -54,7 +60,25 @@ class Lines {
       refill();
     }
   }
+  // The next block of whole lines (the last one may have no line end),
+  // and the number of its first line; false at the end.
+  bool block(std::string& lines, std::uint64_t& first) {
+    for (;;) {
+      const std::size_t lf = buf_.rfind('\n');
+      if ((lf != std::string::npos && lf >= pos_) || eof_) {
+        const std::size_t end = eof_ ? buf_.size() : lf + 1;
+        lines.assign(buf_, pos_, end - pos_);
+        pos_ = end;
+        first = line_ + 1;
+        line_ += static_cast<std::uint64_t>(std::count(lines.begin(), lines.end(), '\n'));
+        if (!lines.empty() && lines.back() != '\n') ++line_;
+        return !lines.empty();
+      }
+      refill();
+    }
+  }
   std::uint64_t line() const { return line_; }
+  const std::string& name() const { return name_; }
   [[noreturn]] void refuse(std::size_t column, const std::string& why) const {
     throw TableError(name_, line_, column, why);
   }
@@ -84,6 +108,11 @@ class Lines {
   std::uint64_t line_ = 0, bytes_ = 0;
 };
 
+[[noreturn]] void refuseAt(const std::string& name, std::uint64_t line, std::size_t column,
+                           const std::string& why) {
+  throw TableError(name, line, column, why);
+}
+
 const char* skipBlanks(const char* p, const char* end) {
   while (p < end && (*p == ' ' || *p == '\t')) ++p;
   return p;
@@ -91,18 +120,89 @@ const char* skipBlanks(const char* p, const char* end) {
 
 // An index from 1 to most at p, moved past.
 std::uint64_t indexAt(const char*& p, const char* end, std::uint64_t most, const char* what,
-                      const Lines& lines, std::size_t column) {
+                      const std::string& name, std::uint64_t line, std::size_t column) {
   p = skipBlanks(p, end);
   std::uint64_t v = 0;
   const auto r = std::from_chars(p, end, v);
   if (r.ec != std::errc() || (r.ptr < end && *r.ptr != ' ' && *r.ptr != '\t'))
-    lines.refuse(column, std::string("the ") + what + " is not a whole number");
+    refuseAt(name, line, column, std::string("the ") + what + " is not a whole number");
   if (v < 1 || v > most)
-    lines.refuse(column, std::string("the ") + what + " " + std::to_string(v) + " is not 1 to " +
-                             std::to_string(most));
+    refuseAt(name, line, column,
+             std::string("the ") + what + " " + std::to_string(v) + " is not 1 to " +
+                 std::to_string(most));
   p = r.ptr;
   return v;
 }
+
+// The entries of a block of lines, parsed by one thread: up to the first
+// refusal, kept to be thrown in the file's order.
+struct Block {
+  std::string lines;
+  std::uint64_t first = 0;  // the number of its first line
+  std::vector<std::uint32_t> row, column;
+  std::vector<double> value;
+  std::optional<TableError> refusal;
+};
+
+struct EntryFormat {
+  const std::string& name;
+  std::uint64_t rows, columns;
+  bool pattern;
+
+  // Calls each(line number, text) for every entry line of the block.
+  template <typename F>
+  static void eachEntry(const Block& b, F each) {
+    std::uint64_t number = b.first;
+    for (std::size_t at = 0; at < b.lines.size(); ++number) {
+      std::size_t end = b.lines.find('\n', at);
+      if (end == std::string::npos) end = b.lines.size();
+      std::string_view line(b.lines.data() + at, end - at);
+      at = end + 1;
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (line.empty() || line.front() == '%') continue;
+      if (!each(number, line)) return;
+    }
+  }
+
+  void parse(Block& b) const {
+    b.row.clear();
+    b.column.clear();
+    b.value.clear();
+    b.refusal.reset();
+    eachEntry(b, [&](std::uint64_t number, std::string_view line) {
+      try {
+        entry(b, number, line);
+        return true;
+      } catch (const TableError& e) {
+        b.refusal = e;
+        return false;
+      }
+    });
+  }
+
+  void entry(Block& b, std::uint64_t number, std::string_view line) const {
+    const char* p = line.data();
+    const char* end = p + line.size();
+    const auto i = static_cast<std::uint32_t>(indexAt(p, end, rows, "row", name, number, 1) - 1);
+    const auto j =
+        static_cast<std::uint32_t>(indexAt(p, end, columns, "column", name, number, 2) - 1);
+    double v = 1.0;
+    if (!pattern) {
+      p = skipBlanks(p, end);
+      const auto r = std::from_chars(p, end, v);
+      if (r.ec == std::errc::result_out_of_range || (r.ec == std::errc() && std::isinf(v)))
+        refuseAt(name, number, 3, "the value is beyond the range of doubles");
+      if (r.ec != std::errc() || skipBlanks(r.ptr, end) != end || std::isnan(v))
+        refuseAt(name, number, 3, "the value is not a number");
+      if (v < 0.0) refuseAt(name, number, 3, "negative value");
+    } else if (skipBlanks(p, end) != end) {
+      refuseAt(name, number, 3, "a pattern entry has no value");
+    }
+    b.row.push_back(i);
+    b.column.push_back(j);
+    b.value.push_back(v);
+  }
+};
 
 std::vector<std::string> labelFile(const std::string& name, std::size_t count, char prefix) {
   std::vector<std::string> labels;
@@ -144,7 +244,7 @@ std::vector<std::string> labelFile(const std::string& name, std::size_t count, c
 }  // namespace
 
 ca::SparseTable readMatrixMarket(int fd, const std::string& name, const std::string& rowLabels,
-                                 const std::string& columnLabels,
+                                 const std::string& columnLabels, int threads,
                                  const std::function<void(std::uint64_t)>& progress) {
   Lines lines(fd, name, progress);
   std::string_view line;
@@ -175,39 +275,48 @@ ca::SparseTable readMatrixMarket(int fd, const std::string& name, const std::str
     const char* p = line.data();
     const char* end = p + line.size();
     const std::uint64_t most = std::uint64_t{1} << 32;
-    rows = indexAt(p, end, most - 1, "row count", lines, 1);
-    columns = indexAt(p, end, most - 1, "column count", lines, 2);
+    rows = indexAt(p, end, most - 1, "row count", name, lines.line(), 1);
+    columns = indexAt(p, end, most - 1, "column count", name, lines.line(), 2);
     p = skipBlanks(p, end);
     const auto r = std::from_chars(p, end, entries);
     if (r.ec != std::errc() || skipBlanks(r.ptr, end) != end)
       lines.refuse(3, "the size line is rows, columns and entries");
   }
   ca::EntryCollector cells;
+  // Room for the entries announced, as far as a regular file can hold them
+  // (an entry line has 4 bytes at least).
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+    cells.reserve(static_cast<std::size_t>(
+        std::min<std::uint64_t>(entries, static_cast<std::uint64_t>(st.st_size) / 4)));
   std::uint64_t read = 0;
-  while (lines.next(line)) {
-    if (line.empty() || line.front() == '%') continue;
-    if (read == entries) lines.refuse(0, "more entries than the " + std::to_string(entries) + " announced");
-    const char* p = line.data();
-    const char* end = p + line.size();
-    const auto i = static_cast<std::uint32_t>(indexAt(p, end, rows, "row", lines, 1) - 1);
-    const auto j = static_cast<std::uint32_t>(indexAt(p, end, columns, "column", lines, 2) - 1);
-    double v = 1.0;
-    if (!pattern) {
-      p = skipBlanks(p, end);
-      const auto r = std::from_chars(p, end, v);
-      if (r.ec == std::errc::result_out_of_range || (r.ec == std::errc() && std::isinf(v)))
-        lines.refuse(3, "the value is beyond the range of doubles");
-      if (r.ec != std::errc() || skipBlanks(r.ptr, end) != end || std::isnan(v))
-        lines.refuse(3, "the value is not a number");
-      if (v < 0.0) lines.refuse(3, "negative value");
-    } else if (skipBlanks(p, end) != end) {
-      lines.refuse(3, "a pattern entry has no value");
+  const EntryFormat format{name, rows, columns, pattern};
+  const int helpers = std::max(threads, 1);
+  ca::Workers workers(helpers);
+  std::vector<Block> blocks(static_cast<std::size_t>(helpers));
+  for (bool more = true; more;) {
+    std::size_t n = 0;
+    while (n < blocks.size() && (more = lines.block(blocks[n].lines, blocks[n].first))) ++n;
+    workers.run(n, [&](std::size_t k) { format.parse(blocks[k]); });
+    for (std::size_t k = 0; k < n; ++k) {
+      const Block& b = blocks[k];
+      if (read + b.value.size() > entries) {
+        // The first entry beyond the count announced, by its line.
+        std::uint64_t seen = read;
+        EntryFormat::eachEntry(b, [&](std::uint64_t number, std::string_view) {
+          if (++seen > entries)
+            refuseAt(name, number, 0,
+                     "more entries than the " + std::to_string(entries) + " announced");
+          return true;
+        });
+      }
+      for (std::size_t e = 0; e < b.value.size(); ++e) cells.add(b.row[e], b.column[e], b.value[e]);
+      read += b.value.size();
+      if (b.refusal) throw *b.refusal;
     }
-    cells.add(i, j, v);
-    ++read;
   }
   if (read < entries)
-    lines.refuse(0, "the file ends after " + std::to_string(read) + " of the " +
+    refuseAt(name, lines.line(), 0, "the file ends after " + std::to_string(read) + " of the " +
                         std::to_string(entries) + " entries announced");
   ca::SparseTable t = cells.build(rows, columns);
   t.row_labels = labelFile(rowLabels, rows, 'R');

@@ -85,10 +85,11 @@ ca::SparseTable readLongTable(RecordReader& records);
 // A Matrix Market coordinate file (integer, real or pattern; general), as
 // R's Matrix::writeMM and SciPy's mmwrite write it, read as a stream. Its
 // labels are R1... and C1... unless given: rowLabels, columnLabels name
-// files of one label a line (empty: the default). progress, when set, is
-// told the bytes read so far.
+// files of one label a line (empty: the default). Its blocks of lines are
+// parsed on `threads` threads; the table is the same on any number.
+// progress, when set, is told the bytes read so far.
 ca::SparseTable readMatrixMarket(int fd, const std::string& name, const std::string& rowLabels,
-                                 const std::string& columnLabels,
+                                 const std::string& columnLabels, int threads = 1,
                                  const std::function<void(std::uint64_t)>& progress = {});
 
 // Refuses a missing cell outside the supplementary individuals'
