@@ -140,6 +140,16 @@ TEST(DoubleEngine, BadMatrixMarketFilesAreRefusedWithTheirLine) {
     EXPECT_EQ(o.status, 1) << c.message;
     EXPECT_EQ(o.err, "quelmaro-export: m.mtx: " + c.message + "\n");
   }
+  // Past the first block the reader parses (a megabyte): the line is still
+  // the file's, on one thread or four.
+  std::string large = head + "3 3 200001\n";
+  for (int k = 0; k < 100000; ++k) large += "1 2 3\n2 1 1\n";
+  writeFile(dir / "m.mtx", large + "3 4 1\n");
+  for (const char* threads : {"1", "4"}) {
+    const Outcome o = exportRun({"m.mtx", "--threads", threads}, dir);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "quelmaro-export: m.mtx: line 200003, column 2: the column 4 is not 1 to 3\n");
+  }
   writeFile(dir / "m.mtx", head + "2 2 2\n1 1 3\n2 2 1\n");
   writeFile(dir / "three.txt", "a\nb\nc\n");
   const Outcome o = exportRun({"m.mtx", "--row-labels", "three.txt"}, dir);
@@ -227,7 +237,8 @@ TEST(DoubleEngine, AgreesWithTheExactEngineOnTheExamples) {
 TEST(DoubleEngine, OneThreadOrEightWriteTheSameBytes) {
   TempDir dir;
   std::mt19937_64 rng(7);
-  const int rows = 3000, columns = 1200, nonzeros = 30000;
+  // Some 2 MB: the reader's blocks too are parsed side by side.
+  const int rows = 3000, columns = 1200, nonzeros = 150000;
   std::string m = "%%MatrixMarket matrix coordinate integer general\n" + std::to_string(rows) +
                   " " + std::to_string(columns) + " " + std::to_string(nonzeros + rows + columns) +
                   "\n";
