@@ -106,60 +106,22 @@ struct Operator {
   }
 };
 
-// The Gram operator S^T S for Spectra, in one pass over the rows: for each
-// row i, t_i = a_i x - sqrt(r_i) (sqrt(c)^T x) (the row of S x) and then
-// t_i a_i added into the block's own sum, which is S^T t but for the
-// centring, applied once at the end. The blocks are fixed by the table
-// (at most 32 of them and at least 8 nonzeros a block for each entry of
-// the block's own vector of the smaller side, whose sum costs that), and
-// their sums are added in block order: the same bits on any number of
-// threads.
+// The Gram operator S^T S for Spectra: S x over the rows of A, then S^T of
+// it over the rows of A^T (the table's columns), each output entry summed
+// by one block in its row's order. (One pass over the rows, adding each
+// row's share into a vector per block, reads the table once instead of
+// twice but measured slower on 15 threads: its blocks' vectors must be
+// added up after every product.)
 class GramOperator {
  public:
   using Scalar = double;
   GramOperator(const Operator& op, const Settings& settings)
-      : op_(op), settings_(settings) {
-    const std::size_t n = op.n();
-    const std::uint64_t nonzeros = op.a.nonzeros();
-    const std::uint64_t blocks =
-        std::clamp<std::uint64_t>(nonzeros / (8 * std::max<std::size_t>(n, 1)), 1, 32);
-    blocks_ = rowBlocks(op.a.row_start, std::max<std::uint64_t>(1, (nonzeros + blocks - 1) / blocks));
-    sums_.assign((blocks_.size() - 1) * n, 0.0);
-    centring_.assign(blocks_.size() - 1, 0.0);
-  }
+      : op_(op), settings_(settings), t_(op.m()) {}
   Eigen::Index rows() const { return static_cast<Eigen::Index>(op_.n()); }
   Eigen::Index cols() const { return rows(); }
   void perform_op(const double* x, double* y) const {
-    const SparseTable& a = op_.a;
-    const std::size_t n = op_.n(), blocks = blocks_.size() - 1;
-    const double d = dot(op_.sqrtColumn.data(), x, n);
-    op_.threads.run(blocks, [&](std::size_t b) {
-      double* sum = sums_.data() + b * n;
-      std::fill(sum, sum + n, 0.0);
-      double e = 0.0;
-      for (std::size_t r = blocks_[b]; r < blocks_[b + 1]; ++r) {
-        const std::uint64_t begin = a.row_start[r], end = a.row_start[r + 1];
-        double t = 0.0;
-        for (std::uint64_t k = begin; k < end; ++k) t += a.value[k] * x[a.column[k]];
-        t -= op_.sqrtRow[r] * d;
-        for (std::uint64_t k = begin; k < end; ++k) sum[a.column[k]] += t * a.value[k];
-        e += op_.sqrtRow[r] * t;
-      }
-      centring_[b] = e;
-    });
-    double e = 0.0;
-    for (double c : centring_) e += c;
-    // The blocks' sums in block order, a range of the vector at a time.
-    const std::size_t width = 4096;
-    op_.threads.run((n + width - 1) / width, [&](std::size_t c) {
-      const std::size_t j0 = c * width, j1 = std::min(n, j0 + width);
-      for (std::size_t j = j0; j < j1; ++j) {
-        double v = 0.0;
-        for (std::size_t b = 0; b < blocks; ++b) v += sums_[b * n + j];
-        y[j] = v - op_.sqrtColumn[j] * e;
-      }
-    });
-    op_.products += 2;
+    op_.times(x, t_.data());
+    op_.transposeTimes(t_.data(), y);
     if (settings_.progress && op_.products % 20 == 0)
       settings_.progress("solving: " + std::to_string(op_.products) + " products");
   }
@@ -167,8 +129,7 @@ class GramOperator {
  private:
   const Operator& op_;
   const Settings& settings_;
-  std::vector<std::size_t> blocks_;
-  mutable std::vector<double> sums_, centring_;
+  mutable std::vector<double> t_;
 };
 
 // The columns' Gram matrix S^T S = A^T A - sqrt(c) sqrt(c)^T, the first
