@@ -35,7 +35,11 @@ using Outcome = std::variant<Table, std::string>;
 
 Outcome readTable(std::string_view bytes, char sep) {
   try {
-    return quelmaro::companion::readDelimitedTable(bytes, sep);
+    Table t = quelmaro::companion::readDelimitedTable(bytes, sep);
+    // Without supplementary points, as a run without them reads it.
+    quelmaro::companion::checkMissingCells(
+        t, {std::vector<bool>(t.rows.size()), std::vector<bool>(t.columns.size())});
+    return t;
   } catch (const TableError& e) {
     return std::string(e.what());
   }

@@ -254,6 +254,8 @@ Results analyseDouble(ca::SparseTable table, const Supplementary& given,
     if (k < s.residuals.size()) e.residual = s.residuals[k];
     r.eigenvalues.push_back(e);
   }
+  if (rank == 0)  // a table of zero inertia: its eigenvalues are rounding noise
+    for (Eigenvalue& e : r.eigenvalues) e.percent = e.cumulative_percent = 0.0;
 
   const ca::Projection rowsProjected =
       ca::project(suppRows, s.column_coordinates, s.column_mass, s.eigenvalues, wanted);

@@ -174,10 +174,10 @@ FileSet::~FileSet() {
     ::sigaction(kHandledSignals[k], &oldActions_[k], nullptr);
 }
 
-void FileSet::check(const std::string& name, const std::string& option, bool inNewFolder) {
-  Target t;
-  t.name = name;
-  t.option = option;
+// What a name is to write to: a descriptor, a node written in place, or a
+// file (a link to a file standing for the file).
+void FileSet::classify(Target& t) const {
+  const std::string& name = t.name;
   t.fd = descriptorNamed(name);
   struct stat st {};
   if (t.fd >= 0) {
@@ -186,40 +186,50 @@ void FileSet::check(const std::string& name, const std::string& option, bool inN
     if (flags < 0) refused(shown(name), "not an open descriptor");
     if ((flags & O_ACCMODE) == O_RDONLY) refused(shown(name), "not open for writing");
     t.key = "fd " + std::to_string(t.fd);
-  } else if (fs::path(name).filename().empty() || name == "." || name == "..") {
+    return;
+  }
+  if (fs::path(name).filename().empty() || name == "." || name == "..")
     refused(name, "names a folder, not a file");
-  } else if (::lstat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    const bool link = S_ISLNK(st.st_mode);
-    if (link && ::stat(name.c_str(), &st) != 0) refused(name, "a link to a missing file");
-    if (S_ISDIR(st.st_mode)) refused(name, "is a folder");
-    if (S_ISREG(st.st_mode)) {  // a link to a file: the file is the target
-      t.path = fs::canonical(name);
-    } else {
-      t.kind = Kind::InPlace;
-      t.path = name;
-      t.key = "node " + nodeKey(st);
-    }
-  } else {
-    t.path = name;
+  t.path = name;
+  if (::lstat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return;
+  if (S_ISLNK(st.st_mode) && ::stat(name.c_str(), &st) != 0)
+    refused(name, "a link to a missing file");
+  if (S_ISDIR(st.st_mode)) refused(name, "is a folder");
+  if (S_ISREG(st.st_mode)) {
+    t.path = fs::canonical(name);
+    return;
   }
-  if (t.kind == Kind::File) {
-    // The nearest folder that exists, and the path below it.
-    fs::path folder = folderOf(t.path), rest = t.path.filename();
-    struct stat fst {};
-    while (::stat(folder.c_str(), &fst) != 0) {
-      if (errno != ENOENT) failed(name, errno);
-      rest = folder.filename() / rest;
-      folder = folderOf(folder);
-    }
-    if (!S_ISDIR(fst.st_mode)) failed(name, ENOTDIR);
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) failed(name, errno);
-    t.key = "file " + nodeKey(fst) + " " + rest.lexically_normal().string();
-    t.folderKey = "file " + nodeKey(fst) + " " + rest.parent_path().lexically_normal().string();
-    t.inNewFolder = inNewFolder;
-    t.folderMissing = !rest.parent_path().empty();
-    if (!replace_ && ::lstat(t.path.c_str(), &st) == 0)
-      refused(name, "the file exists (--force replaces it)");
+  t.kind = Kind::InPlace;
+  t.key = "node " + nodeKey(st);
+}
+
+// A file's place: the nearest of its folders that exists (which must be
+// writable) and the path below it, which make its key; and, without
+// --force, that it does not exist.
+void FileSet::placeFile(Target& t) const {
+  fs::path folder = folderOf(t.path), rest = t.path.filename();
+  struct stat st {};
+  while (::stat(folder.c_str(), &st) != 0) {
+    if (errno != ENOENT) failed(t.name, errno);
+    rest = folder.filename() / rest;
+    folder = folderOf(folder);
   }
+  if (!S_ISDIR(st.st_mode)) failed(t.name, ENOTDIR);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) failed(t.name, errno);
+  t.key = "file " + nodeKey(st) + " " + rest.lexically_normal().string();
+  t.folderKey = "file " + nodeKey(st) + " " + rest.parent_path().lexically_normal().string();
+  t.folderMissing = !rest.parent_path().empty();
+  if (!replace_ && ::lstat(t.path.c_str(), &st) == 0)
+    refused(t.name, "the file exists (--force replaces it)");
+}
+
+void FileSet::check(const std::string& name, const std::string& option, bool inNewFolder) {
+  Target t;
+  t.name = name;
+  t.option = option;
+  t.inNewFolder = inNewFolder;
+  classify(t);
+  if (t.kind == Kind::File) placeFile(t);
   for (const Target& other : targets_) {
     if (other.key != t.key) continue;
     const std::string both = other.name == name ? other.option + " and " + option
@@ -410,7 +420,8 @@ class FolderLocks {
 
 }  // namespace
 
-void FileSet::commit() {
+// Every file's bytes on disk.
+void FileSet::syncFiles() {
   for (Target& t : targets_) {
     if (t.tempFd < 0) continue;
     const bool ok = ::fsync(t.tempFd) == 0;
@@ -420,20 +431,27 @@ void FileSet::commit() {
     if (!ok) failed(t.name, err);
     if (!closed) failed(t.name, errno);
   }
-  // Standard output first, then the other descriptors and in-place targets.
+}
+
+// Standard output first, then the other descriptors and in-place targets.
+void FileSet::writeInPlaceTargets() {
   std::vector<Target*> inPlace;
   for (Target& t : targets_)
     if (t.added && t.kind != Kind::File) inPlace.push_back(&t);
-  std::stable_sort(inPlace.begin(), inPlace.end(), [](const Target* a, const Target* b) {
-    return (a->kind == Kind::Descriptor && a->fd == 1) > (b->kind == Kind::Descriptor && b->fd == 1);
-  });
+  const auto isStdout = [](const Target* t) { return t->kind == Kind::Descriptor && t->fd == 1; };
+  std::stable_sort(inPlace.begin(), inPlace.end(),
+                   [&](const Target* a, const Target* b) { return isStdout(a) && !isStdout(b); });
   for (Target* t : inPlace) writeInPlace(*t);
+}
 
+// Every file its name, under the locks of their folders and with the
+// handled signals held back until the set is named.
+void FileSet::nameFiles() {
   FolderLocks locks;
   for (const Target& t : targets_)
     if (t.added && t.kind == Kind::File) locks.add(folderOf(t.path));
   locks.lock();
-  const SignalsBlocked blocked;  // an interrupt waits until the set is named
+  const SignalsBlocked blocked;
   for (const Target& t : targets_)
     if (t.added && t.kind == Kind::File) checkBeforeNaming(t);
   for (Target& t : targets_) {
@@ -442,6 +460,12 @@ void FileSet::commit() {
     forget(leftovers.temps, t.temp.string());
     t.temp.clear();
   }
+}
+
+void FileSet::commit() {
+  syncFiles();
+  writeInPlaceTargets();
+  nameFiles();
   committed_ = true;
 }
 

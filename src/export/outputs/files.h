@@ -109,10 +109,15 @@ class FileSet {
     bool added = false;
   };
 
+  void classify(Target& t) const;
+  void placeFile(Target& t) const;
   Target& targetNamed(const std::string& name);
   Target& added(const std::string& name);
   void openTemp(Target& t);
   void checkFolders() const;
+  void syncFiles();
+  void writeInPlaceTargets();
+  void nameFiles();
   void writeInPlace(Target& t);
   void nameFile(const Target& t);
   void checkBeforeNaming(const Target& t) const;

@@ -88,6 +88,21 @@ void RecordReader::quoted(std::string& text, std::size_t column) {
   }
 }
 
+// An unquoted field: up to the separator or the line end, a run of bytes
+// at a time.
+void RecordReader::unquoted(std::string& text) {
+  for (;;) {
+    const char* p = cur_;
+    while (p != end_ && static_cast<unsigned char>(*p) != sep_ && !isLineEnd(*p)) ++p;
+    const auto n = static_cast<std::size_t>(p - cur_);
+    recordBytes_ += n;
+    if (recordBytes_ > kMaxRecordBytes) refuse(recordLine_, 0, "longer than 64 MiB");
+    text.append(cur_, n);
+    cur_ = p;
+    if (p != end_ || !refill()) return;
+  }
+}
+
 bool RecordReader::next(std::vector<std::string>& fields) {
   fields.clear();
   fieldLines_.clear();
@@ -116,10 +131,7 @@ bool RecordReader::next(std::vector<std::string>& fields) {
       advance();
       quoted(text, fields.size());
     } else {
-      while ((c = peek()) >= 0 && c != sep_ && !isLineEnd(c)) {
-        text += static_cast<char>(c);
-        advance();
-      }
+      unquoted(text);
     }
     c = peek();
     if (c == sep_) {

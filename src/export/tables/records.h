@@ -46,6 +46,7 @@ class RecordReader {
   void advance();
   bool refill();
   void quoted(std::string& text, std::size_t column);
+  void unquoted(std::string& text);
   void endOfLine();
   [[noreturn]] void refuse(std::uint64_t line, std::size_t column, const std::string& reason) const;
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace quelmaro::companion {
 
@@ -15,6 +16,9 @@ struct TableError : std::runtime_error {
   // line 0: the input as a whole (a read error); column 0: the line as a whole.
   TableError(std::string input, std::uint64_t line, std::size_t column, const std::string& reason)
       : std::runtime_error(placeOf(line, column) + reason), file(std::move(input)), line(line) {}
+
+  TableError(std::string input, std::uint64_t line, const std::string& reason)
+      : TableError(std::move(input), line, 0, reason) {}
 
   std::string file;  // empty where the reader was not given the name
   std::uint64_t line = 0;

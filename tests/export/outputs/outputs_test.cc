@@ -93,6 +93,40 @@ TEST(Json, SupplementaryPointsHaveNullsAndLabelsAreEscaped) {
   EXPECT_EQ(ad["cos2"].size(), 2u);
 }
 
+// Each class of character on its own, in a label and in the input's name
+// (a file name may hold control characters): the text between the quotes.
+TEST(Json, EveryClassOfCharacterIsWrittenAsJsonWantsIt) {
+  const struct {
+    std::string raw, written;
+  } cases[] = {
+      {"abc_09", "abc_09"},           // the plain path: lowercase, digits, underscore
+      {"say \"hi\"", "say \\\"hi\\\""},  // a quote
+      {"\"", "\\\""},
+      {"back\\slash", "back\\\\slash"},  // a backslash
+      {"ABC", "ABC"},                  // capitals, outside the plain path
+      {"a b", "a b"},                  // a blank
+      {"a/b", "a/b"},                  // a slash needs no escape
+      {"a:b", "a:b"},                  // just past the digits
+      {"a`b{", "a`b{"},                // just around the lowercase letters
+      {"Zo\u00eb \u2615", "Zo\u00eb \u2615"},  // UTF-8 as it stands
+      {"\x7f", "\x7f"},                // DEL is not a control character for JSON
+      {"a\tb", "a\\tb"},
+      {"a\nb\rc", "a\\nb\\rc"},
+      {"\x01\x1f", "\\u0001\\u001f"},
+  };
+  for (const auto& c : cases) {
+    Results r = smallResults();
+    r.individual_points[0].label = c.raw;
+    r.input = c.raw;
+    const std::string text = jsonText(r);
+    EXPECT_NE(text.find("\"input\": \"" + c.written + "\""), std::string::npos) << c.raw;
+    EXPECT_NE(text.find("\"label\": \"" + c.written + "\""), std::string::npos) << c.raw;
+    const Json back = Json::parse(text);
+    EXPECT_EQ(back["input"], c.raw);
+    EXPECT_EQ(back["individual_points"][0]["label"], c.raw);
+  }
+}
+
 TEST(Csv, ThreeTablesWithTheJsonsNumbers) {
   Results r = smallResults({{false, false, false, true}, {false, false, false}});
   r.individual_points[1].label = "a,b \"c\"";
