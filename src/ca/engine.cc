@@ -4,7 +4,6 @@
 #include <Spectra/SymEigsSolver.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
