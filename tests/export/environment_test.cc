@@ -626,13 +626,15 @@ TEST(ExportEnvironment, LongLabelsAreShortenedInMapsAndThePage) {
 TEST(ExportEnvironment, ZeroInertiaGivesPercentsOfZero) {
   TempDir dir;
   writeFile(dir / "t.csv", "x,a,b,c\nr,1,2,3\ns,2,4,6\nt,3,6,9\n");
-  const Ended e = run(dir, {"t.csv", "--html", "p.html"});
-  EXPECT_EQ(e.status, 0);
-  EXPECT_NE(e.err.find("warning: the active table has rank 0"), std::string::npos) << e.err;
-  const nlohmann::json j = nlohmann::json::parse(e.out);
-  for (const auto& ev : j["eigenvalues"]) {
-    EXPECT_EQ(ev["percent"], 0);
-    EXPECT_EQ(ev["cumulative_percent"], 0);
+  for (const char* engine : {"double", "exact"}) {
+    const Ended e = run(dir, {"t.csv", "--engine", engine, "--html", "p.html", "--force"});
+    EXPECT_EQ(e.status, 0);
+    EXPECT_NE(e.err.find("warning: the active table has rank 0"), std::string::npos) << e.err;
+    const nlohmann::json j = nlohmann::json::parse(e.out);
+    for (const auto& ev : j["eigenvalues"]) {
+      EXPECT_EQ(ev["percent"], 0) << engine;
+      EXPECT_EQ(ev["cumulative_percent"], 0) << engine;
+    }
   }
   const std::string page = readFile(dir / "p.html");
   EXPECT_EQ(page.find("1019"), std::string::npos);

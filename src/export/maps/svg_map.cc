@@ -274,14 +274,13 @@ void writeLegend(const Layout& l, std::string& s) {
 // The marks, each with a <title> for a browser to show, then the labels on
 // top of every mark, in the same order.
 void writePoints(const std::vector<Mark>& marks, const std::vector<LabelPlace>& places,
-                 std::string& s) {
+                 Engine engine, std::string& s) {
   s += "<g class=\"marks\">\n";
   for (const Mark& m : marks) {
     std::string cls = m.attribute ? "attribute" : "individual";
     if (m.point->supplementary) cls += " supplementary";
     const std::string title = escapedText(m.whole) + " (" + kindName(m) +
-                              "): " + shortestText(static_cast<float>(m.x)) + ", " +
-                              shortestText(static_cast<float>(m.y));
+                              "): " + engineText(m.x, engine) + ", " + engineText(m.y, engine);
     shape(s, m.attribute, m.point->supplementary, m.cx, m.cy, cls, title);
   }
   s += "</g>\n<g class=\"labels\">\n";
@@ -335,7 +334,7 @@ SvgMap svgMap(const Results& r, int h, int v) {
   writeFrameAndAxes(l, s);
   writeTicksAndTitles(l, s);
   writeLegend(l, s);
-  writePoints(marks, places, s);
+  writePoints(marks, places, r.engine, s);
   s += "</svg>\n";
   return map;
 }

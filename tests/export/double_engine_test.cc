@@ -1,0 +1,262 @@
+// End-to-end runs of quelmaro-export with the double engine: the inputs at
+// scale (Matrix Market, long tables) against the same table as CSV, empty
+// rows and columns, supplementary points, the exact engine's figures, and
+// the same bytes on one thread or eight.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/program.h"
+
+namespace quelmaro {
+namespace {
+
+using Json = nlohmann::json;
+using testing::Outcome;
+using testing::TempDir;
+using testing::writeFile;
+
+Outcome exportRun(const std::vector<std::string>& args, const TempDir& dir) {
+  return testing::runExecutable(QUELMARO_EXPORT_EXE, args, "", dir.path());
+}
+
+Json jsonOf(const std::vector<std::string>& args, const TempDir& dir) {
+  const Outcome o = exportRun(args, dir);
+  EXPECT_EQ(o.status, 0) << o.err;
+  return o.status == 0 ? Json::parse(o.out) : Json();
+}
+
+// The figures of two runs, label by label, to a tolerance.
+void expectSameFigures(const Json& a, const Json& b, double tolerance) {
+  ASSERT_EQ(a["factors"], b["factors"]);
+  ASSERT_EQ(a["eigenvalues"].size(), b["eigenvalues"].size());
+  for (std::size_t k = 0; k < a["eigenvalues"].size(); ++k)
+    EXPECT_NEAR(a["eigenvalues"][k]["value"].get<double>(),
+                b["eigenvalues"][k]["value"].get<double>(), tolerance);
+  EXPECT_NEAR(a["total_inertia"].get<double>(), b["total_inertia"].get<double>(), tolerance);
+  for (const char* side : {"individual_points", "attribute_points"}) {
+    ASSERT_EQ(a[side].size(), b[side].size());
+    for (std::size_t i = 0; i < a[side].size(); ++i) {
+      const Json &p = a[side][i], &q = b[side][i];
+      EXPECT_EQ(p["label"], q["label"]);
+      EXPECT_NEAR(p["distance2"].get<double>(), q["distance2"].get<double>(), tolerance);
+      for (std::size_t k = 0; k < p["coordinates"].size(); ++k)
+        EXPECT_NEAR(p["coordinates"][k].get<double>(), q["coordinates"][k].get<double>(), tolerance)
+            << p["label"] << " factor " << k + 1;
+    }
+  }
+}
+
+// The wine table of the manual page, as CSV.
+const std::string kCsv = "x,Red,White,Rosé\nParis,10,4,2\nLyon,3,9,4\nNice,1,2,8\nBrest,5,5,1\n";
+
+TEST(DoubleEngine, IsTheDefaultForCsvAndListsEveryEigenvalue) {
+  TempDir dir;
+  writeFile(dir / "t.csv", kCsv);
+  const Json j = jsonOf({"t.csv"}, dir);
+  EXPECT_EQ(j["engine"], "double");
+  EXPECT_EQ(j["eigenvalues_complete"], true);
+  ASSERT_EQ(j["eigenvalues"].size(), 2u);
+  double sum = 0.0;
+  for (const Json& e : j["eigenvalues"]) {
+    EXPECT_LT(e["residual"].get<double>(), 1e-14);
+    sum += e["value"].get<double>();
+  }
+  EXPECT_NEAR(sum, j["total_inertia"].get<double>(), 1e-15);
+  for (const Json& p : j["individual_points"]) EXPECT_NEAR(p["quality"].get<double>(), 1.0, 1e-14);
+  EXPECT_EQ(jsonOf({"t.csv", "--engine", "exact"}, dir)["engine"], "exact");
+}
+
+// A Matrix Market file in any order (R writes by columns), integer, real or
+// pattern, with label files, gives the CSV table's figures; a long table
+// too, its repeated pairs summed.
+TEST(DoubleEngine, MatrixMarketAndLongTablesReadAsTheCsvTable) {
+  TempDir dir;
+  writeFile(dir / "t.csv", kCsv);
+  writeFile(dir / "t.mtx",
+            "%%MatrixMarket matrix coordinate integer general\n% by columns, as R writes\n"
+            "4 3 12\n1 1 10\n2 1 3\n3 1 1\n4 1 5\n1 2 4\n2 2 9\n3 2 2\n4 2 5\n1 3 2\n2 3 4\n"
+            "3 3 8\n4 3 1\n");
+  writeFile(dir / "real.mtx",
+            "%%MatrixMarket matrix coordinate real general\n4 3 13\n1 1 10.0\n1 2 4e0\n1 3 2\n"
+            "2 1 3\n2 2 9\n2 3 4\n3 1 1\n3 2 2\n3 3 8\n4 1 2.5\n4 1 2.5\n4 2 5\n4 3 1\n");
+  writeFile(dir / "rows.txt", "Paris\nLyon\nNice\nBrest\n");
+  writeFile(dir / "columns.txt", "Red\r\nWhite\r\nRosé\r\n");
+  writeFile(dir / "long.csv",
+            "city,wine,count\nParis,Red,6\nLyon,Red,3\nParis,White,4\nParis,Rosé,2\nLyon,White,9\n"
+            "Lyon,Rosé,4\nNice,Red,1\nNice,White,2\nNice,Rosé,8\nBrest,Red,5\nBrest,White,5\n"
+            "Brest,Rosé,1\nParis,Red,4\nBrest,Rosé,0\n");
+  const Json csv = jsonOf({"t.csv"}, dir);
+  const std::vector<std::string> labels{"--row-labels", "rows.txt", "--column-labels",
+                                        "columns.txt"};
+  std::vector<std::string> mtx{"t.mtx"}, real{"real.mtx"};
+  mtx.insert(mtx.end(), labels.begin(), labels.end());
+  real.insert(real.end(), labels.begin(), labels.end());
+  expectSameFigures(csv, jsonOf(mtx, dir), 1e-15);
+  expectSameFigures(csv, jsonOf(real, dir), 1e-15);
+  expectSameFigures(csv, jsonOf({"long.csv", "--long"}, dir), 1e-15);
+  const Json plain = jsonOf({"t.mtx"}, dir);
+  EXPECT_EQ(plain["individual_points"][3]["label"], "R4");
+  EXPECT_EQ(plain["attribute_points"][0]["label"], "C1");
+
+  // A pattern file is a table of ones.
+  writeFile(dir / "ones.csv", "x,A,B,C\nr1,1,0,1\nr2,0,1,1\nr3,1,1,0\n");
+  writeFile(dir / "ones.mtx",
+            "%%MatrixMarket matrix coordinate pattern general\n3 3 6\n1 1\n1 3\n2 2\n2 3\n3 1\n"
+            "3 2\n");
+  writeFile(dir / "r.txt", "r1\nr2\nr3\n");
+  writeFile(dir / "c.txt", "A\nB\nC\n");
+  expectSameFigures(jsonOf({"ones.csv"}, dir),
+                    jsonOf({"ones.mtx", "--row-labels", "r.txt", "--column-labels", "c.txt"}, dir),
+                    1e-15);
+}
+
+TEST(DoubleEngine, BadMatrixMarketFilesAreRefusedWithTheirLine) {
+  TempDir dir;
+  const std::string head = "%%MatrixMarket matrix coordinate integer general\n";
+  struct Case {
+    std::string bytes, message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"", "empty file, not a Matrix Market file"},
+           {"%%MatrixMarket matrix array real general\n2 2\n1\n2\n3\n4\n",
+            "line 1: 'array': only coordinate files are read, not dense arrays"},
+           {"%%MatrixMarket matrix coordinate complex general\n",
+            "line 1: 'complex' entries: integer, real or pattern are read"},
+           {"%%MatrixMarket matrix coordinate real symmetric\n",
+            "line 1: 'symmetric': only general matrices are read"},
+           {head + "2 2 2\n1 1 3\n3 1 2\n", "line 4, column 1: the row 3 is not 1 to 2"},
+           {head + "2 2 2\n1 1 3\n1 x 2\n", "line 4, column 2: the column is not a whole number"},
+           {head + "2 2 2\n1 1 -3\n", "line 3, column 3: negative value"},
+           {head + "2 2 2\n1 1 3\n", "line 3: the file ends after 1 of the 2 entries announced"},
+           {head + "2 2 1\n1 1 3\n2 2 1\n", "line 4: more entries than the 1 announced"},
+       }) {
+    writeFile(dir / "m.mtx", c.bytes);
+    const Outcome o = exportRun({"m.mtx"}, dir);
+    EXPECT_EQ(o.status, 1) << c.message;
+    EXPECT_EQ(o.err, "quelmaro-export: m.mtx: " + c.message + "\n");
+  }
+  // Past the first block the reader parses (a megabyte): the line is still
+  // the file's, on one thread or four.
+  std::string large = head + "3 3 200001\n";
+  for (int k = 0; k < 100000; ++k) large += "1 2 3\n2 1 1\n";
+  writeFile(dir / "m.mtx", large + "3 4 1\n");
+  for (const char* threads : {"1", "4"}) {
+    const Outcome o = exportRun({"m.mtx", "--threads", threads}, dir);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "quelmaro-export: m.mtx: line 200003, column 2: the column 4 is not 1 to 3\n");
+  }
+  writeFile(dir / "m.mtx", head + "2 2 2\n1 1 3\n2 2 1\n");
+  writeFile(dir / "three.txt", "a\nb\nc\n");
+  const Outcome o = exportRun({"m.mtx", "--row-labels", "three.txt"}, dir);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "quelmaro-export: three.txt: 3 labels for 2 rows\n");
+}
+
+// Text tables have empty rows and columns: refused with their count and
+// first labels, or left out with --drop-empty and listed in the JSON.
+TEST(DoubleEngine, EmptyRowsAndColumnsRefusedOrDropped) {
+  TempDir dir;
+  writeFile(dir / "e.csv", "x,A,B,C,D\nr1,1,0,2,0\nr2,0,0,0,0\nr3,3,0,1,0\nr4,2,0,2,0\nr5,0,0,0,0\n");
+  const Outcome refused = exportRun({"e.csv"}, dir);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "quelmaro-export: e.csv: 2 individuals with no counts in the active table ('r2', "
+            "'r5'); --drop-empty leaves them out\n");
+  const Outcome dropped = exportRun({"e.csv", "--drop-empty"}, dir);
+  ASSERT_EQ(dropped.status, 0) << dropped.err;
+  EXPECT_EQ(dropped.err,
+            "quelmaro-export: warning: left out 2 empty individuals and 2 empty attributes "
+            "(--drop-empty)\n");
+  const Json j = Json::parse(dropped.out);
+  EXPECT_EQ(j["dropped_individuals"], (std::vector<std::string>{"r2", "r5"}));
+  EXPECT_EQ(j["dropped_attributes"], (std::vector<std::string>{"B", "D"}));
+  EXPECT_EQ(j["individuals"], 3);
+  EXPECT_EQ(j["individual_points"].size(), 3u);
+  writeFile(dir / "f.csv", "x,A,C\nr1,1,2\nr3,3,1\nr4,2,2\n");
+  expectSameFigures(j, jsonOf({"f.csv"}, dir), 1e-15);
+}
+
+// A supplementary row with an active row's profile gets its coordinates
+// and squared distance; a supplementary column likewise.
+TEST(DoubleEngine, SupplementaryPointsByTheTransitionFormula) {
+  TempDir dir;
+  writeFile(dir / "s.csv",
+            "x,Red,White,Rosé,Twice Red\nParis,10,4,2,20\nLyon,3,9,4,6\nNice,1,2,8,2\n"
+            "Brest,5,5,1,10\nParis again,30,12,6,1\n");
+  const Json j = jsonOf({"s.csv", "--supplementary-individuals", "Paris again",
+                         "--supplementary-attributes", "Twice Red"},
+                        dir);
+  const Json& paris = j["individual_points"][0];
+  const Json& again = j["individual_points"][4];
+  const Json& red = j["attribute_points"][0];
+  const Json& twice = j["attribute_points"][3];
+  EXPECT_EQ(again["supplementary"], true);
+  EXPECT_TRUE(again["mass"].is_null());
+  EXPECT_TRUE(again["contributions"].is_null());
+  for (std::size_t k = 0; k < 2; ++k) {
+    EXPECT_NEAR(again["coordinates"][k].get<double>(), paris["coordinates"][k].get<double>(),
+                1e-14);
+    EXPECT_NEAR(twice["coordinates"][k].get<double>(), red["coordinates"][k].get<double>(), 1e-14);
+  }
+  EXPECT_NEAR(again["distance2"].get<double>(), paris["distance2"].get<double>(), 1e-14);
+  EXPECT_NEAR(twice["cos2"][1].get<double>(), red["cos2"][1].get<double>(), 1e-14);
+}
+
+// On every bundled example both engines agree to single precision: the
+// exact engine's errors are a few units of 2^-24 of the trivial eigenvalue
+// 1 that its matrix holds.
+TEST(DoubleEngine, AgreesWithTheExactEngineOnTheExamples) {
+  TempDir dir;
+  for (const char* name : {"small.txt", "shops.txt", "survey.txt", "largest.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string path = std::string(QUELMARO_SOURCE_DIR) + "/examples/" + name;
+    const Json exact = jsonOf({path}, dir);
+    const Json twin = jsonOf({path, "--engine", "double"}, dir);
+    EXPECT_EQ(twin["engine"], "double");
+    EXPECT_EQ(exact["total"], twin["total"]);
+    ASSERT_EQ(exact["factors"], twin["factors"]);
+    for (std::size_t k = 0; k < exact["eigenvalues"].size(); ++k)
+      EXPECT_NEAR(exact["eigenvalues"][k]["value"].get<double>(),
+                  twin["eigenvalues"][k]["value"].get<double>(), 2e-7);
+    for (const char* side : {"individual_points", "attribute_points"})
+      for (std::size_t i = 0; i < exact[side].size(); ++i)
+        for (std::size_t k = 0; k < exact["factors"].get<std::size_t>(); ++k) {
+          const double a = exact[side][i]["coordinates"][k], b = twin[side][i]["coordinates"][k];
+          EXPECT_NEAR(std::fabs(a), std::fabs(b), 2e-5) << i << " " << k;
+        }
+  }
+}
+
+// The same JSON bytes on one thread or eight, for a table large enough to
+// take the Lanczos path.
+TEST(DoubleEngine, OneThreadOrEightWriteTheSameBytes) {
+  TempDir dir;
+  std::mt19937_64 rng(7);
+  // Some 2 MB: the reader's blocks too are parsed side by side.
+  const int rows = 3000, columns = 1200, nonzeros = 150000;
+  std::string m = "%%MatrixMarket matrix coordinate integer general\n" + std::to_string(rows) +
+                  " " + std::to_string(columns) + " " + std::to_string(nonzeros + rows + columns) +
+                  "\n";
+  for (int k = 0; k < nonzeros; ++k)
+    m += std::to_string(1 + rng() % rows) + " " + std::to_string(1 + rng() % columns) + " " +
+         std::to_string(1 + rng() % 5) + "\n";
+  for (int i = 1; i <= rows; ++i) m += std::to_string(i) + " 1 1\n";
+  for (int j = 1; j <= columns; ++j) m += "1 " + std::to_string(j) + " 1\n";
+  writeFile(dir / "big.mtx", m);
+  const Outcome one = exportRun({"big.mtx", "-k", "6", "--threads", "1"}, dir);
+  const Outcome eight = exportRun({"big.mtx", "-k", "6", "--threads", "8"}, dir);
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.out, eight.out);
+  const Json j = Json::parse(one.out);
+  EXPECT_EQ(j["eigenvalues_complete"], false);
+  EXPECT_EQ(j["eigenvalues"].size(), 6u);
+  for (const Json& e : j["eigenvalues"]) EXPECT_LT(e["residual"].get<double>(), 1e-9);
+}
+
+}  // namespace
+}  // namespace quelmaro
