@@ -36,8 +36,8 @@ TEST(SvgMap, HandMadeMapsPassTheChecks) {
 
 TEST(SvgMap, AxisTitlesGiveFactorEigenvalueAndPercent) {
   std::string svg = svgMap(smallResults(), 1, 3).svg;
-  EXPECT_NE(svg.find(">Factor 1 - 0.0760 (43.5 %)</text>"), std::string::npos);
-  EXPECT_NE(svg.find(">Factor 3 - 0.0231 (13.2 %)</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">Factor 1: 0.0760 (43.5 %)</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">Factor 3: 0.0231 (13.2 %)</text>"), std::string::npos);
 }
 
 TEST(SvgMap, LabelsAreEscapedAndSupplementaryPointsNamedInTheLegend) {
@@ -71,17 +71,30 @@ TEST(SvgMap, CrowdedRandomMapsPassTheChecks) {
     }
 }
 
-TEST(SvgMap, PointsOnOnePlaceAreAllDrawnAndTheHiddenLabelsListed) {
-  Results r = smallResults();
-  r.individual_points.clear();
-  for (int i = 0; i < 30; ++i)
-    r.individual_points.push_back(
-        samplePoint(std::string("P") + std::to_string(i), {0.2f, 0.1f, 0.0f}));
-  SvgMap map = svgMap(r, 1, 2);
-  checkMap(r, 1, 2, map.svg);
-  EXPECT_GT(map.unplaced.size(), 20u);
-  EXPECT_NE(map.svg.find("Labels not placed free (" + std::to_string(map.unplaced.size()) + "):"),
-            std::string::npos);
+// Points on one spot: four labels beside it, the others farther out with
+// leader lines; with too many for the map, the labels left over are placed
+// beside the spot and listed.
+TEST(SvgMap, PointsOnOnePlaceAreAllDrawnAndTheirLabelsTiedOrListed) {
+  for (int count : {30, 600}) {
+    SCOPED_TRACE(count);
+    Results r = smallResults();
+    r.individual_points.clear();
+    for (int i = 0; i < count; ++i)
+      r.individual_points.push_back(
+          samplePoint(std::string("P") + std::to_string(i), {0.2f, 0.1f, 0.0f}));
+    MapOptions o;
+    o.labels = kAllLabels;
+    SvgMap map = svgMap(r, 1, 2, o);
+    checkMap(r, 1, 2, map.svg);
+    if (count == 30) {
+      EXPECT_TRUE(map.unplaced.empty());
+      EXPECT_GE(map.leaders, 26u);
+    } else {
+      EXPECT_GT(map.unplaced.size(), 50u);
+      EXPECT_NE(map.svg.find("Labels not placed free (" + std::to_string(map.unplaced.size()) + "):"),
+                std::string::npos);
+    }
+  }
 }
 
 TEST(SvgMap, DegenerateRangesStillGiveAScaledMap) {
@@ -102,24 +115,32 @@ TEST(SvgMap, DegenerateRangesStillGiveAScaledMap) {
   checkMap(tiny, 1, 2, svgMap(tiny, 1, 2).svg);
 }
 
-// The frame's aspect is the data's (origin included), the longer side at
-// the maximum size.
-TEST(SvgMap, PictureFollowsTheDataRanges) {
+// The frame's aspect is the data's (origin included), the picture as wide
+// as asked when the data are wider than tall.
+TEST(SvgMap, PictureFollowsTheDataRangesAndTheWidth) {
   Results r = smallResults();
   for (auto* points : {&r.individual_points, &r.attribute_points})
     for (Point& p : *points) p.coordinates[1] *= 0.25f;
-  auto svg = testing::readXml(svgMap(r, 1, 2).svg);
-  std::vector<const testing::XmlElement*> all;
-  svg->collect(all);
-  int frames = 0;
-  for (const testing::XmlElement* e : all)
-    if (e->name == "rect" && e->hasClass("frame")) {
-      ++frames;
-      const double pad = 48, w = e->number("width") - 2 * pad, h = e->number("height") - 2 * pad;
-      EXPECT_NEAR(w, 640, 0.01);
-      EXPECT_NEAR(h / w, (0.31 + 0.28) * 0.25 / (0.42 + 0.30), 1e-3);
-    }
-  EXPECT_EQ(frames, 1);
+  for (double width : {800.0, 500.0, 1400.0}) {
+    SCOPED_TRACE(width);
+    MapOptions o;
+    o.width = width;
+    const std::string text = svgMap(r, 1, 2, o).svg;
+    checkMap(r, 1, 2, text);
+    auto svg = testing::readXml(text);
+    EXPECT_NEAR(svg->number("width"), width, 0.01);
+    std::vector<const testing::XmlElement*> all;
+    svg->collect(all);
+    int frames = 0;
+    for (const testing::XmlElement* e : all)
+      if (e->name == "rect" && e->hasClass("frame")) {
+        ++frames;
+        const double pad = 48, w = e->number("width") - 2 * pad, h = e->number("height") - 2 * pad;
+        EXPECT_NEAR(e->number("x") + e->number("width") + 16, width, 0.01);
+        EXPECT_NEAR(h / w, (0.31 + 0.28) * 0.25 / (0.42 + 0.30), 1e-3);
+      }
+    EXPECT_EQ(frames, 1);
+  }
 }
 
 TEST(SvgMap, RefusesFactorsItDoesNotHaveAndCoordinatesThatAreNotFinite) {
