@@ -18,6 +18,7 @@
 #include "export/maps/html_page.h"
 #include "export/outputs/json.h"
 #include "export/outputs/legacy_format.h"
+#include "export/outputs/number.h"
 #include "export/maps/svg_map.h"
 #include "export/tables/table.h"
 #include "export/outputs/version.h"
@@ -41,6 +42,15 @@ maps and an HTML page.
                              DIR/map-H-V.svg (DIR created if missing)
       --html FILE            also one self-contained page: the whole analysis
                              and every map
+      --labels N|all         label the N points of each kind contributing most
+                             to a map's two factors (default: all of a kind of
+                             up to 200 points, else 50)
+      --colour-by kind|contribution|cos2
+                             what the marks' fill shows (default: kind)
+      --width PX             a map's width, 300 to 4000 (default: 800)
+      --font-size PX         the labels' size, 6 to 48 (default: 13)
+      --interactive          the page with one inline script: highlight,
+                             toggles, zoom and pan, a factor pair list, sorting
   -k, --factors K            factors to report, 0 to 10 (default: the input's
                              NUMFAC; for a CSV/TSV table the smaller of 5
                              and attributes - 1)
@@ -68,6 +78,8 @@ struct Options {
   std::string writeInput;
   std::string tableFormat;
   std::optional<int> factors;
+  MapOptions map;
+  bool interactive = false;
   std::vector<std::string> suppIndividuals, suppAttributes;
   bool force = false, help = false, showVersion = false;
 };
@@ -77,6 +89,21 @@ struct Failure {
   int status;
   std::string message;
 };
+
+// The count of --labels: a number of points, or "all".
+std::size_t labelCount(const std::string& text) {
+  if (text == "all") return kAllLabels;
+  std::size_t end = 0;
+  unsigned long n = 0;
+  try {
+    n = std::stoul(text, &end);
+  } catch (const std::exception&) {
+    end = 0;
+  }
+  if (end == 0 || end != text.size() || text[0] == '-' || text[0] == '+')
+    throw Failure{2, "--labels: '" + text + "' is neither a number of points nor all"};
+  return n;
+}
 
 Options parse(std::span<const char* const> args) {
   Options o;
@@ -94,6 +121,13 @@ Options parse(std::span<const char* const> args) {
   app.add_option("--supplementary-attributes", o.suppAttributes)->delimiter(',');
   app.add_option("--write-input", o.writeInput);
   app.add_option("--table-format", o.tableFormat)->check(CLI::IsMember({"legacy", "csv", "tsv"}));
+  std::string labels, colourBy = "kind";
+  auto* labelOption = app.add_option("--labels", labels);
+  app.add_option("--colour-by", colourBy)
+      ->check(CLI::IsMember({"kind", "contribution", "cos2"}));
+  app.add_option("--width", o.map.width);
+  app.add_option("--font-size", o.map.font_size);
+  app.add_flag("--interactive", o.interactive);
   app.add_flag("--force", o.force);
   app.add_flag("--help", o.help);
   app.add_flag("--version", o.showVersion);
@@ -106,6 +140,14 @@ Options parse(std::span<const char* const> args) {
   }
   if (o.help || o.showVersion) return o;
   if (o.input.empty()) throw Failure{2, "no INPUT given (--help shows the usage)"};
+  if (labelOption->count() > 0) o.map.labels = labelCount(labels);
+  o.map.colour_by = colourBy == "contribution" ? ColourBy::contribution
+                    : colourBy == "cos2"       ? ColourBy::cos2
+                                               : ColourBy::kind;
+  if (!(o.map.width >= 300 && o.map.width <= 4000))
+    throw Failure{2, "--width: " + generalText(o.map.width, 6) + " is not 300 to 4000 pixels"};
+  if (!(o.map.font_size >= 6 && o.map.font_size <= 48))
+    throw Failure{2, "--font-size: " + generalText(o.map.font_size, 6) + " is not 6 to 48 pixels"};
   if (k->count() > 0) {
     if (factors < 0 || factors > kMostFactors)
       throw Failure{2, "--factors: " + std::to_string(factors) +
@@ -194,7 +236,8 @@ struct Outputs {
         files.add(std::filesystem::path(options.svgDir) / svgMapFileName(map.h, map.v),
                   svgFile(map));
     }
-    if (!options.htmlFile.empty()) files.add(options.htmlFile, htmlPage(r, maps));
+    if (!options.htmlFile.empty())
+      files.add(options.htmlFile, htmlPage(r, maps, {options.interactive}));
   }
 
   bool jsonToStdout() const { return options.output.empty() || options.output == "-"; }
@@ -253,7 +296,7 @@ int runExport(const Options& o, std::istream& in, std::ostream& out, std::ostrea
   std::vector<SvgMap> maps;
   try {
     outputs.checkMapTargets(results.factors);
-    if (outputs.wantsMaps()) maps = svgMaps(results);
+    if (outputs.wantsMaps()) maps = svgMaps(results, o.map);
     outputs.stage(results, json, legacy, maps);
     outputs.files.commit();
   } catch (const FileError& e) {

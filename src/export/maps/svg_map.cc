@@ -518,7 +518,9 @@ void writePoints(const std::vector<Mark>& marks, const std::vector<LabelPlace>& 
   for (std::size_t i = 0; i < marks.size(); ++i)
     if (marks[i].labelled && places[i].leader) {
       const LabelPlace& p = places[i];
-      put(s, {"<line class=\"leader\" data-p=\"", pointId(marks[i]), "\" x1=\"", px(p.leader_x1),
+      put(s, {"<line class=\"leader ", marks[i].attribute ? "attribute" : "individual",
+              marks[i].point->supplementary ? " supplementary" : "", "\" data-p=\"",
+              pointId(marks[i]), "\" x1=\"", px(p.leader_x1),
               "\" y1=\"", px(p.leader_y1), "\" x2=\"", px(p.leader_x2), "\" y2=\"",
               px(p.leader_y2), "\" stroke=\"", style::kLeaderColour, "\" stroke-width=\"",
               px(style::kLeaderWidth), "\"/>\n"});
