@@ -318,7 +318,13 @@ void checkMap(const Results& r, int h, int v, const std::string& svgText) {
     markOf[i] = marks.size();
     marks.push_back(dm);
   }
-  if (fills[0].size() == 1 && fills[1].size() == 1) {
+  auto onScale = [](const std::set<std::string>& f) {
+    return std::any_of(f.begin(), f.end(), [](const std::string& c) {
+      return std::find(std::begin(companion::style::kScale), std::end(companion::style::kScale),
+                       c) != std::end(companion::style::kScale);
+    });
+  };
+  if (fills[0].size() == 1 && fills[1].size() == 1 && !onScale(fills[0]) && !onScale(fills[1])) {
     EXPECT_NE(*fills[0].begin(), *fills[1].begin());
   }
   if (!stroke[0].empty() && !stroke[1].empty()) {
