@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 namespace quelmaro::companion {
 namespace {
@@ -56,18 +57,42 @@ class BoxGrid {
     forCells(b, [&](std::vector<std::uint32_t>& c) { c.push_back(static_cast<std::uint32_t>(id)); });
   }
 
+  // Calls f(id) once for every box filed in a cell that the segment from
+  // (x1, y1) to (x2, y2) passes through, cell by cell along it.
+  template <typename F>
+  void alongSegment(double x1, double y1, double x2, double y2, F&& f) {
+    ++stamp_;
+    int c = column(x1), r = row(y1);
+    const int lastC = column(x2), lastR = row(y2);
+    const int stepC = lastC > c ? 1 : -1, stepR = lastR > r ? 1 : -1;
+    const double dx = x2 - x1, dy = y2 - y1;
+    // The segment's parameter at its next crossing of a column or a row edge.
+    auto nextEdge = [&](double from, double delta, int cell, int step, double origin) {
+      if (delta == 0) return 2.0;
+      const double edge = origin + (cell + (step > 0 ? 1 : 0)) * cell_;
+      return (edge - from) / delta;
+    };
+    double tC = nextEdge(x1, dx, c, stepC, left_), tR = nextEdge(y1, dy, r, stepR, top_);
+    const double dtC = dx != 0 ? cell_ / std::abs(dx) : 2.0;
+    const double dtR = dy != 0 ? cell_ / std::abs(dy) : 2.0;
+    for (;;) {
+      visit(cells_[static_cast<std::size_t>(r) * columns_ + c], f);
+      if (c == lastC && r == lastR) break;
+      if (r == lastR || (c != lastC && tC < tR)) {
+        c += stepC;
+        tC += dtC;
+      } else {
+        r += stepR;
+        tR += dtR;
+      }
+    }
+  }
+
   // Calls f(id) once for every box filed in a cell that `b` meets.
   template <typename F>
   void near(const Box& b, F&& f) {
     ++stamp_;
-    forCells(b, [&](std::vector<std::uint32_t>& c) {
-      for (std::uint32_t id : c) {
-        if (seen_.size() <= id) seen_.resize(id + 1, 0);
-        if (seen_[id] == stamp_) continue;
-        seen_[id] = stamp_;
-        f(id);
-      }
-    });
+    forCells(b, [&](std::vector<std::uint32_t>& c) { visit(c, f); });
   }
 
  private:
@@ -76,6 +101,15 @@ class BoxGrid {
   }
   int row(double y) const {
     return std::clamp(static_cast<int>(std::floor((y - top_) / cell_)), 0, rows_ - 1);
+  }
+  template <typename F>
+  void visit(const std::vector<std::uint32_t>& cell, F& f) {
+    for (std::uint32_t id : cell) {
+      if (seen_.size() <= id) seen_.resize(id + 1, 0);
+      if (seen_[id] == stamp_) continue;
+      seen_[id] = stamp_;
+      f(id);
+    }
   }
   template <typename F>
   void forCells(const Box& b, F&& f) {
@@ -121,8 +155,12 @@ std::array<Candidate, 16> besideMark(const Box& m, double w, double h, double ga
 // (clockwise from the right, y growing downwards): the label's near end
 // there, left end to the right of the mark, right end to the left, middle
 // above and below.
-Candidate onRing(const MarkShape& m, double w, double h, double radius, double angle) {
-  const double c = std::cos(angle), s = std::sin(angle);
+struct Direction {
+  double cos, sin;
+};
+
+Candidate onRing(const MarkShape& m, double w, double h, double radius, const Direction& d) {
+  const double c = d.cos, s = d.sin;
   const double x = m.x + radius * c, y = m.y + radius * s;
   if (c > 0.38) return {{x, y - h / 2, x + w, y + h / 2}, Anchor::start};
   if (c < -0.38) return {{x - w, y - h / 2, x, y + h / 2}, Anchor::end};
@@ -131,8 +169,25 @@ Candidate onRing(const MarkShape& m, double w, double h, double radius, double a
 }
 
 constexpr int kNearRings = 12;
-constexpr int kRingPlaces = 32;
-constexpr double kPi = 3.14159265358979323846;
+
+// Thirty-two directions a sixteenth of a right angle apart, clockwise from
+// the right, from square roots alone (correctly rounded everywhere, so the
+// places are the same on every platform).
+std::vector<Direction> ringDirections() {
+  const double r2 = std::sqrt(2.0);
+  const double c1 = std::sqrt(2 + std::sqrt(2 + r2)) / 2, s1 = std::sqrt(2 - std::sqrt(2 + r2)) / 2;
+  const double c2 = std::sqrt(2 + r2) / 2, s2 = std::sqrt(2 - r2) / 2;
+  const double c3 = std::sqrt(2 + std::sqrt(2 - r2)) / 2, s3 = std::sqrt(2 - std::sqrt(2 - r2)) / 2;
+  const Direction quarter[8] = {{1, 0},   {c1, s1}, {c2, s2}, {c3, s3},
+                                {r2 / 2, r2 / 2}, {s3, c3}, {s2, c2}, {s1, c1}};
+  std::vector<Direction> all;
+  for (int turn = 0; turn < 4; ++turn)
+    for (Direction d : quarter) {
+      for (int t = 0; t < turn; ++t) d = {-d.sin, d.cos};
+      all.push_back(d);
+    }
+  return all;
+}
 
 class Placer {
  public:
@@ -141,14 +196,14 @@ class Placer {
       : marks_(marks), requests_(requests), bounds_(bounds), gap_(gap),
         markGrid_(bounds, 24), labelGrid_(bounds, 24), places_(requests.size()) {
     for (std::size_t i = 0; i < marks.size(); ++i) markGrid_.add(i, marks[i].box);
+    directions_ = ringDirections();
   }
 
   std::vector<LabelPlace> run() {
     std::vector<std::size_t> deferred;
     for (std::size_t i = 0; i < requests_.size(); ++i)
-      if (!placeBeside(i) && !placeOnRings(i, false)) deferred.push_back(i);
-    for (std::size_t i : deferred)
-      if (!placeOnRings(i, true)) placeLeastCovering(i);
+      if (!placeBeside(i) && !placeOnRings(i)) deferred.push_back(i);
+    for (std::size_t i : deferred) placeLeastCovering(i);
     return std::move(places_);
   }
 
@@ -200,15 +255,13 @@ class Placer {
   bool leaderTo(const Box& b, std::size_t own, bool overLabels, LabelPlace& p) {
     const MarkShape& m = marks_[own];
     const double x2 = std::clamp(m.x, b.left, b.right), y2 = std::clamp(m.y, b.top, b.bottom);
-    const double dx = x2 - m.x, dy = y2 - m.y, length = std::hypot(dx, dy);
+    const double dx = x2 - m.x, dy = y2 - m.y, length = std::sqrt(dx * dx + dy * dy);
     const double radius = std::max(m.box.right - m.box.left, m.box.bottom - m.box.top) / 2 + 1;
     if (length <= radius + 2) return false;
     const double x1 = m.x + dx / length * radius, y1 = m.y + dy / length * radius;
-    const Box span{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
     bool hit = false;
-    // Marks on the own mark's spot (holding the leader's start) do not count.
     if (!overLabels)
-      labelGrid_.near(span, [&](std::size_t j) {
+      labelGrid_.alongSegment(x1, y1, x2, y2, [&](std::size_t j) {
         hit = hit || crosses(x1, y1, x2, y2, places_[j].box);
       });
     if (hit) return false;
@@ -219,25 +272,36 @@ class Placer {
     return true;
   }
 
-  bool placeOnRings(std::size_t i, bool overLabels) {
+  // The first free place on the rings whose leader crosses no label; else
+  // the first free place whose leader passes under labels.
+  bool placeOnRings(std::size_t i) {
     const LabelRequest& r = requests_[i];
     const MarkShape& m = marks_[r.mark];
     const double near = std::max(m.box.right - m.box.left, m.box.bottom - m.box.top) / 2 + gap_;
-    // Rings a little less than a line apart near the mark, two lines apart
-    // beyond, as far out as the bounds reach.
+    // Rings a little less than a line apart near the mark, a fifth farther
+    // out each beyond, as far as the bounds reach.
     const double farthest = std::max(bounds_.right - bounds_.left, bounds_.bottom - bounds_.top);
-    for (int k = 1;; ++k) {
-      const double radius = near + (k <= kNearRings ? k : 2 * k - kNearRings) * 0.9 * r.height;
-      if (radius > farthest) break;
-      for (int a = 0; a < kRingPlaces; ++a) {
-        const Candidate c = onRing(m, r.width, r.height, radius, 2 * kPi * a / kRingPlaces);
-        if (coversSomething(c.box) || !leaderTo(c.box, r.mark, overLabels, places_[i])) continue;
-        take(i, c, true);
-        places_[i].leader = true;
-        return true;
+    std::optional<Candidate> under;
+    LabelPlace underLeader;
+    double radius = near;
+    for (int k = 1; radius <= farthest; ++k) {
+      radius = k <= kNearRings ? near + k * 0.9 * r.height : radius * 1.2;
+      for (const Direction& d : directions_) {
+        const Candidate c = onRing(m, r.width, r.height, radius, d);
+        if (coversSomething(c.box)) continue;
+        if (leaderTo(c.box, r.mark, false, places_[i])) {
+          take(i, c, true);
+          places_[i].leader = true;
+          return true;
+        }
+        if (!under && leaderTo(c.box, r.mark, true, underLeader)) under = c;
       }
     }
-    return false;
+    if (!under) return false;
+    places_[i] = underLeader;
+    take(i, *under, true);
+    places_[i].leader = true;
+    return true;
   }
 
   // Beside the mark where the label covers least; a label out of the
@@ -265,6 +329,7 @@ class Placer {
   Box bounds_;
   double gap_;
   BoxGrid markGrid_, labelGrid_;
+  std::vector<Direction> directions_;  // of the places on a ring
   std::vector<LabelPlace> places_;
 };
 
@@ -275,7 +340,7 @@ bool overlaps(const Box& a, const Box& b) { return overlapArea(a, b) > 0; }
 double distanceTo(const Box& b, double x, double y) {
   const double dx = std::max({b.left - x, x - b.right, 0.0});
   const double dy = std::max({b.top - y, y - b.bottom, 0.0});
-  return std::hypot(dx, dy);
+  return std::sqrt(dx * dx + dy * dy);
 }
 
 std::vector<LabelPlace> placeLabels(const std::vector<MarkShape>& marks,

@@ -51,9 +51,9 @@ struct LabelPlace {
 // label slid half its size along them), taking only a place where no other
 // mark's centre is nearer the label than its own. Failing those it tries
 // rings farther out, as far as the bounds reach, each place tied back by a
-// leader line that crosses no other label. The labels still without a
-// place then try the rings again, their leaders free to pass under other
-// labels. A label with none of these is still given
+// leader line that crosses no other label, or failing that the first free
+// place there whose leader passes under other labels. A label with none
+// of these is still given
 // the place beside its mark where it covers the least, after all others are
 // placed, and is marked not free. `marks` holds every mark on the map,
 // labelled or not.

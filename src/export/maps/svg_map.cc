@@ -463,7 +463,7 @@ void writeDensity(const std::vector<Mark>& marks, const Layout& l, std::string& 
     const std::string fill(kind ? style::kAttributeFill : style::kIndividualFill);
     const std::string cls = kind ? "density attribute" : "density individual";
     for (const auto& [bin, count] : bins[kind]) {
-      const double opacity = 0.15 + 0.6 * std::log1p(count) / std::log1p(most);
+      const double opacity = 0.15 + 0.6 * std::sqrt(static_cast<double>(count) / most);
       put(s, {"<rect class=\"", cls, "\" x=\"", px(f.left + bin.first * style::kDensityBin),
               "\" y=\"", px(f.top + bin.second * style::kDensityBin), "\" width=\"",
               px(style::kDensityBin), "\" height=\"", px(style::kDensityBin), "\" fill=\"", fill,
