@@ -23,7 +23,7 @@ std::string styleSheet() {
          "h1 { font-size: 1.5rem; }\n"
          "h2 { font-size: 1.2rem; margin-top: 2rem; }\n"
          "a { color: #005A8C; }\n"
-         "nav ul { columns: 3 14rem; padding-left: 1.2rem; }\n"
+         "nav ul { padding-left: 1.2rem; }\n"
          "table { border-collapse: collapse; font-size: 0.85rem; }\n"
          "th, td { padding: 0.15rem 0.5rem; text-align: right; border-bottom: 1px solid " +
          rule +
@@ -189,10 +189,13 @@ std::string contents(const std::vector<SvgMap>& all) {
       "<li><a href=\"#table\">The table</a></li>\n"
       "<li><a href=\"#eigenvalues\">Eigenvalues</a></li>\n"
       "<li><a href=\"#reading\">Reading the maps</a></li>\n";
-  for (const SvgMap& map : all) {
-    const std::string h = std::to_string(map.h), v = std::to_string(map.v);
-    s += "<li><a href=\"#map-" + h + "-" + v + "\">Map of factors " + h + " and " + v +
-         "</a></li>\n";
+  if (!all.empty()) {
+    s += "<li>Maps of factors:";
+    for (const SvgMap& map : all) {
+      const std::string id = std::to_string(map.h) + "-" + std::to_string(map.v);
+      s += " <a href=\"#map-" + id + "\">" + id + "</a>";
+    }
+    s += "</li>\n";
   }
   return s +
          "<li><a href=\"#individuals\">Individuals</a></li>\n"
