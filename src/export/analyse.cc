@@ -63,8 +63,7 @@ void profileStatistics(Point& p, const std::vector<double>& counts,
   }
   p.distance2 = d2;
   double quality = 0.0;
-  for (float f : p.coordinates) {
-    const double x = f;
+  for (double x : p.coordinates) {
     const double cos2 = d2 > 0.0 ? std::clamp(x * x / d2, 0.0, 1.0) : 0.0;
     p.cos2.push_back(cos2);
     quality += cos2;
@@ -80,8 +79,7 @@ void activeStatistics(Point& p, double mass, double totalInertia, const Results&
   std::vector<double> ctr;
   for (int f = 0; f < r.factors; ++f) {
     const double x = p.coordinates[static_cast<std::size_t>(f)];
-    ctr.push_back(100.0 * mass * x * x /
-                  static_cast<double>(r.eigenvalues[static_cast<std::size_t>(f)].value));
+    ctr.push_back(100.0 * mass * x * x / r.eigenvalues[static_cast<std::size_t>(f)].value);
   }
   p.contributions = std::move(ctr);
 }
@@ -173,14 +171,14 @@ class Analysis {
   // The engine's coordinates of a supplementary point: its proportions of
   // the active total, their sum, and the transition formula on the side's
   // basis.
-  std::vector<float> project(const Side& s, const TransitionBasis& basis, std::size_t k) const {
+  std::vector<double> project(const Side& s, const TransitionBasis& basis, std::size_t k) const {
     std::array<Real, kMaxInd> y{};
     for (std::size_t o = 0; o < s.others.size(); ++o)
       y[o] = proportionOf(count(s, k, s.others[o]), d_->TOTAL);
     const Real sum = sumOf(s.sumStmt, y.data(), 1, basis.n);
     std::array<Real, kMaxFac> c{};
     transitionCoordinates(stmt::kIndCoord, y.data(), 1, sum, basis, c.data(), 1);
-    std::vector<float> coordinates;
+    std::vector<double> coordinates;
     for (int f = 1; f <= basis.factors; ++f) coordinates.push_back(c[f - 1].value());
     return coordinates;
   }

@@ -17,12 +17,11 @@ inline companion::Point samplePoint(std::string label, std::vector<float> coordi
   p.label = std::move(label);
   p.supplementary = supplementary;
   const std::size_t k = coordinates.size();
-  p.coordinates = std::move(coordinates);
+  p.coordinates.assign(coordinates.begin(), coordinates.end());
   p.distance2 = 0;
-  for (float c : p.coordinates) p.distance2 += double(c) * c;
+  for (double c : p.coordinates) p.distance2 += c * c;
   p.distance2 *= 1.25;
-  for (float c : p.coordinates)
-    p.cos2.push_back(p.distance2 > 0 ? double(c) * c / p.distance2 : 0.0);
+  for (double c : p.coordinates) p.cos2.push_back(p.distance2 > 0 ? c * c / p.distance2 : 0.0);
   for (double c : p.cos2) p.quality += c;
   if (!supplementary) {
     p.mass = 0.05;
@@ -40,7 +39,7 @@ inline void setEigenvalues(companion::Results& r, std::vector<float> values) {
   for (std::size_t k = 0; k < values.size(); ++k) {
     float percent = 100 * values[k] / sum;
     cumulative += percent;
-    r.eigenvalues.push_back({static_cast<int>(k) + 1, values[k], percent, cumulative});
+    r.eigenvalues.push_back({static_cast<int>(k) + 1, values[k], percent, cumulative, {}});
   }
   r.total_inertia = sum;
 }

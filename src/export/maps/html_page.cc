@@ -84,7 +84,7 @@ std::string summary(const Results& r) {
          row("Individuals", countWithSupplementary(r.individuals, r.individual_points)) +
          row("Attributes", countWithSupplementary(r.attributes, r.attribute_points)) +
          row("Factors reported", std::to_string(r.factors)) +
-         row("Grand total", shortestText(r.total)) +
+         row("Grand total", engineText(r.total, r.engine)) +
          row("Total inertia", generalText(r.total_inertia, 6)) +
          row("Chi-square", generalText(r.chi_square, 6)) +
          row("Degrees of freedom", std::to_string(r.degrees_of_freedom)) + "</table>\n</section>\n";
@@ -97,8 +97,8 @@ std::string eigenvalues(const Results& r) {
       "<th scope=\"col\">Percent</th><th scope=\"col\">Cumulative</th>"
       "<th scope=\"col\">Share of the total inertia</th></tr>\n";
   for (const Eigenvalue& e : r.eigenvalues) {
-    const double share = std::clamp(static_cast<double>(e.percent), 0.0, 100.0);
-    s += "<tr><td>" + std::to_string(e.factor) + "</td><td>" + shortestText(e.value) + "</td><td>" +
+    const double share = std::clamp(e.percent, 0.0, 100.0);
+    s += "<tr><td>" + std::to_string(e.factor) + "</td><td>" + engineText(e.value, r.engine) + "</td><td>" +
          fixedText(e.percent, 1) + "</td><td>" + fixedText(e.cumulative_percent, 1) +
          "</td><td class=\"bar\"><span style=\"width: " + fixedText(share, 1) +
          "%\"></span></td></tr>\n";

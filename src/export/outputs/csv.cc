@@ -32,14 +32,14 @@ std::string eigenvalues(const Results& r) {
   for (const Eigenvalue& e : r.eigenvalues)
     s += Line()
              .field(std::to_string(e.factor))
-             .field(shortestText(e.value))
-             .field(shortestText(e.percent))
+             .field(engineText(e.value, r.engine))
+             .field(engineText(e.percent, r.engine))
              .number(e.cumulative_percent)
              .end();
   return s;
 }
 
-std::string points(const std::vector<Point>& points, int factors) {
+std::string points(const std::vector<Point>& points, int factors, Engine engine) {
   Line head;
   head.field("label").field("supplementary").field("mass").field("distance2").field("inertia");
   head.field("inertia_percent").field("quality");
@@ -53,7 +53,7 @@ std::string points(const std::vector<Point>& points, int factors) {
     l.field(p.label).field(p.supplementary ? "true" : "false").number(p.mass).number(p.distance2);
     l.number(p.inertia).number(p.inertia_percent).number(p.quality);
     for (std::size_t f = 0; f < static_cast<std::size_t>(factors); ++f) {
-      l.field(shortestText(p.coordinates[f]));
+      l.field(engineText(p.coordinates[f], engine));
       l.number(p.contributions ? std::optional<double>((*p.contributions)[f]) : std::nullopt);
       l.number(p.cos2[f]);
     }
@@ -79,8 +79,8 @@ void appendCsvField(std::string& line, std::string_view field) {
 
 std::vector<CsvFile> csvFiles(const Results& r) {
   return {{std::string(kCsvFileNames[0]), eigenvalues(r)},
-          {std::string(kCsvFileNames[1]), points(r.individual_points, r.factors)},
-          {std::string(kCsvFileNames[2]), points(r.attribute_points, r.factors)}};
+          {std::string(kCsvFileNames[1]), points(r.individual_points, r.factors, r.engine)},
+          {std::string(kCsvFileNames[2]), points(r.attribute_points, r.factors, r.engine)}};
 }
 
 }  // namespace quelmaro::companion

@@ -9,9 +9,9 @@
 namespace quelmaro::companion {
 namespace {
 
-Json floats(const std::vector<float>& v) {
+Json engineValues(const std::vector<double>& v, Engine engine) {
   Json a = Json::array();
-  for (float x : v) a.push_back(decimalValue(x));
+  for (double x : v) a.push_back(engineValue(x, engine));
   return a;
 }
 
@@ -26,7 +26,7 @@ Json orNull(const std::optional<T>& v) {
   return v ? Json(*v) : Json(nullptr);
 }
 
-Json pointOf(const Point& p) {
+Json pointOf(const Point& p, Engine engine) {
   Json j;
   j["label"] = p.label;
   j["supplementary"] = p.supplementary;
@@ -35,15 +35,15 @@ Json pointOf(const Point& p) {
   j["inertia"] = orNull(p.inertia);
   j["inertia_percent"] = orNull(p.inertia_percent);
   j["quality"] = p.quality;
-  j["coordinates"] = floats(p.coordinates);
+  j["coordinates"] = engineValues(p.coordinates, engine);
   j["contributions"] = p.contributions ? doubles(*p.contributions) : Json(nullptr);
   j["cos2"] = doubles(p.cos2);
   return j;
 }
 
-Json pointsOf(const std::vector<Point>& points) {
+Json pointsOf(const std::vector<Point>& points, Engine engine) {
   Json a = Json::array();
-  for (const Point& p : points) a.push_back(pointOf(p));
+  for (const Point& p : points) a.push_back(pointOf(p, engine));
   return a;
 }
 
@@ -118,7 +118,7 @@ Json jsonOf(const Results& r) {
   j["individuals"] = r.individuals;
   j["attributes"] = r.attributes;
   j["factors"] = r.factors;
-  j["total"] = decimalValue(r.total);
+  j["total"] = engineValue(r.total, r.engine);
   j["total_inertia"] = r.total_inertia;
   j["chi_square"] = r.chi_square;
   j["degrees_of_freedom"] = r.degrees_of_freedom;
@@ -126,14 +126,14 @@ Json jsonOf(const Results& r) {
   for (const Eigenvalue& v : r.eigenvalues) {
     Json x;
     x["factor"] = v.factor;
-    x["value"] = decimalValue(v.value);
-    x["percent"] = decimalValue(v.percent);
+    x["value"] = engineValue(v.value, r.engine);
+    x["percent"] = engineValue(v.percent, r.engine);
     x["cumulative_percent"] = v.cumulative_percent;
     e.push_back(std::move(x));
   }
   j["eigenvalues"] = std::move(e);
-  j["individual_points"] = pointsOf(r.individual_points);
-  j["attribute_points"] = pointsOf(r.attribute_points);
+  j["individual_points"] = pointsOf(r.individual_points, r.engine);
+  j["attribute_points"] = pointsOf(r.attribute_points, r.engine);
   return j;
 }
 

@@ -1,7 +1,8 @@
 // The results as a JSON document. The document is an nlohmann ordered_json
-// value with the keys in their documented order; every engine float is held
-// as the double its shortest digits read as (decimalValue), every derived
-// statistic as its double. The text puts one key of the document, and one
+// value with the keys in their documented order; every float of the exact
+// engine is held as the double its shortest digits read as (engineValue),
+// every derived statistic and every figure of the double engine as its
+// double. The text puts one key of the document, and one
 // eigenvalue or point, on a line; numbers are written with the shortest
 // digits that read back as the held double (std::to_chars), which for an
 // engine float are its own shortest float digits. nlohmann writes every

@@ -42,4 +42,12 @@ double decimalValue(float v) {
   return d;
 }
 
+std::string engineText(double v, Engine engine) {
+  return engine == Engine::Exact ? shortestText(static_cast<float>(v)) : shortestText(v);
+}
+
+double engineValue(double v, Engine engine) {
+  return engine == Engine::Exact ? decimalValue(static_cast<float>(v)) : v;
+}
+
 }  // namespace quelmaro::companion

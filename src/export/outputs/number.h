@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "export/results/results.h"
+
 namespace quelmaro::companion {
 
 std::string shortestText(float v);
@@ -16,6 +18,14 @@ std::string shortestText(double v);
 // double digits it gives back the float's own shortest digits, and a
 // double parser reading them gets this value again.
 double decimalValue(float v);
+
+// A figure of the engine (an eigenvalue, a percent, a coordinate, the
+// total) as the outputs write it: the exact engine's floats with their
+// shortest float digits, the double engine's with their shortest double
+// digits; and as the JSON model holds it (decimalValue of the float, or the
+// double itself).
+std::string engineText(double v, Engine engine);
+double engineValue(double v, Engine engine);
 
 // `value` with exactly `decimals` digits after the point; a value that
 // rounds to zero is written without a minus sign.

@@ -114,7 +114,7 @@ TEST(SvgMap, DegenerateRangesStillGiveAScaledMap) {
   Results tiny = smallResults();  // coordinates of rounding size
   for (auto* points : {&tiny.individual_points, &tiny.attribute_points})
     for (Point& p : *points)
-      for (float& c : p.coordinates) c *= 1e-6f;
+      for (double& c : p.coordinates) c = static_cast<float>(c) * 1e-6f;
   checkMap(tiny, 1, 2, svgMap(tiny, 1, 2).svg);
 }
 

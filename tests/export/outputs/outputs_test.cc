@@ -96,8 +96,9 @@ TEST(Csv, ThreeTablesWithTheJsonsNumbers) {
   EXPECT_EQ(files[2].name, "attributes.csv");
   const Eigenvalue& e = r.eigenvalues[0];
   EXPECT_EQ(files[0].bytes.substr(0, files[0].bytes.find("\r\n", 40) + 2),
-            "factor,value,percent,cumulative_percent\r\n1," + shortestText(e.value) + "," +
-                shortestText(e.percent) + "," + shortestText(e.cumulative_percent) + "\r\n");
+            "factor,value,percent,cumulative_percent\r\n1," +
+                shortestText(static_cast<float>(e.value)) + "," +
+                shortestText(static_cast<float>(e.percent)) + "," + shortestText(e.cumulative_percent) + "\r\n");
   const std::string& ind = files[1].bytes;
   EXPECT_EQ(ind.substr(0, ind.find("\r\n") + 2),
             "label,supplementary,mass,distance2,inertia,inertia_percent,quality,"
@@ -106,8 +107,9 @@ TEST(Csv, ThreeTablesWithTheJsonsNumbers) {
   const Point& ad = r.individual_points[3];
   EXPECT_NE(
       ind.find("\r\nAD,true,," + shortestText(ad.distance2) + ",,," + shortestText(ad.quality) +
-               "," + shortestText(ad.coordinates[0]) + ",," + shortestText(ad.cos2[0]) + "," +
-               shortestText(ad.coordinates[1]) + ",," + shortestText(ad.cos2[1]) + "\r\n"),
+               "," + shortestText(static_cast<float>(ad.coordinates[0])) + ",," +
+               shortestText(ad.cos2[0]) + "," + shortestText(static_cast<float>(ad.coordinates[1])) +
+               ",," + shortestText(ad.cos2[1]) + "\r\n"),
       std::string::npos)
       << ind;
   EXPECT_EQ(std::count(ind.begin(), ind.end(), '\n'), 5);

@@ -1,0 +1,366 @@
+#include "ca/engine.h"
+
+#include <Eigen/Eigenvalues>
+#include <Spectra/SymEigsSolver.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
+#include "ca/parallel.h"
+#include "ca/sums.h"
+
+namespace quelmaro::ca {
+namespace {
+
+// Nonzeros a block of rows holds, about: small enough that a table of 10^7
+// nonzeros has some 150 blocks to share out, large enough that a block's
+// start costs nothing.
+constexpr std::uint64_t kBlockNonzeros = 1 << 16;
+
+double dot(const double* x, const double* y, std::size_t n) {
+  double s = 0.0;
+  for (std::size_t k = 0; k < n; ++k) s += x[k] * y[k];
+  return s;
+}
+
+double norm(const std::vector<double>& x) { return std::sqrt(dot(x.data(), x.data(), x.size())); }
+
+// The compensated sum of each row's values, block by block.
+std::vector<double> rowSums(const SparseTable& t, const std::vector<std::size_t>& blocks,
+                            int threads) {
+  std::vector<double> sums(t.rows());
+  forEachBlock(blocks.size() - 1, threads, [&](std::size_t b) {
+    for (std::size_t r = blocks[b]; r < blocks[b + 1]; ++r) {
+      CompensatedSum s;
+      for (std::uint64_t k = t.row_start[r]; k < t.row_start[r + 1]; ++k) s.add(t.value[k]);
+      sums[r] = s.value();
+    }
+  });
+  return sums;
+}
+
+// Replaces each value n_ij by n_ij / sqrt(R_i C_j), from the row sums R and
+// the column sums C of the table's own rows and columns.
+void scale(SparseTable& t, const std::vector<std::size_t>& blocks, const std::vector<double>& R,
+           const std::vector<double>& C, int threads) {
+  forEachBlock(blocks.size() - 1, threads, [&](std::size_t b) {
+    for (std::size_t r = blocks[b]; r < blocks[b + 1]; ++r)
+      for (std::uint64_t k = t.row_start[r]; k < t.row_start[r + 1]; ++k)
+        t.value[k] /= std::sqrt(R[r] * C[t.column[k]]);
+  });
+}
+
+// Each row's squared chi-square distance to the centroid from its scaled
+// nonzeros a: the sum of a^2 / mass, minus 1.
+std::vector<double> distances2(const SparseTable& a, const std::vector<std::size_t>& blocks,
+                               const std::vector<double>& mass, int threads) {
+  std::vector<double> d2(a.rows());
+  forEachBlock(blocks.size() - 1, threads, [&](std::size_t b) {
+    for (std::size_t r = blocks[b]; r < blocks[b + 1]; ++r) {
+      CompensatedSum s(-1.0);
+      for (std::uint64_t k = a.row_start[r]; k < a.row_start[r + 1]; ++k)
+        s.add(a.value[k] * a.value[k] / mass[r]);
+      d2[r] = std::max(s.value(), 0.0);
+    }
+  });
+  return d2;
+}
+
+// The scaled table A in both orientations, seen so that the Gram matrix is
+// the columns' (n x n, n <= m): `a` is m x n and `at` its transpose.
+struct Operator {
+  const SparseTable& a;
+  const SparseTable& at;
+  std::vector<std::size_t> aBlocks, atBlocks;
+  std::vector<double> sqrtRow, sqrtColumn;  // of a's rows (m) and columns (n)
+  int threads;
+  mutable std::size_t products = 0;
+
+  std::size_t m() const { return a.rows(); }
+  std::size_t n() const { return at.rows(); }
+
+  // y = B x - s (s'^T x) for B = a or at, with s, s' the square roots of
+  // the masses of B's rows and columns.
+  static void centred(const SparseTable& t, const std::vector<std::size_t>& blocks,
+                      const std::vector<double>& sRow, const std::vector<double>& sColumn,
+                      int threads, const double* x, double* y) {
+    const double d = dot(sColumn.data(), x, sColumn.size());
+    forEachBlock(blocks.size() - 1, threads, [&](std::size_t b) {
+      for (std::size_t r = blocks[b]; r < blocks[b + 1]; ++r) {
+        double s = 0.0;
+        for (std::uint64_t k = t.row_start[r]; k < t.row_start[r + 1]; ++k)
+          s += t.value[k] * x[t.column[k]];
+        y[r] = s - sRow[r] * d;
+      }
+    });
+  }
+  void times(const double* x, double* y) const {  // y = S x
+    centred(a, aBlocks, sqrtRow, sqrtColumn, threads, x, y);
+    ++products;
+  }
+  void transposeTimes(const double* y, double* x) const {  // x = S^T y
+    centred(at, atBlocks, sqrtColumn, sqrtRow, threads, y, x);
+    ++products;
+  }
+};
+
+// The Gram operator S^T S for Spectra.
+class GramOperator {
+ public:
+  using Scalar = double;
+  GramOperator(const Operator& op, const Settings& settings)
+      : op_(op), settings_(settings), t_(op.m()) {}
+  Eigen::Index rows() const { return static_cast<Eigen::Index>(op_.n()); }
+  Eigen::Index cols() const { return rows(); }
+  void perform_op(const double* x, double* y) const {
+    op_.times(x, t_.data());
+    op_.transposeTimes(t_.data(), y);
+    if (settings_.progress && op_.products % 20 == 0)
+      settings_.progress("solving: " + std::to_string(op_.products) + " products");
+  }
+
+ private:
+  const Operator& op_;
+  const Settings& settings_;
+  mutable std::vector<double> t_;
+};
+
+// The columns' Gram matrix S^T S = A^T A - sqrt(c) sqrt(c)^T, the first
+// from the nonzeros of each row. Each block of output rows j is one
+// thread's, summed over the table's rows in order.
+Eigen::MatrixXd gramMatrix(const Operator& op) {
+  const std::size_t n = op.n();
+  const SparseTable& a = op.a;
+  Eigen::MatrixXd g = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(n),
+                                            static_cast<Eigen::Index>(n));
+  double* G = g.data();  // entry (j, k), k >= j, at G[j * n + k]: the lower triangle of g
+  const std::size_t width = std::max<std::size_t>(1, (n + 63) / 64);
+  const std::size_t blocks = (n + width - 1) / width;
+  forEachBlock(blocks, op.threads, [&](std::size_t b) {
+    const std::uint32_t j0 = static_cast<std::uint32_t>(b * width);
+    const std::uint32_t j1 = static_cast<std::uint32_t>(std::min(n, (b + 1) * width));
+    for (std::size_t r = 0; r < a.rows(); ++r) {
+      const std::uint32_t* cols = a.column.data();
+      const double* vals = a.value.data();
+      const std::uint64_t end = a.row_start[r + 1];
+      std::uint64_t p = static_cast<std::uint64_t>(
+          std::lower_bound(cols + a.row_start[r], cols + end, j0) - cols);
+      for (; p < end && cols[p] < j1; ++p) {
+        const double x = vals[p];
+        double* row = G + static_cast<std::size_t>(cols[p]) * n;
+        for (std::uint64_t q = p; q < end; ++q) row[cols[q]] += x * vals[q];
+      }
+    }
+    for (std::size_t j = j0; j < j1; ++j)
+      for (std::size_t k = j; k < n; ++k) G[j * n + k] -= op.sqrtColumn[j] * op.sqrtColumn[k];
+  });
+  return g;
+}
+
+// The factors' unit vectors on the Gram side, factor by factor, and the
+// non-trivial eigenvalues found (all of them for the dense method).
+struct GramFactors {
+  std::vector<std::vector<double>> vectors;
+  std::vector<double> eigenvalues;
+};
+
+GramFactors denseFactors(const Operator& op, int factors) {
+  const Eigen::MatrixXd g = gramMatrix(op);
+  const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> es(g);
+  if (es.info() != Eigen::Success) throw EngineError("the dense eigen-decomposition failed");
+  const Eigen::Index n = g.rows();
+  // The trivial direction sqrt(c), eigenvalue 0 of S^T S: the vector
+  // closest to it.
+  const Eigen::Map<const Eigen::VectorXd> q(op.sqrtColumn.data(), n);
+  Eigen::Index trivial = 0;
+  double best = -1.0;
+  for (Eigen::Index k = 0; k < n; ++k) {
+    const double c = std::fabs(es.eigenvectors().col(k).dot(q));
+    if (c > best) {
+      best = c;
+      trivial = k;
+    }
+  }
+  GramFactors f;
+  for (Eigen::Index k = n - 1; k >= 0; --k) {  // decreasing
+    if (k == trivial) continue;
+    f.eigenvalues.push_back(std::max(es.eigenvalues()[k], 0.0));
+    if (static_cast<int>(f.vectors.size()) < factors) {
+      const auto v = es.eigenvectors().col(k);
+      f.vectors.emplace_back(v.data(), v.data() + n);
+    }
+  }
+  return f;
+}
+
+// A fixed starting vector, orthogonal to the trivial direction: a
+// splitmix64 sequence from a fixed seed, centred.
+std::vector<double> startVector(const std::vector<double>& q) {
+  std::vector<double> x(q.size());
+  std::uint64_t state = 0x2545F4914F6CDD1DULL;
+  for (double& v : x) {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    z ^= z >> 31;
+    v = static_cast<double>(z >> 11) * 0x1.0p-53 - 0.5;
+  }
+  const double d = dot(q.data(), x.data(), x.size());
+  for (std::size_t k = 0; k < x.size(); ++k) x[k] -= d * q[k];
+  return x;
+}
+
+GramFactors lanczosFactors(const Operator& op, int factors, const Settings& settings) {
+  const auto n = static_cast<Eigen::Index>(op.n());
+  GramOperator gram(op, settings);
+  const Eigen::Index ncv = std::min<Eigen::Index>(n, std::max(2 * factors + 1, factors + 20));
+  Spectra::SymEigsSolver<GramOperator> eigs(gram, factors, ncv);
+  const std::vector<double> start = startVector(op.sqrtColumn);
+  eigs.init(start.data());
+  eigs.compute(Spectra::SortRule::LargestAlge, 100000, 1e-13, Spectra::SortRule::LargestAlge);
+  if (eigs.info() != Spectra::CompInfo::Successful)
+    throw EngineError("the Lanczos iterations did not converge");
+  GramFactors f;
+  const Eigen::VectorXd values = eigs.eigenvalues();
+  const Eigen::MatrixXd vectors = eigs.eigenvectors();
+  for (Eigen::Index k = 0; k < values.size(); ++k) {
+    f.eigenvalues.push_back(std::max(values[k], 0.0));
+    f.vectors.emplace_back(vectors.col(k).data(), vectors.col(k).data() + n);
+  }
+  return f;
+}
+
+}  // namespace
+
+Solution solve(SparseTable table, const Settings& settings) {
+  const std::size_t I = table.rows(), J = table.columns();
+  if (I < 2 || J < 2) throw EngineError("the table needs at least 2 rows and 2 columns");
+  const int threads = std::max(settings.threads, 1);
+  Solution s;
+  if (settings.progress) settings.progress("preparing the table");
+
+  // Margins, from the raw counts in both orientations.
+  SparseTable columns = transposed(table);
+  const std::vector<std::size_t> rowBlocksOf = rowBlocks(table.row_start, kBlockNonzeros);
+  const std::vector<std::size_t> columnBlocksOf = rowBlocks(columns.row_start, kBlockNonzeros);
+  const std::vector<double> R = rowSums(table, rowBlocksOf, threads);
+  const std::vector<double> C = rowSums(columns, columnBlocksOf, threads);
+  for (std::size_t i = 0; i < I; ++i)
+    if (!(R[i] > 0.0)) throw EngineError("row " + table.row_labels[i] + " has no counts");
+  for (std::size_t j = 0; j < J; ++j)
+    if (!(C[j] > 0.0)) throw EngineError("column " + table.column_labels[j] + " has no counts");
+  CompensatedSum total;
+  for (double x : R) total.add(x);
+  s.total = total.value();
+  s.row_mass.resize(I);
+  s.column_mass.resize(J);
+  for (std::size_t i = 0; i < I; ++i) s.row_mass[i] = R[i] / s.total;
+  for (std::size_t j = 0; j < J; ++j) s.column_mass[j] = C[j] / s.total;
+
+  scale(table, rowBlocksOf, R, C, threads);
+  scale(columns, columnBlocksOf, C, R, threads);
+  s.row_distance2 = distances2(table, rowBlocksOf, s.row_mass, threads);
+  s.column_distance2 = distances2(columns, columnBlocksOf, s.column_mass, threads);
+  CompensatedSum inertia;
+  for (std::size_t i = 0; i < I; ++i) inertia.add(s.row_mass[i] * s.row_distance2[i]);
+  s.total_inertia = inertia.value();
+
+  // The Gram matrix on the smaller side.
+  const bool tall = I >= J;
+  const std::size_t n = tall ? J : I;
+  Operator op{tall ? table : columns, tall ? columns : table,
+              tall ? rowBlocksOf : columnBlocksOf, tall ? columnBlocksOf : rowBlocksOf,
+              {}, {}, threads};
+  for (double m : tall ? s.row_mass : s.column_mass) op.sqrtRow.push_back(std::sqrt(m));
+  for (double m : tall ? s.column_mass : s.row_mass) op.sqrtColumn.push_back(std::sqrt(m));
+
+  const int factors = std::clamp(settings.factors, 0, static_cast<int>(n) - 1);
+  s.method = settings.method != Method::Automatic ? settings.method
+             : n <= kDenseSide                    ? Method::Dense
+                                                  : Method::Lanczos;
+  if (s.method == Method::Lanczos && factors == 0) s.method = Method::Dense;
+  if (settings.progress) settings.progress("solving");
+  const GramFactors g =
+      s.method == Method::Dense ? denseFactors(op, factors) : lanczosFactors(op, factors, settings);
+  s.complete = s.method == Method::Dense;
+  s.eigenvalues = g.eigenvalues;
+  s.factors = static_cast<int>(g.vectors.size());
+
+  // Each factor refined on the operator: sigma = |S v|, u = S v / sigma.
+  const std::size_t m = op.m();
+  std::vector<double> tallCoords(m * static_cast<std::size_t>(s.factors));
+  std::vector<double> gramCoords(n * static_cast<std::size_t>(s.factors));
+  std::vector<double> t(m), w(n);
+  for (int k = 0; k < s.factors; ++k) {
+    const std::vector<double>& v = g.vectors[static_cast<std::size_t>(k)];
+    op.times(v.data(), t.data());
+    const double sigma = norm(t);
+    const auto K = static_cast<std::size_t>(k);
+    if (sigma > 0.0) {
+      std::vector<double> u(m);
+      for (std::size_t i = 0; i < m; ++i) u[i] = t[i] / sigma;
+      op.transposeTimes(u.data(), w.data());
+      for (std::size_t j = 0; j < n; ++j) w[j] -= sigma * v[j];
+    } else {
+      std::fill(w.begin(), w.end(), 0.0);
+    }
+    s.eigenvalues[K] = sigma * sigma;
+    s.residuals.push_back(norm(w));
+    for (std::size_t i = 0; i < m; ++i) tallCoords[K * m + i] = t[i] / op.sqrtRow[i];
+    for (std::size_t j = 0; j < n; ++j) gramCoords[K * n + j] = sigma * v[j] / op.sqrtColumn[j];
+  }
+  s.products = op.products;
+  s.row_coordinates = std::move(tall ? tallCoords : gramCoords);
+  s.column_coordinates = std::move(tall ? gramCoords : tallCoords);
+
+  // Signs: each factor's largest column coordinate (the first of equals)
+  // positive.
+  for (int k = 0; k < s.factors; ++k) {
+    const auto K = static_cast<std::size_t>(k);
+    double* col = s.column_coordinates.data() + K * J;
+    const std::size_t at = static_cast<std::size_t>(
+        std::max_element(col, col + J,
+                         [](double x, double y) { return std::fabs(x) < std::fabs(y); }) -
+        col);
+    if (col[at] < 0.0) {
+      for (std::size_t j = 0; j < J; ++j) col[j] = -col[j];
+      double* row = s.row_coordinates.data() + K * I;
+      for (std::size_t i = 0; i < I; ++i) row[i] = -row[i];
+    }
+  }
+  return s;
+}
+
+Projection project(const SparseTable& profiles, const std::vector<double>& other,
+                   const std::vector<double>& otherMass, const std::vector<double>& eigenvalues,
+                   int factors) {
+  const std::size_t points = profiles.rows(), others = otherMass.size();
+  Projection p;
+  p.coordinates.assign(points * static_cast<std::size_t>(factors), 0.0);
+  p.distance2.assign(points, 0.0);
+  for (std::size_t r = 0; r < points; ++r) {
+    const std::uint64_t begin = profiles.row_start[r], end = profiles.row_start[r + 1];
+    CompensatedSum total;
+    for (std::uint64_t k = begin; k < end; ++k) total.add(profiles.value[k]);
+    const double sum = total.value();
+    if (!(sum > 0.0)) continue;
+    CompensatedSum d2(-1.0);
+    for (std::uint64_t k = begin; k < end; ++k) {
+      const double y = profiles.value[k] / sum;
+      d2.add(y * y / otherMass[profiles.column[k]]);
+    }
+    p.distance2[r] = std::max(d2.value(), 0.0);
+    for (int f = 0; f < factors; ++f) {
+      const auto F = static_cast<std::size_t>(f);
+      double x = 0.0;
+      for (std::uint64_t k = begin; k < end; ++k)
+        x += profiles.value[k] / sum * other[F * others + profiles.column[k]];
+      p.coordinates[F * points + r] = x / std::sqrt(eigenvalues[F]);
+    }
+  }
+  return p;
+}
+
+}  // namespace quelmaro::ca

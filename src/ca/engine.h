@@ -1,0 +1,87 @@
+// The double-precision correspondence analysis of a table of any size.
+//
+// With P the table over its grand total, r and c its row and column masses
+// and S = D_r^-1/2 (P - r c^T) D_c^-1/2 the standardized residuals, the
+// non-trivial eigenvalues are the squared singular values of S. S is never
+// formed: with A = D_r^-1/2 P D_c^-1/2 (the table's nonzeros, scaled),
+// S x = A x - sqrt(r) (sqrt(c)^T x) and S^T y = A^T y - sqrt(c) (sqrt(r)^T y),
+// so the trivial factor is removed exactly by the centring. The smaller
+// side's Gram matrix (S^T S or S S^T) is decomposed densely when that side
+// is small (every eigenvalue then comes out), and by Lanczos iterations
+// (Spectra) on the Gram operator otherwise. Each factor is then refined on
+// the operator itself: sigma = |S v|, u = S v / sigma, and its residual
+// |S^T u - sigma v| reported.
+//
+// The totals, masses and squared distances come from the nonzeros with
+// compensated sums. Products run on fixed row blocks with every output
+// written by one block and sums taken in a fixed order, and the Lanczos
+// iterations start from a fixed vector: the same table gives the same bits
+// on any number of threads.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ca/sparse_table.h"
+
+namespace quelmaro::ca {
+
+enum class Method { Automatic, Dense, Lanczos };
+
+// The smaller side up to which the Gram matrix is decomposed densely (and
+// every eigenvalue listed) when the method is automatic.
+inline constexpr std::size_t kDenseSide = 1000;
+
+struct Settings {
+  int factors = 5;   // factors wanted, lowered to min(rows, columns) - 1
+  int threads = 1;   // threads for the products
+  Method method = Method::Automatic;
+  // Told what the engine is doing ("solving: 120 products"), when set.
+  std::function<void(const std::string&)> progress;
+};
+
+// A table the engine cannot analyse (an empty row or column, fewer than 2
+// rows or columns).
+struct EngineError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Solution {
+  Method method = Method::Dense;  // the one used
+  double total = 0.0;             // the grand total
+  double total_inertia = 0.0;
+  std::vector<double> row_mass, column_mass;
+  std::vector<double> row_distance2, column_distance2;
+  // Non-trivial eigenvalues in decreasing order: all of them when complete,
+  // else those of the computed factors.
+  std::vector<double> eigenvalues;
+  bool complete = false;
+  int factors = 0;                 // factors computed, with their vectors
+  std::vector<double> residuals;   // one per factor
+  // Principal coordinates, factor by factor: row i on factor k at
+  // [k * rows + i], column j at [k * columns + j]. The column with the
+  // largest coordinate in absolute value on a factor has it positive.
+  std::vector<double> row_coordinates, column_coordinates;
+  std::size_t products = 0;        // products with S and S^T taken
+};
+
+// Analyses the table; its values are scaled in place, so it is taken by
+// value (move a large one in).
+Solution solve(SparseTable table, const Settings& settings);
+
+// The coordinates and squared distances of supplementary profiles by the
+// transition formula: `profiles` holds one point a row over the active
+// points of the other side (its columns), `other` those points' principal
+// coordinates (factor by factor) and `otherMass` their masses.
+struct Projection {
+  std::vector<double> coordinates;  // point p on factor k at [k * points + p]
+  std::vector<double> distance2;
+};
+Projection project(const SparseTable& profiles, const std::vector<double>& other,
+                   const std::vector<double>& otherMass, const std::vector<double>& eigenvalues,
+                   int factors);
+
+}  // namespace quelmaro::ca

@@ -1,0 +1,65 @@
+// A table of non-negative values held sparse, in compressed rows: each
+// row's nonzeros (column, value) side by side, in column order, with the
+// row and column labels. Zeros cost nothing, so a document-term table of
+// 10^5 x 10^5 with 10^7 counts takes some 120 MB. The builders take rows in
+// order (a CSV table) or entries in any order (a Matrix Market file, a long
+// table), sum repeated cells and drop zeros.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quelmaro::ca {
+
+struct SparseTable {
+  std::vector<std::string> row_labels;
+  std::vector<std::string> column_labels;
+  std::vector<std::uint64_t> row_start{0};  // rows() + 1 offsets into column and value
+  std::vector<std::uint32_t> column;        // per nonzero, increasing within a row
+  std::vector<double> value;                // per nonzero, positive
+
+  std::size_t rows() const { return row_start.size() - 1; }
+  std::size_t columns() const { return column_labels.size(); }
+  std::size_t nonzeros() const { return value.size(); }
+  // The bytes its compressed rows take (labels aside).
+  std::size_t compressedBytes() const;
+};
+
+using Entry = std::pair<std::uint32_t, double>;  // column, value
+
+// Appends a row from its entries in any column order; repeated columns are
+// summed and zeros left out. entries is used as scratch space.
+void appendRow(SparseTable& table, std::string label, std::vector<Entry>& entries);
+
+// Collects (row, column, value) entries in any order. While the rows come
+// in order (as SciPy writes a CSR matrix, or a sorted GROUP BY) they go
+// straight into compressed rows; otherwise each entry's row is kept too and
+// the rows are formed once at the end.
+class EntryCollector {
+ public:
+  void add(std::uint32_t row, std::uint32_t column, double value);
+  std::size_t entries() const { return value_.size(); }
+  // The table of rows x columns (every index below them), repeated cells
+  // summed, zeros left out; the labels are the caller's to set.
+  SparseTable build(std::size_t rows, std::size_t columns);
+
+ private:
+  bool sorted_ = true;
+  std::uint32_t lastRow_ = 0;
+  std::vector<std::uint64_t> rowStart_{0};  // while sorted: where each row's entries begin
+  std::vector<std::uint32_t> row_;          // once unsorted: every entry's row
+  std::vector<std::uint32_t> column_;
+  std::vector<double> value_;
+};
+
+// The table with rows and columns exchanged (labels too).
+SparseTable transposed(const SparseTable& table);
+
+// The rows (keepRows) and columns (keepColumns) flagged true, in order.
+SparseTable selected(const SparseTable& table, const std::vector<bool>& keepRows,
+                     const std::vector<bool>& keepColumns);
+
+}  // namespace quelmaro::ca

@@ -1,0 +1,180 @@
+// The engine against the dense SVD of S formed entry by entry, against
+// published figures, and against itself: the Lanczos path against the
+// dense one, one thread against eight.
+#include "ca/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "ca/tables.h"
+
+namespace quelmaro::ca {
+namespace {
+
+using testing::Dense;
+
+// The smoking habits of a company's staff (Greenacre, Theory and
+// Applications of Correspondence Analysis, 1984): senior and junior
+// managers, senior and junior employees, secretaries by none, light,
+// medium, heavy.
+const Dense kSmoking = {{4, 2, 3, 2}, {4, 3, 7, 4}, {25, 10, 12, 4}, {18, 24, 33, 13}, {10, 6, 7, 2}};
+
+// Coordinates agree up to each factor's sign, which is fixed by the
+// largest column coordinate.
+void expectSameFactors(const Solution& s, const testing::Reference& ref, std::size_t I,
+                       std::size_t J, int factors, double tolerance) {
+  for (int k = 0; k < factors; ++k) {
+    const auto K = static_cast<std::size_t>(k);
+    double sign = 0.0;
+    for (std::size_t j = 0; j < J; ++j)
+      if (std::fabs(ref.g(j, k)) > std::fabs(sign)) sign = ref.g(j, k);
+    sign = sign < 0 ? -1.0 : 1.0;
+    const double scale = std::sqrt(ref.sigma[k] * ref.sigma[k]) + 1.0;
+    for (std::size_t i = 0; i < I; ++i)
+      ASSERT_NEAR(s.row_coordinates[K * I + i], sign * ref.f(i, k), tolerance * scale)
+          << "row " << i << " factor " << k + 1;
+    for (std::size_t j = 0; j < J; ++j)
+      ASSERT_NEAR(s.column_coordinates[K * J + j], sign * ref.g(j, k), tolerance * scale)
+          << "column " << j << " factor " << k + 1;
+  }
+}
+
+TEST(Engine, SmokingTableAsPublished) {
+  Settings settings;
+  settings.factors = 3;
+  const Solution s = solve(testing::sparseOf(kSmoking), settings);
+  // The principal inertias and total as published (five decimals).
+  ASSERT_EQ(s.eigenvalues.size(), 3u);
+  EXPECT_NEAR(s.eigenvalues[0], 0.07476, 5e-6);
+  EXPECT_NEAR(s.eigenvalues[1], 0.01002, 5e-6);
+  EXPECT_NEAR(s.eigenvalues[2], 0.00041, 5e-6);
+  EXPECT_NEAR(s.total_inertia, 0.08519, 5e-6);
+  EXPECT_TRUE(s.complete);
+  EXPECT_EQ(s.total, 193.0);
+  // All factors: the eigenvalues sum to the total inertia, and each
+  // point's squared coordinates to its squared distance.
+  EXPECT_NEAR(s.eigenvalues[0] + s.eigenvalues[1] + s.eigenvalues[2], s.total_inertia, 1e-15);
+  for (std::size_t i = 0; i < 5; ++i) {
+    double sum = 0.0;
+    for (std::size_t k = 0; k < 3; ++k) sum += std::pow(s.row_coordinates[k * 5 + i], 2);
+    EXPECT_NEAR(sum, s.row_distance2[i], 1e-15);
+  }
+}
+
+// Small and medium tables of several shapes, tall and wide: eigenvalues
+// to 1e-10 relative, coordinates to 1e-8, contributions summing to 100.
+TEST(Engine, AgreesWithTheDenseSvdOfTheResiduals) {
+  struct Case {
+    unsigned seed;
+    std::size_t rows, columns;
+    double density;
+  };
+  for (const Case& c : {Case{1, 5, 4, 1.0}, Case{2, 30, 8, 0.6}, Case{3, 7, 40, 0.5},
+                        Case{4, 120, 60, 0.1}, Case{5, 60, 150, 0.2}, Case{6, 2, 9, 1.0}}) {
+    SCOPED_TRACE("seed " + std::to_string(c.seed));
+    const Dense d = testing::randomTable(c.seed, c.rows, c.columns, c.density);
+    const testing::Reference ref = testing::reference(d);
+    Settings settings;
+    settings.factors = 100;
+    const Solution s = solve(testing::sparseOf(d), settings);
+    const std::size_t n = std::min(c.rows, c.columns);
+    ASSERT_EQ(s.eigenvalues.size(), n - 1);
+    ASSERT_EQ(s.factors, static_cast<int>(n - 1));
+    double sum = 0.0;
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+      const double lambda = ref.sigma[static_cast<Eigen::Index>(k)] * ref.sigma[static_cast<Eigen::Index>(k)];
+      EXPECT_NEAR(s.eigenvalues[k], lambda, 1e-10 * lambda + 1e-15) << "factor " << k + 1;
+      EXPECT_LT(s.residuals[k], 1e-12);
+      sum += s.eigenvalues[k];
+    }
+    EXPECT_NEAR(sum, s.total_inertia, 1e-13);
+    // Factors separated from their neighbours: coordinates to 1e-8.
+    int separated = 0;
+    while (separated + 1 < static_cast<int>(n) - 1 &&
+           ref.sigma[separated] * ref.sigma[separated] -
+                   ref.sigma[separated + 1] * ref.sigma[separated + 1] > 1e-6)
+      ++separated;
+    expectSameFactors(s, ref, c.rows, c.columns, separated, 1e-8);
+    for (int k = 0; k < s.factors; ++k) {
+      double rows = 0.0, columns = 0.0;
+      const auto K = static_cast<std::size_t>(k);
+      for (std::size_t i = 0; i < c.rows; ++i)
+        rows += 100 * s.row_mass[i] * std::pow(s.row_coordinates[K * c.rows + i], 2) /
+                s.eigenvalues[K];
+      for (std::size_t j = 0; j < c.columns; ++j)
+        columns += 100 * s.column_mass[j] * std::pow(s.column_coordinates[K * c.columns + j], 2) /
+                   s.eigenvalues[K];
+      EXPECT_NEAR(rows, 100.0, 1e-9);
+      EXPECT_NEAR(columns, 100.0, 1e-9);
+    }
+  }
+}
+
+void expectSameSolution(const Solution& a, const Solution& b, int factors, double tolerance) {
+  for (int k = 0; k < factors; ++k) {
+    const auto K = static_cast<std::size_t>(k);
+    EXPECT_NEAR(a.eigenvalues[K], b.eigenvalues[K], tolerance * a.eigenvalues[K]);
+  }
+  const std::size_t I = a.row_mass.size(), J = a.column_mass.size();
+  for (std::size_t x = 0; x < I * static_cast<std::size_t>(factors); ++x)
+    ASSERT_NEAR(a.row_coordinates[x], b.row_coordinates[x], tolerance) << x;
+  for (std::size_t x = 0; x < J * static_cast<std::size_t>(factors); ++x)
+    ASSERT_NEAR(a.column_coordinates[x], b.column_coordinates[x], tolerance) << x;
+}
+
+TEST(Engine, LanczosEqualsDense) {
+  struct Case {
+    unsigned seed;
+    std::size_t rows, columns;
+    double density;
+  };
+  for (const Case& c : {Case{11, 2000, 2000, 0.01}, Case{12, 500, 300, 1.0}}) {
+    SCOPED_TRACE("seed " + std::to_string(c.seed));
+    const SparseTable t = testing::sparseOf(testing::randomTable(c.seed, c.rows, c.columns, c.density));
+    Settings settings;
+    settings.factors = 5;
+    settings.method = Method::Dense;
+    const Solution dense = solve(t, settings);
+    settings.method = Method::Lanczos;
+    const Solution lanczos = solve(t, settings);
+    EXPECT_EQ(dense.method, Method::Dense);
+    EXPECT_EQ(lanczos.method, Method::Lanczos);
+    EXPECT_FALSE(lanczos.complete);
+    expectSameSolution(dense, lanczos, 5, 1e-9);
+    for (double r : lanczos.residuals) EXPECT_LT(r, 1e-10);
+  }
+}
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+TEST(Engine, SameBitsOnOneThreadOrEight) {
+  const SparseTable t = testing::sparseOf(testing::randomTable(21, 3000, 1500, 0.02));
+  for (Method method : {Method::Dense, Method::Lanczos}) {
+    Settings settings;
+    settings.factors = 4;
+    settings.method = method;
+    settings.threads = 1;
+    const Solution one = solve(t, settings);
+    settings.threads = 8;
+    const Solution eight = solve(t, settings);
+    EXPECT_TRUE(sameBits(one.eigenvalues, eight.eigenvalues));
+    EXPECT_TRUE(sameBits(one.row_coordinates, eight.row_coordinates));
+    EXPECT_TRUE(sameBits(one.column_coordinates, eight.column_coordinates));
+    EXPECT_TRUE(sameBits(one.row_distance2, eight.row_distance2));
+    EXPECT_TRUE(sameBits(one.residuals, eight.residuals));
+  }
+}
+
+TEST(Engine, RefusesAnEmptyRow) {
+  SparseTable t = testing::sparseOf({{1, 2}, {3, 4}});
+  std::vector<Entry> none;
+  appendRow(t, "empty", none);
+  EXPECT_THROW(solve(t, Settings{}), EngineError);
+}
+
+}  // namespace
+}  // namespace quelmaro::ca
