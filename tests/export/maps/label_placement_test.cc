@@ -94,21 +94,48 @@ TEST(LabelPlacement, LabelsWithoutAPlaceBesideTheirMarkGoFartherWithALeader) {
   EXPECT_EQ(leaders, 2);
 }
 
-// With no room at all the label stays beside its mark where it covers
-// least: over one other label rather than over two.
+double overlapArea(const Box& a, const Box& b) {
+  const double w = std::min(a.right, b.right) - std::max(a.left, b.left);
+  const double h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+// With no free place left the label stays beside its mark where it covers
+// least: no more of the other labels and marks than at any of the places
+// right, left, above, below or at a corner of the mark.
 TEST(LabelPlacement, ALabelWithNoPlaceCoversTheLeast) {
-  // A box just big enough for the marks and their right and left labels.
-  const Box tight{70, 90, 130, 110};
-  std::vector<MarkShape> two{markAt(100, 100), markAt(100, 100), markAt(100, 100)};
-  auto places = placeLabels(two, labelsFor(3), tight, 2);
-  EXPECT_TRUE(places[0].free);
-  EXPECT_TRUE(places[1].free);
-  EXPECT_FALSE(places[2].free);
-  EXPECT_FALSE(places[2].leader);
-  // Every place beside the mark covers a mark or leaves the box; the one
-  // chosen stays inside it.
-  EXPECT_GE(places[2].box.left, tight.left);
-  EXPECT_LE(places[2].box.right, tight.right);
+  // A box just big enough for a row of marks and their labels.
+  const Box tight{60, 88, 150, 112};
+  std::vector<MarkShape> row{markAt(100, 100), markAt(100, 100), markAt(112, 100),
+                             markAt(112, 100), markAt(100, 100)};
+  auto places = placeLabels(row, labelsFor(row.size()), tight, 2);
+  int unplaced = 0;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    if (places[i].free) continue;
+    ++unplaced;
+    auto cost = [&](const Box& b) {
+      double c = 0;
+      for (std::size_t j = 0; j < row.size(); ++j) {
+        c += overlapArea(b, row[j].box);
+        if (j != i && places[j].free) c += overlapArea(b, places[j].box);
+      }
+      const double area = (b.right - b.left) * (b.bottom - b.top);
+      return c + 1e6 * (area - overlapArea(b, tight));
+    };
+    const Box& m = row[i].box;
+    const double w = 20, h = 10, cy = (m.top + m.bottom) / 2, cx = (m.left + m.right) / 2;
+    const double lefts[] = {m.right + 2, m.left - 2 - w, cx - w / 2};
+    const double tops[] = {cy - h / 2, m.top - 2 - h, m.bottom + 2};
+    for (double l : lefts)
+      for (double t : tops) {
+        if (l == cx - w / 2 && t == cy - h / 2) continue;  // over the mark itself
+        EXPECT_LE(cost(places[i].box), cost({l, t, l + w, t + h}) + 1e-9)
+            << "label " << i << " covers more than at " << l << ", " << t;
+      }
+    EXPECT_GE(places[i].box.left, tight.left);
+    EXPECT_LE(places[i].box.right, tight.right);
+  }
+  EXPECT_GT(unplaced, 0);
 }
 
 // Requests choose in their order: A's first choice (right) is B's second
