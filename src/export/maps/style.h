@@ -19,6 +19,7 @@ inline constexpr std::string_view kAttributeFill = "#E69F00";
 inline constexpr std::string_view kAttributeStroke = "#8F5A00";
 inline constexpr std::string_view kAttributeText = "#8F5A00";
 inline constexpr std::string_view kHollowFill = "#FFFFFF";
+inline constexpr std::string_view kNeutralFill = "#BBBBBB";  // a kind's legend mark under a scale
 inline constexpr double kMarkStrokeWidth = 1.2;
 inline constexpr double kCircleRadius = 4.0;    // individuals
 inline constexpr double kTriangleRadius = 6.0;  // attributes: circumradius

@@ -229,6 +229,7 @@ struct Layout {
   std::vector<double> legend_rows;   // centre line of each legend row
   std::string x_title, y_title;
   std::vector<std::vector<LegendItem>> legend;  // by row
+  bool scale = false;                            // the marks filled by a colour scale
 };
 
 // The legend: the kinds of point the map holds, then the colour scale.
@@ -325,6 +326,7 @@ Layout layoutOf(const Results& r, int h, int v, const std::vector<Mark>& marks,
     }
   }
   l.legend = std::move(rows);
+  l.scale = o.colour_by != ColourBy::kind;
   const double rowHeight = std::max(style::kLegendMark, fonts.legend) + 8;
   double widest = 0, y = l.x_title_base + 10 + rowHeight / 2;
   for (const auto& row : l.legend) {
@@ -428,8 +430,11 @@ void writeLegend(const Layout& l, std::string& s) {
     for (const LegendItem& item : l.legend[row]) {
       double textX = x;
       if (item.what == LegendItem::kind) {
-        shape(s, item.attribute, kindFill(item.attribute, item.supplementary),
-              x + style::kLegendMark / 2, y, "legend-mark", "", "");
+        // Under a colour scale the kinds' marks show their shapes alone.
+        const std::string_view fill = l.scale && !item.supplementary
+                                          ? style::kNeutralFill
+                                          : kindFill(item.attribute, item.supplementary);
+        shape(s, item.attribute, fill, x + style::kLegendMark / 2, y, "legend-mark", "", "");
         textX += style::kLegendMark + 4;
       } else if (item.what == LegendItem::swatch) {
         const double half = style::kLegendMark / 2;
