@@ -106,17 +106,60 @@ struct Operator {
   }
 };
 
-// The Gram operator S^T S for Spectra.
+// The Gram operator S^T S for Spectra, in one pass over the rows: for each
+// row i, t_i = a_i x - sqrt(r_i) (sqrt(c)^T x) (the row of S x) and then
+// t_i a_i added into the block's own sum, which is S^T t but for the
+// centring, applied once at the end. The blocks are fixed by the table
+// (at most 32 of them, each holding a vector of the smaller side), and
+// their sums are added in block order: the same bits on any number of
+// threads.
 class GramOperator {
  public:
   using Scalar = double;
   GramOperator(const Operator& op, const Settings& settings)
-      : op_(op), settings_(settings), t_(op.m()) {}
+      : op_(op), settings_(settings) {
+    const std::size_t n = op.n();
+    const std::uint64_t nonzeros = op.a.nonzeros();
+    const std::uint64_t blocks =
+        std::clamp<std::uint64_t>(std::min<std::uint64_t>(nonzeros / std::max<std::size_t>(n, 1), 32),
+                                  1, 32);
+    blocks_ = rowBlocks(op.a.row_start, std::max<std::uint64_t>(1, (nonzeros + blocks - 1) / blocks));
+    sums_.assign((blocks_.size() - 1) * n, 0.0);
+    centring_.assign(blocks_.size() - 1, 0.0);
+  }
   Eigen::Index rows() const { return static_cast<Eigen::Index>(op_.n()); }
   Eigen::Index cols() const { return rows(); }
   void perform_op(const double* x, double* y) const {
-    op_.times(x, t_.data());
-    op_.transposeTimes(t_.data(), y);
+    const SparseTable& a = op_.a;
+    const std::size_t n = op_.n(), blocks = blocks_.size() - 1;
+    const double d = dot(op_.sqrtColumn.data(), x, n);
+    forEachBlock(blocks, op_.threads, [&](std::size_t b) {
+      double* sum = sums_.data() + b * n;
+      std::fill(sum, sum + n, 0.0);
+      double e = 0.0;
+      for (std::size_t r = blocks_[b]; r < blocks_[b + 1]; ++r) {
+        const std::uint64_t begin = a.row_start[r], end = a.row_start[r + 1];
+        double t = 0.0;
+        for (std::uint64_t k = begin; k < end; ++k) t += a.value[k] * x[a.column[k]];
+        t -= op_.sqrtRow[r] * d;
+        for (std::uint64_t k = begin; k < end; ++k) sum[a.column[k]] += t * a.value[k];
+        e += op_.sqrtRow[r] * t;
+      }
+      centring_[b] = e;
+    });
+    double e = 0.0;
+    for (double c : centring_) e += c;
+    // The blocks' sums in block order, a range of the vector at a time.
+    const std::size_t width = 4096;
+    forEachBlock((n + width - 1) / width, op_.threads, [&](std::size_t c) {
+      const std::size_t j0 = c * width, j1 = std::min(n, j0 + width);
+      for (std::size_t j = j0; j < j1; ++j) {
+        double v = 0.0;
+        for (std::size_t b = 0; b < blocks; ++b) v += sums_[b * n + j];
+        y[j] = v - op_.sqrtColumn[j] * e;
+      }
+    });
+    op_.products += 2;
     if (settings_.progress && op_.products % 20 == 0)
       settings_.progress("solving: " + std::to_string(op_.products) + " products");
   }
@@ -124,7 +167,8 @@ class GramOperator {
  private:
   const Operator& op_;
   const Settings& settings_;
-  mutable std::vector<double> t_;
+  std::vector<std::size_t> blocks_;
+  mutable std::vector<double> sums_, centring_;
 };
 
 // The columns' Gram matrix S^T S = A^T A - sqrt(c) sqrt(c)^T, the first
@@ -219,7 +263,7 @@ GramFactors lanczosFactors(const Operator& op, int factors, const Settings& sett
   Spectra::SymEigsSolver<GramOperator> eigs(gram, factors, ncv);
   const std::vector<double> start = startVector(op.sqrtColumn);
   eigs.init(start.data());
-  eigs.compute(Spectra::SortRule::LargestAlge, 100000, 1e-13, Spectra::SortRule::LargestAlge);
+  eigs.compute(Spectra::SortRule::LargestAlge, 100000, 1e-11, Spectra::SortRule::LargestAlge);
   if (eigs.info() != Spectra::CompInfo::Successful)
     throw EngineError("the Lanczos iterations did not converge");
   GramFactors f;

@@ -12,7 +12,14 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <thread>
+
+#include "ca/engine.h"
 #include "export/analyse.h"
+#include "export/analyse_double.h"
+#include "export/progress.h"
 #include "export/outputs/csv.h"
 #include "export/tables/fault_text.h"
 #include "export/outputs/files.h"
@@ -33,8 +40,9 @@ Runs the correspondence analysis of quelmaro on a table and writes its
 results as data: a JSON document, and on request CSV tables, SVG factor
 maps and an HTML page.
 
-  INPUT                      a file in quelmaro's input format, or a CSV/TSV
-                             table (by its extension .csv or .tsv, or
+  INPUT                      a file in quelmaro's input format, a CSV/TSV
+                             table or a Matrix Market file (by its
+                             extension .csv, .tsv or .mtx, or
                              --table-format); - reads standard input
   -o, --output FILE          the JSON document (default: standard output);
                              - for FILE is standard output, for every option
@@ -56,9 +64,24 @@ maps and an HTML page.
                              toggles, zoom and pan, a factor pair list, sorting
       --separator CHAR       the separator of a CSV-like table: ; | or tab
                              (reads INPUT as CSV-like whatever its name)
-  -k, --factors K            factors to report, 0 to 10 (default: the input's
-                             NUMFAC; for a CSV/TSV table the smaller of 5
-                             and attributes - 1)
+  -k, --factors K            factors to report (default: the input's
+                             NUMFAC; otherwise the smaller of 5 and the
+                             rank); at most 10 with --engine exact
+      --engine exact|double  exact: quelmaro's own engine, its figures bit
+                             for bit, at most 80 x 20 (the default for its
+                             format); double: double precision, any size
+                             (the default for the other formats)
+      --threads N            threads of the double engine (default: all
+                             cores); the results are the same on any number
+      --long                 the CSV/TSV table is long: individual,
+                             attribute, count on each line after a header
+      --row-labels FILE, --column-labels FILE
+                             labels of a Matrix Market file's rows or
+                             columns, one a line (default R1..., C1...)
+      --drop-empty           leave out empty rows and columns (double)
+      --progress, --no-progress
+                             a progress line on stderr (default: when it
+                             is a terminal)
       --supplementary-individuals ID,...
                              rows to project instead of analyse, one CSV
                              record: quote a label holding a comma or a
@@ -66,7 +89,7 @@ maps and an HTML page.
       --supplementary-attributes ID,...
                              columns to project instead of analyse (the same)
       --write-input FILE     the active table in quelmaro's input format
-      --table-format legacy|csv|tsv
+      --table-format legacy|csv|tsv|mtx
                              the format of INPUT, whatever its name
       --force                replace output files that exist (a device, a
                              FIFO or a descriptor is written in place)
@@ -89,6 +112,11 @@ struct Options {
   std::optional<int> factors;
   MapOptions map;
   bool interactive = false;
+  std::string engine;  // "exact", "double" or empty: by the format
+  int threads = 0;     // 0: all cores
+  bool longTable = false, dropEmpty = false, parseOnly = false;
+  std::optional<bool> progress;
+  std::string rowLabels, columnLabels, solver;
   std::vector<std::string> suppIndividuals, suppAttributes;
   bool force = false, help = false, showVersion = false;
 };
@@ -183,7 +211,21 @@ Options parse(std::span<const char* const> args) {
   app.add_option("--write-input", o.writeInput);
   std::string separator;
   auto* sep = app.add_option("--separator", separator);
-  app.add_option("--table-format", o.tableFormat)->check(CLI::IsMember({"legacy", "csv", "tsv"}));
+  app.add_option("--table-format", o.tableFormat)
+      ->check(CLI::IsMember({"legacy", "csv", "tsv", "mtx"}));
+  app.add_option("--engine", o.engine)->check(CLI::IsMember({"exact", "double"}));
+  auto* threads = app.add_option("--threads", o.threads);
+  app.add_flag("--long", o.longTable);
+  app.add_option("--row-labels", o.rowLabels);
+  app.add_option("--column-labels", o.columnLabels);
+  app.add_flag("--drop-empty", o.dropEmpty);
+  bool progress = false, noProgress = false;
+  app.add_flag("--progress", progress);
+  app.add_flag("--no-progress", noProgress);
+  // For the benchmarks: read and parse the input only; the double engine's
+  // method.
+  app.add_flag("--parse-only", o.parseOnly)->group("");
+  app.add_option("--solver", o.solver)->check(CLI::IsMember({"dense", "lanczos"}))->group("");
   std::string labels, colourBy = "kind";
   auto* labelOption = app.add_option("--labels", labels);
   app.add_option("--colour-by", colourBy)
@@ -219,25 +261,62 @@ Options parse(std::span<const char* const> args) {
     if (o.tableFormat == "legacy")
       throw Failure{2, "--separator: the table is read in quelmaro's format (--table-format legacy)"};
   }
+  if (progress && noProgress) throw Failure{2, "--progress and --no-progress: one or the other"};
+  if (progress || noProgress) o.progress = progress;
+  if (threads->count() > 0 && o.threads < 1)
+    throw Failure{2, "--threads: " + std::to_string(o.threads) + " is not 1 or more"};
   if (k->count() > 0) {
-    if (factors < 0 || factors > kMostFactors)
-      throw Failure{2, "--factors: " + std::to_string(factors) +
-                           " is not 0 to 10 (the engine holds at most 10 factors)"};
+    if (factors < 0) throw Failure{2, "--factors: " + std::to_string(factors) + " is below 0"};
     o.factors = factors;
   }
   return o;
 }
 
-TableFormat formatOf(const Options& o) {
-  if (o.tableFormat == "csv") return TableFormat::Csv;
-  if (o.tableFormat == "tsv") return TableFormat::Tsv;
-  if (o.tableFormat == "legacy") return TableFormat::Legacy;
-  if (o.separator) return TableFormat::Csv;
+// The input's format, and with it the default engine.
+enum class Format { Legacy, Csv, Tsv, MatrixMarket };
+
+Format formatOf(const Options& o) {
+  if (o.tableFormat == "csv") return Format::Csv;
+  if (o.tableFormat == "tsv") return Format::Tsv;
+  if (o.tableFormat == "mtx") return Format::MatrixMarket;
+  if (o.tableFormat == "legacy") return Format::Legacy;
+  if (o.separator || o.longTable) return Format::Csv;
   std::string ext = std::filesystem::path(o.input).extension().string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (ext == ".csv") return TableFormat::Csv;
-  if (ext == ".tsv") return TableFormat::Tsv;
-  return TableFormat::Legacy;
+  if (ext == ".csv") return Format::Csv;
+  if (ext == ".tsv") return Format::Tsv;
+  if (ext == ".mtx") return Format::MatrixMarket;
+  return Format::Legacy;
+}
+
+// The engine: as asked, or exact for the program's own format (its users
+// compare with the report) and for --write-input (that format's engine),
+// double otherwise. Refuses options the
+// engine or the format does not take.
+Engine engineOf(const Options& o, Format format) {
+  const Engine e = o.engine == "exact"    ? Engine::Exact
+                   : o.engine == "double" ? Engine::Double
+                   : format == Format::Legacy || !o.writeInput.empty() ? Engine::Exact
+                                                                       : Engine::Double;
+  if (format != Format::MatrixMarket && (!o.rowLabels.empty() || !o.columnLabels.empty()))
+    throw Failure{2, "--row-labels and --column-labels name the labels of a Matrix Market file"};
+  if (o.longTable && (format == Format::Legacy || format == Format::MatrixMarket))
+    throw Failure{2, "--long: a long table is a CSV or TSV file"};
+  if (e == Engine::Exact) {
+    const char* why = format == Format::MatrixMarket ? "a Matrix Market file"
+                      : o.longTable                  ? "a long table (--long)"
+                      : o.dropEmpty                  ? "--drop-empty"
+                                                     : nullptr;
+    if (why)
+      throw Failure{2, std::string("--engine exact: ") + why +
+                           " is for the double engine (--engine double)"};
+    if (o.factors && *o.factors > kMostFactors)
+      throw Failure{2, "--factors: " + std::to_string(*o.factors) +
+                           " is not 0 to 10 (the exact engine holds at most 10 factors)"};
+  } else if (!o.writeInput.empty()) {
+    throw Failure{2, "--write-input: quelmaro's format is the exact engine's (--engine exact)"};
+  }
+  return e;
 }
 
 // The flags of the points named by the identifiers, from an option.
@@ -283,14 +362,17 @@ struct Outputs {
 
   bool wantsMaps() const { return !options.svgDir.empty() || !options.htmlFile.empty(); }
 
-  void stage(const Results& r, std::string json, std::string legacy,
-             const std::vector<SvgMap>& maps) {
+  // The JSON and CSV are written as streams from the results, which live
+  // until commit().
+  void stage(const Results& r, std::string legacy, const std::vector<SvgMap>& maps) {
     if (!options.csvDir.empty()) files.createFolder(options.csvDir);
     if (!options.svgDir.empty() && !maps.empty()) files.createFolder(options.svgDir);
-    files.add(this->json(), std::move(json));
+    files.add(this->json(), FileSet::Producer([&r](const Sink& sink) { writeJson(r, sink); }));
     if (!options.writeInput.empty()) files.add(options.writeInput, std::move(legacy));
     if (!options.csvDir.empty())
-      for (const CsvFile& f : csvFiles(r)) files.add(inFolder(options.csvDir, f.name), f.bytes);
+      for (std::size_t k = 0; k < kCsvFileNames.size(); ++k)
+        files.add(inFolder(options.csvDir, kCsvFileNames[k]),
+                  FileSet::Producer([&r, k](const Sink& sink) { writeCsv(r, k, sink); }));
     if (!options.svgDir.empty())
       for (const SvgMap& map : maps)
         files.add(inFolder(options.svgDir, svgMapFileName(map.h, map.v)), svgFile(map));
@@ -309,7 +391,125 @@ struct Outputs {
   const Options& options;
 };
 
-int runExport(const Options& o, int stdinFd, std::ostream& err) {
+// A table read for the double engine, and its default factors.
+struct DoubleInput {
+  SparseRead read;
+  std::optional<int> factors;
+};
+
+DoubleInput readForDouble(const Options& o, Format format, int fd, const std::string& name,
+                          Progress& progress) {
+  DoubleInput in;
+  const auto bytesRead = [&](std::uint64_t bytes) {
+    progress.show("reading: " + std::to_string(bytes >> 20) + " MB");
+  };
+  if (format == Format::Legacy) {
+    const Table t = readLegacyTable(fd, o.input);
+    in.read.table = sparseOf(t);
+    in.factors = t.factors;
+  } else if (format == Format::MatrixMarket) {
+    in.read.table = readMatrixMarket(fd, name, o.rowLabels, o.columnLabels, bytesRead);
+  } else {
+    RecordReader records(fd, name, o.separator.value_or(format == Format::Csv ? ',' : '\t'));
+    if (o.longTable)
+      in.read.table = readLongTable(records);
+    else
+      in.read = readDelimitedSparse(records);
+  }
+  return in;
+}
+
+// Warns, then writes every output from the results and commits them.
+void writeOutputs(const Options& o, Outputs& outputs, const Results& results, std::string legacy,
+                  std::vector<std::string>& warnings, const std::string& name, std::ostream& err) {
+  if (!o.svgDir.empty() && results.factors < 2)
+    warnings.push_back("--svg: " + std::to_string(results.factors) +
+                       (results.factors == 1 ? " factor" : " factors") +
+                       " reported, and a map needs 2: no map written");
+  for (const std::string& w : warnings) err << kProgram << ": warning: " << w << '\n';
+
+  std::vector<SvgMap> maps;
+  try {
+    outputs.checkMapTargets(results.factors);
+    if (outputs.wantsMaps()) maps = svgMaps(results, o.map);
+    outputs.stage(results, std::move(legacy), maps);
+    outputs.files.commit();
+  } catch (const FileError& e) {
+    throw Failure{1, e.what()};
+  } catch (const std::invalid_argument& e) {
+    throw Failure{1, name + ": no map can be drawn: " + e.what()};
+  }
+}
+
+// The double engine's run: the table read as a stream into compressed
+// rows, the analysis, the same outputs.
+int runDouble(const Options& o, Format format, int stdinFd, std::ostream& out, std::ostream& err) {
+  Outputs outputs(o);
+  if (!o.parseOnly) {
+    try {
+      outputs.checkTargets();
+    } catch (const FileError& e) {
+      throw Failure{1, e.what()};
+    }
+  }
+  const std::string name = o.input == "-" ? "standard input" : o.input;
+  Progress progress(err, o.progress.value_or(::isatty(STDERR_FILENO) == 1));
+  DoubleInput in;
+  try {
+    const InputFile input(o.input, stdinFd);
+    in = readForDouble(o, format, input.fd(), name, progress);
+  } catch (const FileError& e) {
+    throw Failure{1, e.what()};
+  } catch (const TableError& e) {
+    throw Failure{1, (e.file.empty() ? name : e.file) + ": " + e.what()};
+  }
+  ca::SparseTable& table = in.read.table;
+  if (o.parseOnly) {
+    progress.clear();
+    out << table.rows() << " rows, " << table.columns() << " columns, " << table.nonzeros()
+        << " nonzeros\n";
+    out.flush();
+    return out ? 0 : 1;
+  }
+
+  Supplementary supp{
+      named(table.row_labels, o.suppIndividuals, "--supplementary-individuals", "individual"),
+      named(table.column_labels, o.suppAttributes, "--supplementary-attributes", "attribute")};
+  try {
+    checkMissingCells(in.read.missing, supp);
+  } catch (const TableError& e) {
+    throw Failure{1, name + ": " + e.what()};
+  }
+
+  DoubleSettings settings;
+  settings.threads = o.threads > 0 ? o.threads
+                                   : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  settings.dropEmpty = o.dropEmpty;
+  settings.method = o.solver == "dense"     ? ca::Method::Dense
+                    : o.solver == "lanczos" ? ca::Method::Lanczos
+                                            : ca::Method::Automatic;
+  settings.progress = [&](const std::string& what) { progress.show(what); };
+  std::vector<std::string> warnings;
+  Results results;
+  try {
+    results = analyseDouble(std::move(table), supp, o.factors.has_value() ? o.factors : in.factors,
+                            o.input, settings, warnings);
+  } catch (const DoubleTableError& e) {
+    throw Failure{1, name + ": " + e.what()};
+  } catch (const SelectionError& e) {
+    throw Failure{2, e.what()};
+  } catch (const ca::EngineError& e) {
+    throw Failure{1, name + ": " + e.what()};
+  }
+  progress.clear();
+  writeOutputs(o, outputs, results, {}, warnings, name, err);
+  return 0;
+}
+
+int runExport(const Options& o, int stdinFd, std::ostream& out, std::ostream& err) {
+  const Format format = formatOf(o);
+  const Engine engine = engineOf(o, format);
+  if (engine == Engine::Double) return runDouble(o, format, stdinFd, out, err);
   Outputs outputs(o);
   try {
     outputs.checkTargets();
@@ -321,12 +521,11 @@ int runExport(const Options& o, int stdinFd, std::ostream& err) {
   Table table;
   try {
     const InputFile input(o.input, stdinFd);
-    const TableFormat format = formatOf(o);
-    if (format == TableFormat::Legacy) {
+    if (format == Format::Legacy) {
       table = readLegacyTable(input.fd(), o.input);
     } else {
       RecordReader records(input.fd(), name,
-                           o.separator.value_or(format == TableFormat::Csv ? ',' : '\t'));
+                           o.separator.value_or(format == Format::Csv ? ',' : '\t'));
       table = readDelimitedTable(records);
     }
   } catch (const FileError& e) {
@@ -358,24 +557,7 @@ int runExport(const Options& o, int stdinFd, std::ostream& err) {
   }
   std::string legacy =
       o.writeInput.empty() ? std::string() : legacyInput(table, supp, results.factors, warnings);
-  if (!o.svgDir.empty() && results.factors < 2)
-    warnings.push_back("--svg: " + std::to_string(results.factors) +
-                       (results.factors == 1 ? " factor" : " factors") +
-                       " reported, and a map needs 2: no map written");
-  for (const std::string& w : warnings) err << kProgram << ": warning: " << w << '\n';
-
-  std::string json = jsonText(jsonOf(results));
-  std::vector<SvgMap> maps;
-  try {
-    outputs.checkMapTargets(results.factors);
-    if (outputs.wantsMaps()) maps = svgMaps(results, o.map);
-    outputs.stage(results, std::move(json), std::move(legacy), maps);
-    outputs.files.commit();
-  } catch (const FileError& e) {
-    throw Failure{1, e.what()};
-  } catch (const std::invalid_argument& e) {
-    throw Failure{1, name + ": no map can be drawn: " + e.what()};
-  }
+  writeOutputs(o, outputs, results, std::move(legacy), warnings, name, err);
   return 0;
 }
 
@@ -396,7 +578,7 @@ int exportCommand(std::span<const char* const> args, int in, std::ostream& out,
       out.flush();
       return out ? 0 : 1;
     }
-    return runExport(o, in, err);
+    return runExport(o, in, out, err);
   } catch (const Failure& f) {
     err << kProgram << ": " << f.message << '\n';
     err.flush();

@@ -24,6 +24,7 @@ namespace quelmaro::testing {
 
 struct Launch {
   std::vector<std::string> args;
+  std::string exe = QUELMARO_EXE;  // the program started
   std::filesystem::path dir;  // the working folder
   // What descriptors 0, 1 and 2 are opened on; an empty path leaves the
   // descriptor closed. Outputs are created or truncated.
@@ -31,6 +32,7 @@ struct Launch {
   int inFd = -1;              // when set, descriptor 0 is this one instead of `in`
   bool ownGroup = false;      // the program leads a process group of its own
   long fileSizeLimit = -1;    // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
+  long addressSpaceLimit = -1;  // RLIMIT_AS in bytes
 };
 
 // The program running; killed, with its group, if the test ends before it.
@@ -38,7 +40,7 @@ class Process {
  public:
   explicit Process(const Launch& l) : group_(l.ownGroup) {
     std::vector<std::string> args = l.args;
-    std::string exe = QUELMARO_EXE;
+    std::string exe = l.exe;
     std::vector<char*> argv{exe.data()};
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -65,6 +67,11 @@ class Process {
       ::signal(SIGXFSZ, SIG_IGN);
       const rlimit size{static_cast<rlim_t>(l.fileSizeLimit), static_cast<rlim_t>(l.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &size);
+    }
+    if (l.addressSpaceLimit >= 0) {
+      const rlimit as{static_cast<rlim_t>(l.addressSpaceLimit),
+                      static_cast<rlim_t>(l.addressSpaceLimit)};
+      ::setrlimit(RLIMIT_AS, &as);
     }
     ::execv(exe.c_str(), argv.data());
     ::_exit(127);

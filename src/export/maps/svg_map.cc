@@ -33,7 +33,8 @@ struct Mark {
   const Point* point;
   bool attribute;
   std::size_t index;      // in its kind's list
-  std::string label;      // cleaned
+  std::string whole;      // the label cleaned, for its <title>
+  std::string label;      // as drawn: at most kShownLabelChars characters
   double x, y;            // coordinates on factors h and v
   double contribution;    // to the two factors, -1 for a supplementary point
   double cos2;            // on the two factors
@@ -85,8 +86,10 @@ std::vector<Mark> marksOf(const Results& r, int h, int v) {
       auto cos2 = [&](int k) {
         return k <= static_cast<int>(p.cos2.size()) ? p.cos2[k - 1] : 0.0;
       };
-      marks.push_back({&p, attribute, i, cleanText(p.label), x, y, planeContribution(r, p, h, v),
-                       cos2(h) + cos2(v)});
+      std::string whole = cleanText(p.label);
+      std::string shown = shownLabel(whole);
+      marks.push_back({&p, attribute, i, std::move(whole), std::move(shown), x, y,
+                       planeContribution(r, p, h, v), cos2(h) + cos2(v)});
     }
   };
   add(r.individual_points, false);
@@ -484,7 +487,7 @@ void writeDensity(const std::vector<Mark>& marks, const Layout& l, std::string& 
 // contributions and cos2 on the map's two factors, and its quality.
 std::string tooltip(const Mark& m, int h, int v) {
   const Point& p = *m.point;
-  std::string t = escapedText(m.label) + " (" + kindName(m) + "): " + fixedText(m.x, 4) + ", " +
+  std::string t = escapedText(m.whole) + " (" + kindName(m) + "): " + fixedText(m.x, 4) + ", " +
                   fixedText(m.y, 4);
   if (p.contributions && static_cast<int>(p.contributions->size()) >= v)
     t += "; ctr " + fixedText((*p.contributions)[h - 1], 1) + " %, " +

@@ -6,6 +6,7 @@ namespace quelmaro::companion {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kPiece = 1 << 16;
 
 class Line {
  public:
@@ -26,20 +27,47 @@ class Line {
   bool first_ = true;
 };
 
-std::string eigenvalues(const Results& r) {
-  std::string s =
-      Line().field("factor").field("value").field("percent").field("cumulative_percent").end();
+// Lines gathered into pieces for the sink.
+class Lines {
+ public:
+  explicit Lines(const Sink& sink) : sink_(sink) {}
+  ~Lines() {
+    if (!out_.empty()) sink_(out_);
+  }
+  Lines(const Lines&) = delete;
+  Lines& operator=(const Lines&) = delete;
+  void add(const std::string& line) {
+    out_ += line;
+    if (out_.size() >= kPiece) {
+      sink_(out_);
+      out_.clear();
+    }
+  }
+
+ private:
+  const Sink& sink_;
+  std::string out_;
+};
+
+void eigenvalues(const Results& r, Lines& out) {
+  out.add(Line()
+              .field("factor")
+              .field("value")
+              .field("percent")
+              .field("cumulative_percent")
+              .field("residual")
+              .end());
   for (const Eigenvalue& e : r.eigenvalues)
-    s += Line()
-             .field(std::to_string(e.factor))
-             .field(engineText(e.value, r.engine))
-             .field(engineText(e.percent, r.engine))
-             .number(e.cumulative_percent)
-             .end();
-  return s;
+    out.add(Line()
+                .field(std::to_string(e.factor))
+                .field(engineText(e.value, r.engine))
+                .field(engineText(e.percent, r.engine))
+                .number(e.cumulative_percent)
+                .number(e.residual)
+                .end());
 }
 
-std::string points(const std::vector<Point>& points, int factors, Engine engine) {
+void points(const std::vector<Point>& points, int factors, Engine engine, Lines& out) {
   Line head;
   head.field("label").field("supplementary").field("mass").field("distance2").field("inertia");
   head.field("inertia_percent").field("quality");
@@ -47,7 +75,7 @@ std::string points(const std::vector<Point>& points, int factors, Engine engine)
     const std::string k = std::to_string(f);
     head.field("F" + k).field("ctr" + k).field("cos2_" + k);
   }
-  std::string s = head.end();
+  out.add(head.end());
   for (const Point& p : points) {
     Line l;
     l.field(p.label).field(p.supplementary ? "true" : "false").number(p.mass).number(p.distance2);
@@ -57,9 +85,8 @@ std::string points(const std::vector<Point>& points, int factors, Engine engine)
       l.number(p.contributions ? std::optional<double>((*p.contributions)[f]) : std::nullopt);
       l.number(p.cos2[f]);
     }
-    s += l.end();
+    out.add(l.end());
   }
-  return s;
 }
 
 }  // namespace
@@ -77,10 +104,21 @@ void appendCsvField(std::string& line, std::string_view field) {
   line += '"';
 }
 
+void writeCsv(const Results& r, std::size_t which, const Sink& sink) {
+  Lines out(sink);
+  if (which == 0) eigenvalues(r, out);
+  if (which == 1) points(r.individual_points, r.factors, r.engine, out);
+  if (which == 2) points(r.attribute_points, r.factors, r.engine, out);
+}
+
 std::vector<CsvFile> csvFiles(const Results& r) {
-  return {{std::string(kCsvFileNames[0]), eigenvalues(r)},
-          {std::string(kCsvFileNames[1]), points(r.individual_points, r.factors, r.engine)},
-          {std::string(kCsvFileNames[2]), points(r.attribute_points, r.factors, r.engine)}};
+  std::vector<CsvFile> files;
+  for (std::size_t k = 0; k < kCsvFileNames.size(); ++k) {
+    CsvFile f{std::string(kCsvFileNames[k]), {}};
+    writeCsv(r, k, [&](std::string_view piece) { f.bytes += piece; });
+    files.push_back(std::move(f));
+  }
+  return files;
 }
 
 }  // namespace quelmaro::companion

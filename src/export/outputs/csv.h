@@ -2,6 +2,7 @@
 // field quoted when it holds a comma, a quote or a line end): the
 // eigenvalues, the individuals and the attributes, one per line, the
 // numbers as in the JSON document and an empty field for a missing one.
+// Each is written as a stream, a line at a time, to a sink.
 #pragma once
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export/outputs/json.h"
 #include "export/results/results.h"
 
 namespace quelmaro::companion {
@@ -17,11 +19,15 @@ namespace quelmaro::companion {
 inline constexpr std::array<std::string_view, 3> kCsvFileNames = {
     "eigenvalues.csv", "individuals.csv", "attributes.csv"};
 
+// Writes the table kCsvFileNames[which].
+void writeCsv(const Results& r, std::size_t which, const Sink& sink);
+
 struct CsvFile {
   std::string name;  // one of kCsvFileNames
   std::string bytes;
 };
 
+// All three in memory.
 std::vector<CsvFile> csvFiles(const Results& r);
 
 // Appends one field, quoted where it must be.

@@ -263,15 +263,15 @@ void FileSet::checkFolders() const {
   }
 }
 
-void FileSet::add(const std::string& name, std::string bytes) {
+FileSet::Target& FileSet::added(const std::string& name) {
   if (!foldersChecked_) checkFolders();
   foldersChecked_ = true;
   Target& t = targetNamed(name);
   t.added = true;
-  if (t.kind != Kind::File) {
-    t.bytes = std::move(bytes);
-    return;
-  }
+  return t;
+}
+
+void FileSet::openTemp(Target& t) {
   const fs::path folder = folderOf(t.path);
   const std::string prefix = ".qx-" + std::to_string(::getpid()) + "-";
   for (;;) {
@@ -285,14 +285,36 @@ void FileSet::add(const std::string& name, std::string bytes) {
     if (errno != EEXIST) {
       const int err = errno;
       t.temp.clear();
-      failed(name, err);
+      failed(t.name, err);
     }
   }
   // A replaced file keeps its mode.
   struct stat st {};
   if (::lstat(t.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(t.tempFd, st.st_mode & 07777);
+}
+
+void FileSet::add(const std::string& name, std::string bytes) {
+  Target& t = added(name);
+  if (t.kind != Kind::File) {
+    t.bytes = std::move(bytes);
+    return;
+  }
+  openTemp(t);
   if (writeAll(t.tempFd, bytes) < bytes.size()) failed(name, errno);
   // Starts writing the bytes out; commit() waits for them, file by file.
+  ::sync_file_range(t.tempFd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+void FileSet::add(const std::string& name, Producer produce) {
+  Target& t = added(name);
+  if (t.kind != Kind::File) {
+    t.produce = std::move(produce);
+    return;
+  }
+  openTemp(t);
+  produce([&](std::string_view bytes) {
+    if (writeAll(t.tempFd, bytes) < bytes.size()) failed(name, errno);
+  });
   ::sync_file_range(t.tempFd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
@@ -307,8 +329,18 @@ void FileSet::writeInPlace(Target& t) {
       refused(t.name, "changed kind while the run went on");
     }
   }
-  const bool ok = writeAll(fd, t.bytes) == t.bytes.size();
-  const int err = errno;
+  bool ok = true;
+  int err = 0;
+  auto write = [&](std::string_view bytes) {
+    if (ok && writeAll(fd, bytes) < bytes.size()) {
+      ok = false;
+      err = errno;
+    }
+  };
+  if (t.produce)
+    t.produce(write);
+  else
+    write(t.bytes);
   if (t.kind == Kind::InPlace && ::close(fd) != 0 && ok) failed(t.name, errno);
   if (!ok) failed(shown(t.name), err);
 }

@@ -24,6 +24,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -78,6 +79,12 @@ class FileSet {
   // in-place target's kept until commit(). The first refuses a file whose
   // folder is missing and that no output creates.
   void add(const std::string& target, std::string bytes);
+  // The same for bytes made as they are written, so that a large output is
+  // never whole in memory: produce hands them, piece by piece, to the sink
+  // it is given (for an in-place target, at commit(); what it reads must
+  // live until then).
+  using Producer = std::function<void(const std::function<void(std::string_view)>&)>;
+  void add(const std::string& target, Producer produce);
   // Writes the in-place targets, then waits until every file is on disk
   // and gives each its name.
   void commit();
@@ -96,12 +103,15 @@ class FileSet {
     dev_t folderDev = 0;         // File: its folder, if it exists
     ino_t folderIno = 0;
     std::string bytes;           // Descriptor, InPlace
+    Producer produce;            // Descriptor, InPlace: instead of bytes, when set
     std::filesystem::path temp;  // File: its temporary, once added
     int tempFd = -1;
     bool added = false;
   };
 
   Target& targetNamed(const std::string& name);
+  Target& added(const std::string& name);
+  void openTemp(Target& t);
   void checkFolders() const;
   void writeInPlace(Target& t);
   void nameFile(const Target& t);

@@ -9,159 +9,153 @@
 namespace quelmaro::companion {
 namespace {
 
-Json engineValues(const std::vector<double>& v, Engine engine) {
-  Json a = Json::array();
-  for (double x : v) a.push_back(engineValue(x, engine));
-  return a;
-}
+constexpr std::size_t kPiece = 1 << 16;
 
-Json doubles(const std::vector<double>& v) {
-  Json a = Json::array();
-  for (double x : v) a.push_back(x);
-  return a;
-}
+const char* engineName(Engine e) { return e == Engine::Exact ? "exact" : "double"; }
 
-template <typename T>
-Json orNull(const std::optional<T>& v) {
-  return v ? Json(*v) : Json(nullptr);
-}
+// The document's text, passed on to the sink in pieces.
+class Writer {
+ public:
+  explicit Writer(const Sink& sink) : sink_(sink) {}
+  ~Writer() { flush(); }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
 
-Json pointOf(const Point& p, Engine engine) {
-  Json j;
-  j["label"] = p.label;
-  j["supplementary"] = p.supplementary;
-  j["mass"] = orNull(p.mass);
-  j["distance2"] = p.distance2;
-  j["inertia"] = orNull(p.inertia);
-  j["inertia_percent"] = orNull(p.inertia_percent);
-  j["quality"] = p.quality;
-  j["coordinates"] = engineValues(p.coordinates, engine);
-  j["contributions"] = p.contributions ? doubles(*p.contributions) : Json(nullptr);
-  j["cos2"] = doubles(p.cos2);
-  return j;
-}
-
-Json pointsOf(const std::vector<Point>& points, Engine engine) {
-  Json a = Json::array();
-  for (const Point& p : points) a.push_back(pointOf(p, engine));
-  return a;
-}
-
-// A string as JSON text: as it stands between quotes when nothing in it
-// needs an escape (the document's keys), else by nlohmann with its escapes.
-// Labels read from the program's format are made valid UTF-8 on reading;
-// replacing invalid bytes stays the safe answer for any other string.
-void writeString(const std::string& s, std::string& out) {
-  const bool plain = std::all_of(s.begin(), s.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-  });
-  if (plain) {
-    out += '"';
-    out += s;
-    out += '"';
-  } else {
-    out += Json(s).dump(-1, ' ', false, Json::error_handler_t::replace);
+  Writer& raw(std::string_view s) {
+    out_ += s;
+    if (out_.size() >= kPiece) flush();
+    return *this;
   }
-}
-
-// One value on one line: objects and arrays inline, ", " and ": " between
-// their parts.
-void writeInline(const Json& v, std::string& out) {
-  switch (v.type()) {
-    case Json::value_t::object: {
-      out += '{';
-      const char* sep = "";
-      for (const auto& [key, value] : v.items()) {
-        out += sep;
-        writeString(key, out);
-        out += ": ";
-        writeInline(value, out);
-        sep = ", ";
-      }
-      out += '}';
-      return;
+  // A string as JSON text: as it stands between quotes when nothing in it
+  // needs an escape (the document's keys), else by nlohmann with its
+  // escapes. Labels read from the program's format are made valid UTF-8 on
+  // reading; replacing invalid bytes stays the safe answer for any other
+  // string.
+  Writer& string(const std::string& s) {
+    const bool plain = std::all_of(s.begin(), s.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+    if (plain) {
+      out_ += '"';
+      out_ += s;
+      out_ += '"';
+      return *this;
     }
-    case Json::value_t::array: {
-      out += '[';
-      const char* sep = "";
-      for (const Json& value : v) {
-        out += sep;
-        writeInline(value, out);
-        sep = ", ";
-      }
-      out += ']';
-      return;
-    }
-    case Json::value_t::number_float: {
-      const double x = v.get<double>();
-      out += std::isfinite(x) ? shortestText(x) : "null";  // JSON has no NaN or infinity
-      return;
-    }
-    case Json::value_t::string:
-      writeString(v.get_ref<const std::string&>(), out);
-      return;
-    default:  // integers, booleans, null
-      out += v.dump();
-      return;
+    return raw(Json(s).dump(-1, ' ', false, Json::error_handler_t::replace));
   }
-}
+  Writer& number(double x) { return raw(std::isfinite(x) ? shortestText(x) : "null"); }
+  Writer& number(const std::optional<double>& x) { return x ? number(*x) : raw("null"); }
+  Writer& integer(long long x) { return raw(std::to_string(x)); }
+  Writer& boolean(bool b) { return raw(b ? "true" : "false"); }
+  Writer& numbers(const std::vector<double>& v) {
+    raw("[");
+    for (std::size_t k = 0; k < v.size(); ++k) (k ? raw(", ") : *this).number(v[k]);
+    return raw("]");
+  }
+  Writer& engineNumbers(const std::vector<double>& v, Engine e) {
+    raw("[");
+    for (std::size_t k = 0; k < v.size(); ++k) (k ? raw(", ") : *this).number(engineValue(v[k], e));
+    return raw("]");
+  }
+  Writer& strings(const std::vector<std::string>& v) {
+    raw("[");
+    for (std::size_t k = 0; k < v.size(); ++k) (k ? raw(", ") : *this).string(v[k]);
+    return raw("]");
+  }
+  // "key": in an inline object (sep before all but the first) or at the
+  // top level.
+  Writer& key(const char* k, bool first = false) {
+    raw(first ? "" : ", ");
+    return string(k).raw(": ");
+  }
+  Writer& topKey(const char* k) {
+    raw(first_ ? "  " : ",\n  ");
+    first_ = false;
+    return string(k).raw(": ");
+  }
+  // A top-level list of objects, one on a line; [] when empty.
+  template <typename T, typename F>
+  Writer& list(const std::vector<T>& items, F writeItem) {
+    if (items.empty()) return raw("[]");
+    raw("[\n");
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      raw(k ? ",\n    " : "    ");
+      writeItem(items[k]);
+    }
+    return raw("\n  ]");
+  }
+  void flush() {
+    if (!out_.empty()) sink_(out_);
+    out_.clear();
+  }
 
-bool isListOfObjects(const Json& v) { return v.is_array() && !v.empty() && v.front().is_object(); }
+ private:
+  const Sink& sink_;
+  std::string out_;
+  bool first_ = true;
+};
+
+void writePoint(Writer& w, const Point& p, Engine e) {
+  w.raw("{");
+  w.key("label", true).string(p.label);
+  w.key("supplementary").boolean(p.supplementary);
+  w.key("mass").number(p.mass);
+  w.key("distance2").number(p.distance2);
+  w.key("inertia").number(p.inertia);
+  w.key("inertia_percent").number(p.inertia_percent);
+  w.key("quality").number(p.quality);
+  w.key("coordinates").engineNumbers(p.coordinates, e);
+  w.key("contributions");
+  if (p.contributions)
+    w.numbers(*p.contributions);
+  else
+    w.raw("null");
+  w.key("cos2").numbers(p.cos2);
+  w.raw("}");
+}
 
 }  // namespace
 
-Json jsonOf(const Results& r) {
-  Json j;
-  j["program"] = kProgram;
-  j["version"] = version();
-  j["input"] = r.input;
-  j["individuals"] = r.individuals;
-  j["attributes"] = r.attributes;
-  j["factors"] = r.factors;
-  j["total"] = engineValue(r.total, r.engine);
-  j["total_inertia"] = r.total_inertia;
-  j["chi_square"] = r.chi_square;
-  j["degrees_of_freedom"] = r.degrees_of_freedom;
-  Json e = Json::array();
-  for (const Eigenvalue& v : r.eigenvalues) {
-    Json x;
-    x["factor"] = v.factor;
-    x["value"] = engineValue(v.value, r.engine);
-    x["percent"] = engineValue(v.percent, r.engine);
-    x["cumulative_percent"] = v.cumulative_percent;
-    e.push_back(std::move(x));
-  }
-  j["eigenvalues"] = std::move(e);
-  j["individual_points"] = pointsOf(r.individual_points, r.engine);
-  j["attribute_points"] = pointsOf(r.attribute_points, r.engine);
-  return j;
+void writeJson(const Results& r, const Sink& sink) {
+  Writer w(sink);
+  w.raw("{\n");
+  w.topKey("program").string(std::string(kProgram));
+  w.topKey("version").string(std::string(version()));
+  w.topKey("engine").string(engineName(r.engine));
+  w.topKey("input").string(r.input);
+  w.topKey("individuals").integer(r.individuals);
+  w.topKey("attributes").integer(r.attributes);
+  w.topKey("factors").integer(r.factors);
+  w.topKey("total").number(engineValue(r.total, r.engine));
+  w.topKey("total_inertia").number(r.total_inertia);
+  w.topKey("chi_square").number(r.chi_square);
+  w.topKey("degrees_of_freedom").integer(r.degrees_of_freedom);
+  if (!r.dropped_individuals.empty())
+    w.topKey("dropped_individuals").strings(r.dropped_individuals);
+  if (!r.dropped_attributes.empty()) w.topKey("dropped_attributes").strings(r.dropped_attributes);
+  w.topKey("eigenvalues_complete").boolean(r.eigenvalues_complete);
+  w.topKey("eigenvalues").list(r.eigenvalues, [&](const Eigenvalue& e) {
+    w.raw("{");
+    w.key("factor", true).integer(e.factor);
+    w.key("value").number(engineValue(e.value, r.engine));
+    w.key("percent").number(engineValue(e.percent, r.engine));
+    w.key("cumulative_percent").number(e.cumulative_percent);
+    w.key("residual").number(e.residual);
+    w.raw("}");
+  });
+  w.topKey("individual_points").list(r.individual_points, [&](const Point& p) {
+    writePoint(w, p, r.engine);
+  });
+  w.topKey("attribute_points").list(r.attribute_points, [&](const Point& p) {
+    writePoint(w, p, r.engine);
+  });
+  w.raw("\n}\n");
 }
 
-std::string jsonText(const Json& document) {
-  std::string out = "{\n";
-  const char* sep = "";
-  for (const auto& [key, value] : document.items()) {
-    out += sep;
-    out += "  ";
-    writeString(key, out);
-    out += ": ";
-    if (isListOfObjects(value)) {
-      out += "[\n";
-      const char* itemSep = "";
-      for (const Json& item : value) {
-        out += itemSep;
-        out += "    ";
-        writeInline(item, out);
-        itemSep = ",\n";
-      }
-      out += "\n  ]";
-    } else {
-      writeInline(value, out);
-    }
-    sep = ",\n";
-  }
-  out += "\n}\n";
-  return out;
+std::string jsonText(const Results& r) {
+  std::string text;
+  writeJson(r, [&](std::string_view piece) { text += piece; });
+  return text;
 }
 
 }  // namespace quelmaro::companion

@@ -1,16 +1,16 @@
-// The results as a JSON document. The document is an nlohmann ordered_json
-// value with the keys in their documented order; every float of the exact
-// engine is held as the double its shortest digits read as (engineValue),
-// every derived statistic and every figure of the double engine as its
-// double. The text puts one key of the document, and one
-// eigenvalue or point, on a line; numbers are written with the shortest
-// digits that read back as the held double (std::to_chars), which for an
-// engine float are its own shortest float digits. nlohmann writes every
-// other value (strings with their escapes, integers, booleans, null).
+// The results as a JSON document, written as a stream: one key of the
+// document, and one eigenvalue or point, on a line, in their documented
+// order, handed to a sink in pieces, so that a table of a million points
+// never has its document in memory. Numbers are written with the shortest
+// digits that read back as the held double (std::to_chars): a float of the
+// exact engine as the double its shortest digits read as (engineValue), so
+// with its own shortest float digits. A number that is not finite is null.
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "export/results/results.h"
 
@@ -18,7 +18,10 @@ namespace quelmaro::companion {
 
 using Json = nlohmann::ordered_json;
 
-Json jsonOf(const Results& r);
-std::string jsonText(const Json& document);
+// Receives the output piece by piece.
+using Sink = std::function<void(std::string_view)>;
+
+void writeJson(const Results& r, const Sink& sink);
+std::string jsonText(const Results& r);
 
 }  // namespace quelmaro::companion

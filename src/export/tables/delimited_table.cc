@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <unordered_map>
 
 #include "analysis/data.h"
 #include "export/tables/table.h"
@@ -44,10 +45,14 @@ std::string_view trimmed(std::string_view t) {
   return t;
 }
 
-// The table's rules on the records of one input.
+// The table's rules on the records of one input. For the exact engine
+// (into a Table of floats, within its limits), or, given a sparse table,
+// for the double engine: any size, doubles, zeros not stored, and rows or
+// columns of zeros kept for the analysis to refuse or drop.
 class Reader {
  public:
-  explicit Reader(RecordReader& records) : records_(records) {}
+  explicit Reader(RecordReader& records, ca::SparseTable* sparse = nullptr)
+      : records_(records), sparse_(sparse) {}
 
   Table read() {
     std::vector<std::string> header;
@@ -56,13 +61,60 @@ class Reader {
     readHeader(header);
     std::vector<std::string> r;
     while (records_.next(r)) readIndividual(r, header.size());
-    if (t_.rows.size() < 2) refuse(lastLine_, 0, "fewer than 2 individuals");
+    if (rows_ < 2) refuse(lastLine_, 0, "fewer than 2 individuals");
+    if (sparse_) {
+      sparse_->column_labels = std::move(t_.columns);
+      return std::move(t_);
+    }
     for (std::size_t j = 0; j < t_.columns.size(); ++j) {
       bool any = false;
       for (std::size_t i = 0; i < t_.rows.size(); ++i) any = any || t_.at(i, j) > 0.0f;
       if (!any) refuse(headerLine_, j + 2, "attribute " + quote(t_.columns[j]) + " has only zeros");
     }
     return std::move(t_);
+  }
+
+  // A long table: a header line, then one record a cell: individual,
+  // attribute, count; repeated pairs summed. Rows and columns in the order
+  // their labels first appear.
+  ca::SparseTable readLong() {
+    std::vector<std::string> r;
+    if (!records_.next(r)) refuse(1, 0, "no header line: the table is empty");
+    if (r.size() != 3)
+      refuse(records_.line(), 0,
+             "a long table has 3 columns (individual, attribute, count), not " +
+                 std::to_string(r.size()) + hint(r));
+    std::unordered_map<std::string, std::uint32_t> rows, columns;
+    std::vector<std::string> rowLabels, columnLabels;
+    auto indexOf = [&](std::unordered_map<std::string, std::uint32_t>& index,
+                       std::vector<std::string>& labels, std::string& label, std::size_t column) {
+      const auto found = index.find(label);
+      if (found != index.end()) return found->second;
+      checkLabel(label, records_.fieldLine(column - 1), column);
+      const auto k = static_cast<std::uint32_t>(labels.size());
+      labels.push_back(label);
+      index.emplace(std::move(label), k);
+      return k;
+    };
+    ca::EntryCollector cells;
+    while (records_.next(r)) {
+      const std::uint64_t line = records_.line();
+      if (r.size() != 3)
+        refuse(line, std::min<std::size_t>(r.size(), 3) + 1,
+               std::string(r.size() < 3 ? "missing" : "extra") + " cell (a long table has 3 columns)");
+      const std::string_view digits = countText(r[2], records_.fieldLine(2), 3);
+      const double v = digits.empty() ? 0.0 : doubleOf(digits, records_.fieldLine(2), 3);
+      const std::uint32_t i = indexOf(rows, rowLabels, r[0], 1);
+      const std::uint32_t j = indexOf(columns, columnLabels, r[1], 2);
+      cells.add(i, j, v);
+      lastLine_ = line;
+    }
+    ca::SparseTable t = cells.build(rowLabels.size(), columnLabels.size());
+    t.row_labels = std::move(rowLabels);
+    t.column_labels = std::move(columnLabels);
+    if (t.rows() < 2) refuse(lastLine_, 0, "fewer than 2 individuals");
+    if (t.columns() < 2) refuse(lastLine_, 0, "fewer than 2 attributes");
+    return t;
   }
 
  private:
@@ -96,7 +148,7 @@ class Reader {
     std::map<std::string, std::size_t> seen;
     for (std::size_t j = 1; j < header.size(); ++j) {
       const std::uint64_t line = records_.fieldLine(j);
-      checkCount(j, kMaxAtt, "attributes", line, j + 1);
+      if (!sparse_) checkCount(j, kMaxAtt, "attributes", line, j + 1);
       checkLabel(header[j], line, j + 1);
       const auto [it, fresh] = seen.emplace(header[j], j + 1);
       if (!fresh)
@@ -121,7 +173,7 @@ class Reader {
 
   void readIndividual(const std::vector<std::string>& r, std::size_t width) {
     const std::uint64_t line = records_.line();
-    checkCount(t_.rows.size() + 1, kMaxInd, "individuals", line, 0);
+    if (!sparse_) checkCount(rows_ + 1, kMaxInd, "individuals", line, 0);
     if (r.size() < width)
       refuse(line, r.size() + 1,
              "missing cell (the header has " + std::to_string(width) + " columns)");
@@ -134,29 +186,42 @@ class Reader {
              "duplicate label " + quote(r.front()) + " (also line " + std::to_string(it->second) +
                  ")");
     bool any = false, missing = false;
+    entries_.clear();
     for (std::size_t j = 1; j < r.size(); ++j) {
       const std::string_view text = trimmed(r[j]);
       if (text.empty() || text == "NA") {
-        t_.missing.push_back({t_.rows.size(), j - 1, records_.fieldLine(j), !text.empty()});
+        t_.missing.push_back({rows_, j - 1, records_.fieldLine(j), !text.empty()});
         missing = true;
-        t_.values.push_back(0.0f);
+        if (!sparse_) t_.values.push_back(0.0f);
         continue;
       }
-      const float v = valueOf(r[j], records_.fieldLine(j), j + 1);
+      const std::string_view digits = countText(r[j], records_.fieldLine(j), j + 1);
+      if (sparse_) {
+        if (!digits.empty())
+          entries_.emplace_back(static_cast<std::uint32_t>(j - 1),
+                                doubleOf(digits, records_.fieldLine(j), j + 1));
+        continue;
+      }
+      const float v = digits.empty() ? 0.0f : floatOf(digits, records_.fieldLine(j), j + 1);
       any = any || v > 0.0f;
       t_.values.push_back(v);
     }
-    if (!any && !missing)
-      refuse(line, 0, "individual " + quote(r.front()) + " has only zeros");
-    t_.rows.push_back(r.front());
+    if (sparse_) {
+      ca::appendRow(*sparse_, r.front(), entries_);
+    } else {
+      if (!any && !missing)
+        refuse(line, 0, "individual " + quote(r.front()) + " has only zeros");
+      t_.rows.push_back(r.front());
+    }
+    ++rows_;
     lastLine_ = line;
   }
 
   // A count: digits with an optional point and fraction and an optional
   // exponent, with blanks around it; an optional plus, or a minus before a
-  // zero. It is the float nearest to it, as the program's reader takes it:
-  // a value below the smallest float is the float it rounds to.
-  float valueOf(const std::string& field, std::uint64_t line, std::size_t column) const {
+  // zero. Its digits without the sign, or nothing for a zero.
+  std::string_view countText(const std::string& field, std::uint64_t line,
+                             std::size_t column) const {
     std::string_view t = trimmed(field);
     const bool minus = t.front() == '-';
     if (minus || t.front() == '+') t.remove_prefix(1);
@@ -176,7 +241,12 @@ class Reader {
     }
     if (!ok || k != t.size()) refuse(line, column, quote(field) + " is not a number");
     if (minus && nonzero) refuse(line, column, "negative value " + quote(trimmed(field)));
-    if (!nonzero) return 0.0f;
+    return nonzero ? t : std::string_view();
+  }
+
+  // The float nearest to a count, as the program's reader takes it: a
+  // value below the smallest float is the float it rounds to.
+  float floatOf(std::string_view t, std::uint64_t line, std::size_t column) const {
     const std::string digitsText(t);
     const float v = std::strtof(digitsText.c_str(), nullptr);
     if (std::isinf(v))
@@ -185,8 +255,20 @@ class Reader {
     return v;
   }
 
+  // The double nearest to a count (a value below the smallest double is
+  // zero).
+  double doubleOf(std::string_view t, std::uint64_t line, std::size_t column) const {
+    const std::string digitsText(t);
+    const double v = std::strtod(digitsText.c_str(), nullptr);
+    if (std::isinf(v)) refuse(line, column, quote(t) + " is beyond the range of doubles");
+    return v;
+  }
+
   RecordReader& records_;
+  ca::SparseTable* sparse_;
   Table t_;
+  std::size_t rows_ = 0;
+  std::vector<ca::Entry> entries_;
   std::uint64_t headerLine_ = 1;
   std::uint64_t lastLine_ = 1;  // of the last individual read
   std::map<std::string, std::uint64_t> seenRows_;
@@ -201,8 +283,20 @@ Table readDelimitedTable(std::string_view bytes, char separator) {
   return readDelimitedTable(records);
 }
 
+SparseRead readDelimitedSparse(RecordReader& records) {
+  SparseRead s;
+  s.missing = Reader(records, &s.table).read().missing;
+  return s;
+}
+
+ca::SparseTable readLongTable(RecordReader& records) { return Reader(records).readLong(); }
+
 void checkMissingCells(const Table& table, const Supplementary& supp) {
-  for (const Table::Missing& m : table.missing) {
+  checkMissingCells(table.missing, supp);
+}
+
+void checkMissingCells(const std::vector<Table::Missing>& missing, const Supplementary& supp) {
+  for (const Table::Missing& m : missing) {
     if (supp.rows[m.row] && supp.columns[m.column]) continue;
     throw TableError("", m.line, m.column + 2,
                      std::string(m.na ? "'NA' is not a number" : "empty cell, not a number") +

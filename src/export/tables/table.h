@@ -9,11 +9,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ca/sparse_table.h"
 #include "export/tables/records.h"
 #include "export/tables/table_error.h"
 
@@ -63,8 +65,35 @@ Table readLegacyTable(std::string_view bytes, std::string_view name);
 Table readDelimitedTable(RecordReader& records);
 Table readDelimitedTable(std::string_view bytes, char separator);
 
+// A table for the double engine: any size, its values doubles, zeros not
+// stored, rows and columns of zeros kept (the analysis refuses or drops
+// them), and the cells left empty or NA (held as 0).
+struct SparseRead {
+  ca::SparseTable table;
+  std::vector<Table::Missing> missing;
+};
+
+// A CSV or TSV table as readDelimitedTable reads it, for the double engine.
+SparseRead readDelimitedSparse(RecordReader& records);
+
+// A long table (--long), as a database's GROUP BY exports it: a header
+// line, then one record a cell: individual, attribute, count. Repeated
+// pairs are summed; rows and columns come in the order their labels first
+// appear.
+ca::SparseTable readLongTable(RecordReader& records);
+
+// A Matrix Market coordinate file (integer, real or pattern; general), as
+// R's Matrix::writeMM and SciPy's mmwrite write it, read as a stream. Its
+// labels are R1... and C1... unless given: rowLabels, columnLabels name
+// files of one label a line (empty: the default). progress, when set, is
+// told the bytes read so far.
+ca::SparseTable readMatrixMarket(int fd, const std::string& name, const std::string& rowLabels,
+                                 const std::string& columnLabels,
+                                 const std::function<void(std::uint64_t)>& progress = {});
+
 // Refuses a missing cell outside the supplementary individuals'
 // intersection with the supplementary attributes, naming the first one.
 void checkMissingCells(const Table& table, const Supplementary& supp);
+void checkMissingCells(const std::vector<Table::Missing>& missing, const Supplementary& supp);
 
 }  // namespace quelmaro::companion

@@ -256,7 +256,7 @@ TEST(HtmlPage, PointTablesHoldTheJsonCellByCell) {
   for (const Results& r : {smallResults(), testing::clusteredResults(11, 60, 12, 4)}) {
     const std::string page = htmlPage(r);
     auto html = testing::readXml(page);
-    const Json json = jsonOf(r);
+    const Json json = Json::parse(jsonText(r));
     checkPointTable(*html, json, "individuals", "individual_points", r.factors);
     checkPointTable(*html, json, "attributes", "attribute_points", r.factors);
     EXPECT_NE(page.find("are in <b>bold</b>"), std::string::npos);
@@ -293,7 +293,7 @@ TEST(HtmlPage, LargeTablesShowTheTopContributorsOfEachFactor) {
                       std::to_string(rows.size()) + " among the 50 contributing most to a factor"),
             std::string::npos);
   auto html = testing::readXml(page);
-  checkPointTable(*html, jsonOf(r), "individuals", "individual_points", 3);
+  checkPointTable(*html, Json::parse(jsonText(r)), "individuals", "individual_points", 3);
   EXPECT_EQ(tableRows(r.attribute_points, 3).size(), r.attribute_points.size());
 }
 

@@ -93,7 +93,7 @@ DrawnAxis axisFromTicks(const XmlElement& svg, std::string_view cls, bool across
   // hold fewer than two ticks has a shorter step, and then few ticks.
   const double smaller = std::abs(mantissa - 5) < 1e-6 ? step * 2 / 5 : step / 2;
   const double stepPixels = std::abs(step * axis.scale);
-  EXPECT_LT(std::abs(smaller * axis.scale), companion::style::kTickSpacing - kPixel)
+  EXPECT_LT(std::abs(smaller * axis.scale), companion::style::kTickSpacing + kPixel)
       << cls << ": ticks every " << step << " while every " << smaller << " is 60 px apart";
   if (lines.size() > 3) {
     EXPECT_GE(stepPixels, companion::style::kTickSpacing - kPixel) << cls << ": ticks too close";

@@ -23,16 +23,21 @@ Results smallResults(Supplementary s = {{false, false, false, false}, {false, fa
 }
 
 TEST(Json, AStandardParserReadsBackTheWholeDocument) {
-  const Json document = jsonOf(smallResults());
-  const std::string text = jsonText(document);
+  const Results r = smallResults();
+  const std::string text = jsonText(r);
   const Json back = Json::parse(text);
-  EXPECT_EQ(back, document);
   std::vector<std::string> keys;
   for (const auto& [key, value] : back.items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"program", "version", "input", "individuals",
-                                            "attributes", "factors", "total", "total_inertia",
-                                            "chi_square", "degrees_of_freedom", "eigenvalues",
+  EXPECT_EQ(keys, (std::vector<std::string>{"program", "version", "engine", "input",
+                                            "individuals", "attributes", "factors", "total",
+                                            "total_inertia", "chi_square", "degrees_of_freedom",
+                                            "eigenvalues_complete", "eigenvalues",
                                             "individual_points", "attribute_points"}));
+  EXPECT_EQ(back["engine"], "exact");
+  EXPECT_EQ(back["eigenvalues_complete"], true);
+  EXPECT_EQ(back["total_inertia"].get<double>(), r.total_inertia);
+  EXPECT_EQ(back["eigenvalues"].size(), r.eigenvalues.size());
+  EXPECT_EQ(back["attribute_points"][2]["cos2"][1].get<double>(), r.attribute_points[2].cos2[1]);
   keys.clear();
   for (const auto& [key, value] : back["individual_points"][0].items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"label", "supplementary", "mass", "distance2",
@@ -40,7 +45,9 @@ TEST(Json, AStandardParserReadsBackTheWholeDocument) {
                                             "contributions", "cos2"}));
   keys.clear();
   for (const auto& [key, value] : back["eigenvalues"][0].items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"factor", "value", "percent", "cumulative_percent"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"factor", "value", "percent", "cumulative_percent",
+                                            "residual"}));
+  EXPECT_TRUE(back["eigenvalues"][0]["residual"].is_null());
   EXPECT_EQ(back["program"], "quelmaro-export");
   EXPECT_EQ(back["input"], "examples/small.txt");
   EXPECT_EQ(back["degrees_of_freedom"], 6);
@@ -48,12 +55,12 @@ TEST(Json, AStandardParserReadsBackTheWholeDocument) {
 
 TEST(Json, EngineFloatsAreWrittenWithTheirShortestDigits) {
   const Results r = smallResults();
-  const std::string text = jsonText(jsonOf(r));
+  const std::string text = jsonText(r);
   // The first lines, and the individual AA as the score file has it
   // (1.094374, 8.161545E-02 to seven digits).
   EXPECT_TRUE(text.starts_with(
-      "{\n  \"program\": \"quelmaro-export\",\n  \"version\": \"1.0.0\",\n  \"input\": "
-      "\"examples/small.txt\",\n  \"individuals\": 4,\n  \"attributes\": 3,\n"))
+      "{\n  \"program\": \"quelmaro-export\",\n  \"version\": \"1.0.0\",\n  \"engine\": "
+      "\"exact\",\n  \"input\": \"examples/small.txt\",\n  \"individuals\": 4,\n  \"attributes\": 3,\n"))
       << text;
   EXPECT_NE(text.find("\n  \"total\": 81,\n"), std::string::npos);
   EXPECT_NE(text.find("\"coordinates\": [1.0943743, 0.08161545]"), std::string::npos) << text;
@@ -73,7 +80,7 @@ TEST(Json, EngineFloatsAreWrittenWithTheirShortestDigits) {
 TEST(Json, SupplementaryPointsHaveNullsAndLabelsAreEscaped) {
   Results r = smallResults({{false, false, false, true}, {false, false, false}});
   r.individual_points[0].label = "a \"quoted\" \\ label\ttab ☕";
-  const std::string text = jsonText(jsonOf(r));
+  const std::string text = jsonText(r);
   const Json back = Json::parse(text);
   EXPECT_EQ(back["individuals"], 3);
   EXPECT_EQ(back["individual_points"][0]["label"], r.individual_points[0].label);
@@ -95,10 +102,10 @@ TEST(Csv, ThreeTablesWithTheJsonsNumbers) {
   EXPECT_EQ(files[1].name, "individuals.csv");
   EXPECT_EQ(files[2].name, "attributes.csv");
   const Eigenvalue& e = r.eigenvalues[0];
-  EXPECT_EQ(files[0].bytes.substr(0, files[0].bytes.find("\r\n", 40) + 2),
-            "factor,value,percent,cumulative_percent\r\n1," +
+  EXPECT_EQ(files[0].bytes.substr(0, files[0].bytes.find("\r\n", 50) + 2),
+            "factor,value,percent,cumulative_percent,residual\r\n1," +
                 shortestText(static_cast<float>(e.value)) + "," +
-                shortestText(static_cast<float>(e.percent)) + "," + shortestText(e.cumulative_percent) + "\r\n");
+                shortestText(static_cast<float>(e.percent)) + "," + shortestText(e.cumulative_percent) + ",\r\n");
   const std::string& ind = files[1].bytes;
   EXPECT_EQ(ind.substr(0, ind.find("\r\n") + 2),
             "label,supplementary,mass,distance2,inertia,inertia_percent,quality,"

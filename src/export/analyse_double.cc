@@ -1,0 +1,271 @@
+#include "export/analyse_double.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "export/analyse.h"
+
+namespace quelmaro::companion {
+namespace {
+
+std::string quote(const std::string& label) { return "'" + label + "'"; }
+
+std::string factorsText(std::size_t k) {
+  return std::to_string(k) + (k == 1 ? " factor" : " factors");
+}
+
+// The first few labels of a list, for a message.
+std::string firstLabels(const std::vector<std::string>& labels) {
+  std::string s;
+  for (std::size_t k = 0; k < labels.size() && k < 5; ++k) s += (k ? ", " : "") + quote(labels[k]);
+  if (labels.size() > 5) s += ", ...";
+  return s;
+}
+
+// Which active rows (by position in the table) and active columns hold a
+// count in the active part.
+struct Counts {
+  std::vector<bool> row, column;
+};
+
+Counts countsOf(const ca::SparseTable& t, const Supplementary& s) {
+  Counts c{std::vector<bool>(t.rows(), false), std::vector<bool>(t.columns(), false)};
+  for (std::size_t i = 0; i < t.rows(); ++i) {
+    if (s.rows[i]) continue;
+    for (std::uint64_t k = t.row_start[i]; k < t.row_start[i + 1]; ++k)
+      if (!s.columns[t.column[k]]) {
+        c.row[i] = true;
+        c.column[t.column[k]] = true;
+      }
+  }
+  return c;
+}
+
+// A supplementary point's counts over the active points of the other side.
+bool supplementaryRowHasCounts(const ca::SparseTable& t, const Supplementary& s, std::size_t i) {
+  for (std::uint64_t k = t.row_start[i]; k < t.row_start[i + 1]; ++k)
+    if (!s.columns[t.column[k]]) return true;
+  return false;
+}
+
+std::vector<bool> negation(const std::vector<bool>& v) {
+  std::vector<bool> n(v.size());
+  for (std::size_t k = 0; k < v.size(); ++k) n[k] = !v[k];
+  return n;
+}
+
+// An active or supplementary point's figures from its coordinates (factor
+// by factor, `stride` apart) and squared distance.
+Point pointOf(const std::string& label, const double* coords, std::size_t stride, double d2,
+              int factors) {
+  Point p;
+  p.label = label;
+  p.distance2 = d2;
+  for (int f = 0; f < factors; ++f) {
+    const double x = coords[static_cast<std::size_t>(f) * stride];
+    p.coordinates.push_back(x);
+    const double cos2 = d2 > 0.0 ? x * x / d2 : 0.0;
+    p.cos2.push_back(cos2);
+    p.quality += cos2;
+  }
+  return p;
+}
+
+void activeFigures(Point& p, double mass, const Results& r) {
+  p.mass = mass;
+  p.inertia = mass * p.distance2;
+  p.inertia_percent = r.total_inertia > 0.0 ? 100.0 * *p.inertia / r.total_inertia : 0.0;
+  std::vector<double> ctr;
+  for (int f = 0; f < r.factors; ++f) {
+    const double x = p.coordinates[static_cast<std::size_t>(f)];
+    ctr.push_back(100.0 * mass * x * x / r.eigenvalues[static_cast<std::size_t>(f)].value);
+  }
+  p.contributions = std::move(ctr);
+}
+
+}  // namespace
+
+ca::SparseTable sparseOf(const Table& table) {
+  ca::SparseTable t;
+  t.column_labels = table.columns;
+  std::vector<ca::Entry> entries;
+  for (std::size_t i = 0; i < table.rows.size(); ++i) {
+    entries.clear();
+    for (std::size_t j = 0; j < table.columns.size(); ++j)
+      if (table.at(i, j) != 0.0f) entries.emplace_back(static_cast<std::uint32_t>(j), table.at(i, j));
+    ca::appendRow(t, table.rows[i], entries);
+  }
+  return t;
+}
+
+Results analyseDouble(ca::SparseTable table, const Supplementary& given,
+                      std::optional<int> factors, std::string_view input,
+                      const DoubleSettings& settings, std::vector<std::string>& warnings) {
+  Supplementary supp = given;
+  // Empty active rows and columns: refused, or left out.
+  const Counts counts = countsOf(table, supp);
+  std::vector<std::string> emptyRows, emptyColumns;
+  std::vector<bool> keepRow(table.rows(), true), keepColumn(table.columns(), true);
+  for (std::size_t i = 0; i < table.rows(); ++i)
+    if (!supp.rows[i] && !counts.row[i]) {
+      emptyRows.push_back(table.row_labels[i]);
+      keepRow[i] = false;
+    }
+  for (std::size_t j = 0; j < table.columns(); ++j)
+    if (!supp.columns[j] && !counts.column[j]) {
+      emptyColumns.push_back(table.column_labels[j]);
+      keepColumn[j] = false;
+    }
+  if (!settings.dropEmpty && (!emptyRows.empty() || !emptyColumns.empty())) {
+    const bool rows = !emptyRows.empty();
+    const auto& labels = rows ? emptyRows : emptyColumns;
+    throw DoubleTableError(std::to_string(labels.size()) +
+                           (rows ? " individual" : " attribute") + (labels.size() == 1 ? "" : "s") +
+                           " with no counts in the active table (" + firstLabels(labels) +
+                           "); --drop-empty leaves them out");
+  }
+  if (!emptyRows.empty() || !emptyColumns.empty()) {
+    warnings.push_back("left out " + std::to_string(emptyRows.size()) + " empty individuals and " +
+                       std::to_string(emptyColumns.size()) + " empty attributes (--drop-empty)");
+    table = ca::selected(table, keepRow, keepColumn);
+    std::vector<bool> rows, columns;
+    for (std::size_t i = 0; i < keepRow.size(); ++i)
+      if (keepRow[i]) rows.push_back(supp.rows[i]);
+    for (std::size_t j = 0; j < keepColumn.size(); ++j)
+      if (keepColumn[j]) columns.push_back(supp.columns[j]);
+    supp = {rows, columns};
+  }
+  for (std::size_t i = 0; i < table.rows(); ++i)
+    if (supp.rows[i] && !supplementaryRowHasCounts(table, supp, i))
+      throw SelectionError("supplementary individual " + quote(table.row_labels[i]) +
+                           " has no counts in the active attributes");
+  const std::size_t activeRows = static_cast<std::size_t>(std::count(supp.rows.begin(), supp.rows.end(), false));
+  const std::size_t activeColumns =
+      static_cast<std::size_t>(std::count(supp.columns.begin(), supp.columns.end(), false));
+  if (activeRows < 2)
+    throw SelectionError(activeRows < table.rows()
+                             ? "--supplementary-individuals leaves fewer than 2 active individuals"
+                             : "fewer than 2 individuals");
+  if (activeColumns < 2)
+    throw SelectionError(activeColumns < table.columns()
+                             ? "--supplementary-attributes leaves fewer than 2 active attributes"
+                             : "fewer than 2 attributes");
+
+  // The active table, and the supplementary rows and columns over it.
+  const bool anySupplementary = activeRows < table.rows() || activeColumns < table.columns();
+  ca::SparseTable suppRows, suppColumns;
+  std::vector<std::string> rowLabels, columnLabels;
+  if (anySupplementary) {
+    const std::vector<bool> activeRow = negation(supp.rows), activeColumn = negation(supp.columns);
+    suppRows = ca::selected(table, supp.rows, activeColumn);
+    suppColumns = ca::transposed(ca::selected(table, activeRow, supp.columns));
+    for (std::size_t j = 0; j < suppColumns.rows(); ++j)
+      if (suppColumns.row_start[j] == suppColumns.row_start[j + 1])
+        throw SelectionError("supplementary attribute " + quote(suppColumns.row_labels[j]) +
+                             " has no counts in the active individuals");
+    rowLabels = table.row_labels;
+    columnLabels = table.column_labels;
+    table = ca::selected(table, activeRow, activeColumn);
+  } else {
+    rowLabels = table.row_labels;
+    columnLabels = table.column_labels;
+  }
+
+  const std::size_t n = std::min(activeRows, activeColumns);
+  const int most = static_cast<int>(n) - 1;
+  int wanted = std::min(factors.value_or(5), most);
+  if (factors && *factors > most)
+    warnings.push_back("the active table has " + factorsText(static_cast<std::size_t>(most)) +
+                       "; reporting " + std::to_string(most) + " of the " +
+                       std::to_string(*factors) + " asked for");
+  ca::Settings engine;
+  engine.factors = wanted;
+  engine.threads = settings.threads;
+  engine.method = settings.method;
+  engine.progress = settings.progress;
+  const ca::Solution s = ca::solve(std::move(table), engine);
+
+  // The rank: the eigenvalues above the rounding of the Gram matrix's,
+  // whose largest is the trivial 1.
+  const double tolerance = 16.0 * static_cast<double>(n) * DBL_EPSILON;
+  int rank = 0;
+  while (rank < static_cast<int>(s.eigenvalues.size()) &&
+         s.eigenvalues[static_cast<std::size_t>(rank)] > tolerance)
+    ++rank;
+  if (wanted > rank) {
+    warnings.push_back("the active table has rank " + std::to_string(rank) + ": only " +
+                       factorsText(static_cast<std::size_t>(rank)) +
+                       " with non-zero inertia; reporting " + std::to_string(rank) +
+                       (factors ? " of the " : " instead of the default ") +
+                       std::to_string(wanted) + (factors ? " asked for" : ""));
+    wanted = rank;
+  }
+
+  Results r;
+  r.engine = Engine::Double;
+  r.input = std::string(input);
+  r.individuals = static_cast<int>(activeRows);
+  r.attributes = static_cast<int>(activeColumns);
+  r.factors = wanted;
+  r.total = s.total;
+  r.total_inertia = s.total_inertia;
+  r.chi_square = s.total * s.total_inertia;
+  r.degrees_of_freedom = static_cast<long>(activeRows - 1) * static_cast<long>(activeColumns - 1);
+  r.eigenvalues_complete = s.complete;
+  r.dropped_individuals = std::move(emptyRows);
+  r.dropped_attributes = std::move(emptyColumns);
+  double cumulative = 0.0;
+  for (std::size_t k = 0; k < s.eigenvalues.size(); ++k) {
+    Eigenvalue e;
+    e.factor = static_cast<int>(k) + 1;
+    e.value = s.eigenvalues[k];
+    e.percent = s.total_inertia > 0.0 ? 100.0 * e.value / s.total_inertia : 0.0;
+    cumulative += e.percent;
+    e.cumulative_percent = cumulative;
+    if (k < s.residuals.size()) e.residual = s.residuals[k];
+    r.eigenvalues.push_back(e);
+  }
+
+  const ca::Projection rowsProjected =
+      ca::project(suppRows, s.column_coordinates, s.column_mass, s.eigenvalues, wanted);
+  const ca::Projection columnsProjected =
+      ca::project(suppColumns, s.row_coordinates, s.row_mass, s.eigenvalues, wanted);
+  std::size_t active = 0, passive = 0;
+  r.individual_points.reserve(rowLabels.size());
+  for (std::size_t i = 0; i < rowLabels.size(); ++i) {
+    Point p;
+    if (supp.rows[i]) {
+      p = pointOf(rowLabels[i], rowsProjected.coordinates.data() + passive, suppRows.rows(),
+                  rowsProjected.distance2[passive], wanted);
+      p.supplementary = true;
+      ++passive;
+    } else {
+      p = pointOf(rowLabels[i], s.row_coordinates.data() + active, activeRows,
+                  s.row_distance2[active], wanted);
+      activeFigures(p, s.row_mass[active], r);
+      ++active;
+    }
+    r.individual_points.push_back(std::move(p));
+  }
+  active = passive = 0;
+  r.attribute_points.reserve(columnLabels.size());
+  for (std::size_t j = 0; j < columnLabels.size(); ++j) {
+    Point p;
+    if (supp.columns[j]) {
+      p = pointOf(columnLabels[j], columnsProjected.coordinates.data() + passive,
+                  suppColumns.rows(), columnsProjected.distance2[passive], wanted);
+      p.supplementary = true;
+      ++passive;
+    } else {
+      p = pointOf(columnLabels[j], s.column_coordinates.data() + active, activeColumns,
+                  s.column_distance2[active], wanted);
+      activeFigures(p, s.column_mass[active], r);
+      ++active;
+    }
+    r.attribute_points.push_back(std::move(p));
+  }
+  return r;
+}
+
+}  // namespace quelmaro::companion

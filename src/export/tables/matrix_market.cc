@@ -1,0 +1,218 @@
+// The Matrix Market reader: coordinate files of integer, real or pattern
+// entries (general), read in large blocks and parsed line by line, so that
+// memory grows with the nonzeros and not with the file. Entries may come in
+// any order (R writes a sparse matrix by columns, SciPy a CSR one by rows);
+// repeated cells are summed.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "export/tables/table.h"
+#include "export/tables/utf8.h"
+
+namespace quelmaro::companion {
+namespace {
+
+constexpr std::size_t kBlock = std::size_t{4} << 20;
+
+std::string lower(std::string_view s) {
+  std::string t(s);
+  for (char& c : t) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return t;
+}
+
+// Lines of a descriptor, read a block at a time.
+class Lines {
+ public:
+  Lines(int fd, std::string name, const std::function<void(std::uint64_t)>& progress)
+      : fd_(fd), name_(std::move(name)), progress_(progress) {}
+
+  // The next line without its end (CR LF or LF); false at the end.
+  bool next(std::string_view& line) {
+    for (;;) {
+      const char* lf = static_cast<const char*>(std::memchr(buf_.data() + pos_, '\n', buf_.size() - pos_));
+      if (lf != nullptr) {
+        const std::size_t end = static_cast<std::size_t>(lf - buf_.data());
+        line = std::string_view(buf_.data() + pos_, end - pos_);
+        pos_ = end + 1;
+        ++line_;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return true;
+      }
+      if (eof_) {
+        if (pos_ == buf_.size()) return false;
+        line = std::string_view(buf_.data() + pos_, buf_.size() - pos_);
+        pos_ = buf_.size();
+        ++line_;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return true;
+      }
+      refill();
+    }
+  }
+  std::uint64_t line() const { return line_; }
+  [[noreturn]] void refuse(std::size_t column, const std::string& why) const {
+    throw TableError(name_, line_, column, why);
+  }
+
+ private:
+  void refill() {
+    buf_.erase(0, pos_);
+    pos_ = 0;
+    const std::size_t have = buf_.size();
+    buf_.resize(have + kBlock);
+    ssize_t n;
+    do n = ::read(fd_, buf_.data() + have, kBlock);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) throw TableError(name_, 0, 0, std::string("read error: ") + std::strerror(errno));
+    buf_.resize(have + static_cast<std::size_t>(n));
+    eof_ = n == 0;
+    bytes_ += static_cast<std::uint64_t>(n);
+    if (progress_) progress_(bytes_);
+  }
+
+  int fd_;
+  std::string name_;
+  const std::function<void(std::uint64_t)>& progress_;
+  std::string buf_;
+  std::size_t pos_ = 0;
+  bool eof_ = false;
+  std::uint64_t line_ = 0, bytes_ = 0;
+};
+
+const char* skipBlanks(const char* p, const char* end) {
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  return p;
+}
+
+// An index from 1 to most at p, moved past.
+std::uint64_t indexAt(const char*& p, const char* end, std::uint64_t most, const char* what,
+                      const Lines& lines, std::size_t column) {
+  p = skipBlanks(p, end);
+  std::uint64_t v = 0;
+  const auto r = std::from_chars(p, end, v);
+  if (r.ec != std::errc() || (r.ptr < end && *r.ptr != ' ' && *r.ptr != '\t'))
+    lines.refuse(column, std::string("the ") + what + " is not a whole number");
+  if (v < 1 || v > most)
+    lines.refuse(column, std::string("the ") + what + " " + std::to_string(v) + " is not 1 to " +
+                             std::to_string(most));
+  p = r.ptr;
+  return v;
+}
+
+std::vector<std::string> labelFile(const std::string& name, std::size_t count, char prefix) {
+  std::vector<std::string> labels;
+  if (name.empty()) {
+    for (std::size_t k = 1; k <= count; ++k) {
+      std::string s(1, prefix);
+      s += std::to_string(k);
+      labels.push_back(std::move(s));
+    }
+    return labels;
+  }
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw TableError(name, 0, 0, std::strerror(errno));
+  const std::function<void(std::uint64_t)> none;
+  Lines lines(fd, name, none);
+  std::string_view line;
+  try {
+    while (lines.next(line)) {
+      if (line.empty()) lines.refuse(0, "empty label");
+      for (std::size_t k = 0; k < line.size();) {
+        const std::size_t n = printableCharAt(line, k);
+        if (n == 0) lines.refuse(0, "the label is not printable UTF-8 text");
+        k += n;
+      }
+      labels.emplace_back(line);
+    }
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+  if (labels.size() != count)
+    throw TableError(name, 0, 0,
+                     std::to_string(labels.size()) + " labels for " + std::to_string(count) +
+                         (prefix == 'R' ? " rows" : " columns"));
+  return labels;
+}
+
+}  // namespace
+
+ca::SparseTable readMatrixMarket(int fd, const std::string& name, const std::string& rowLabels,
+                                 const std::string& columnLabels,
+                                 const std::function<void(std::uint64_t)>& progress) {
+  Lines lines(fd, name, progress);
+  std::string_view line;
+  if (!lines.next(line)) lines.refuse(0, "empty file, not a Matrix Market file");
+  {
+    std::vector<std::string> words;
+    for (std::size_t k = 0; k < line.size();) {
+      const std::size_t e = std::min(line.find_first_of(" \t", k), line.size());
+      if (e > k) words.push_back(lower(line.substr(k, e - k)));
+      k = e + 1;
+    }
+    if (words.size() != 5 || words[0] != "%%matrixmarket" || words[1] != "matrix")
+      lines.refuse(0, "not a Matrix Market header (%%MatrixMarket matrix coordinate ...)");
+    if (words[2] != "coordinate")
+      lines.refuse(0, "'" + words[2] + "': only coordinate files are read, not dense arrays");
+    if (words[3] != "integer" && words[3] != "real" && words[3] != "pattern")
+      lines.refuse(0, "'" + words[3] + "' entries: integer, real or pattern are read");
+    if (words[4] != "general")
+      lines.refuse(0, "'" + words[4] + "': only general matrices are read");
+    line = words[3];
+  }
+  const bool pattern = line == "pattern";
+  do {
+    if (!lines.next(line)) lines.refuse(0, "no size line");
+  } while (line.empty() || line.front() == '%');
+  std::uint64_t rows = 0, columns = 0, entries = 0;
+  {
+    const char* p = line.data();
+    const char* end = p + line.size();
+    const std::uint64_t most = std::uint64_t{1} << 32;
+    rows = indexAt(p, end, most - 1, "row count", lines, 1);
+    columns = indexAt(p, end, most - 1, "column count", lines, 2);
+    p = skipBlanks(p, end);
+    const auto r = std::from_chars(p, end, entries);
+    if (r.ec != std::errc() || skipBlanks(r.ptr, end) != end)
+      lines.refuse(3, "the size line is rows, columns and entries");
+  }
+  ca::EntryCollector cells;
+  std::uint64_t read = 0;
+  while (lines.next(line)) {
+    if (line.empty() || line.front() == '%') continue;
+    if (read == entries) lines.refuse(0, "more entries than the " + std::to_string(entries) + " announced");
+    const char* p = line.data();
+    const char* end = p + line.size();
+    const auto i = static_cast<std::uint32_t>(indexAt(p, end, rows, "row", lines, 1) - 1);
+    const auto j = static_cast<std::uint32_t>(indexAt(p, end, columns, "column", lines, 2) - 1);
+    double v = 1.0;
+    if (!pattern) {
+      p = skipBlanks(p, end);
+      const auto r = std::from_chars(p, end, v);
+      if (r.ec == std::errc::result_out_of_range || (r.ec == std::errc() && std::isinf(v)))
+        lines.refuse(3, "the value is beyond the range of doubles");
+      if (r.ec != std::errc() || skipBlanks(r.ptr, end) != end || std::isnan(v))
+        lines.refuse(3, "the value is not a number");
+      if (v < 0.0) lines.refuse(3, "negative value");
+    } else if (skipBlanks(p, end) != end) {
+      lines.refuse(3, "a pattern entry has no value");
+    }
+    cells.add(i, j, v);
+    ++read;
+  }
+  if (read < entries)
+    lines.refuse(0, "the file ends after " + std::to_string(read) + " of the " +
+                        std::to_string(entries) + " entries announced");
+  ca::SparseTable t = cells.build(rows, columns);
+  t.row_labels = labelFile(rowLabels, rows, 'R');
+  t.column_labels = labelFile(columnLabels, columns, 'C');
+  return t;
+}
+
+}  // namespace quelmaro::companion
