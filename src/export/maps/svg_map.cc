@@ -33,14 +33,13 @@ struct Mark {
   const Point* point;
   bool attribute;
   std::size_t index;      // in its kind's list
-  std::string whole;      // the label cleaned, for its <title>
+  std::string whole;      // the label cleaned, for its <title> (drawn marks only)
   std::string label;      // as drawn: at most kShownLabelChars characters
   double x, y;            // coordinates on factors h and v
   double contribution;    // to the two factors, -1 for a supplementary point
   double cos2;            // on the two factors
   bool drawn = true;      // as a mark; else in the density shade
   bool labelled = false;
-  int rank = 0;           // in its kind, by contribution then cos2
   double cx = 0, cy = 0;  // its centre in the picture
 };
 
@@ -86,10 +85,8 @@ std::vector<Mark> marksOf(const Results& r, int h, int v) {
       auto cos2 = [&](int k) {
         return k <= static_cast<int>(p.cos2.size()) ? p.cos2[k - 1] : 0.0;
       };
-      std::string whole = cleanText(p.label);
-      std::string shown = shownLabel(whole);
-      marks.push_back({&p, attribute, i, std::move(whole), std::move(shown), x, y,
-                       planeContribution(r, p, h, v), cos2(h) + cos2(v)});
+      marks.push_back(
+          {&p, attribute, i, {}, {}, x, y, planeContribution(r, p, h, v), cos2(h) + cos2(v)});
     }
   };
   add(r.individual_points, false);
@@ -101,33 +98,53 @@ std::vector<Mark> marksOf(const Results& r, int h, int v) {
 // first kMostMarks of a kind are drawn, the first `labels` labelled.
 // Returns the order in which the labels are placed: by contribution across
 // both kinds.
+// A point's place in the order of its kind: by contribution, then cos2,
+// then the table's order.
+struct RankKey {
+  double contribution, cos2;
+  std::size_t index;
+  bool operator<(const RankKey& o) const {
+    if (contribution != o.contribution) return contribution > o.contribution;
+    if (cos2 != o.cos2) return cos2 > o.cos2;
+    return index < o.index;
+  }
+};
+
 std::vector<std::size_t> selectMarks(std::vector<Mark>& marks, const MapOptions& o) {
-  auto before = [&](std::size_t a, std::size_t b) {
-    const Mark &x = marks[a], &y = marks[b];
-    if (x.contribution != y.contribution) return x.contribution > y.contribution;
-    if (x.cos2 != y.cos2) return x.cos2 > y.cos2;
-    return a < b;
-  };
+  auto keyOf = [&](std::size_t i) { return RankKey{marks[i].contribution, marks[i].cos2, i}; };
   for (bool attribute : {false, true}) {
-    std::vector<std::size_t> kind;
+    std::vector<RankKey> kind;
     for (std::size_t i = 0; i < marks.size(); ++i)
-      if (marks[i].attribute == attribute) kind.push_back(i);
-    std::sort(kind.begin(), kind.end(), before);
+      if (marks[i].attribute == attribute) kind.push_back(keyOf(i));
+    // Only the drawn marks need their order.
+    const std::size_t drawn = std::min(kind.size(), kMostMarks);
+    std::nth_element(kind.begin(), kind.begin() + drawn, kind.end());
+    std::sort(kind.begin(), kind.begin() + drawn);
     const std::size_t labels = o.labels ? *o.labels
                                : kind.size() <= kFewPoints ? kind.size()
                                                            : kManyLabels;
     for (std::size_t k = 0; k < kind.size(); ++k) {
-      Mark& m = marks[kind[k]];
-      m.rank = static_cast<int>(k);
-      m.drawn = k < kMostMarks;
+      Mark& m = marks[kind[k].index];
+      m.drawn = k < drawn;
       m.labelled = m.drawn && k < labels;
     }
   }
-  std::vector<std::size_t> order;
+  std::vector<RankKey> labelled;
   for (std::size_t i = 0; i < marks.size(); ++i)
-    if (marks[i].labelled) order.push_back(i);
-  std::sort(order.begin(), order.end(), before);
+    if (marks[i].labelled) labelled.push_back(keyOf(i));
+  std::sort(labelled.begin(), labelled.end());
+  std::vector<std::size_t> order;
+  for (const RankKey& k : labelled) order.push_back(k.index);
   return order;
+}
+
+// The labels of the drawn marks, cleaned and cut to their shown length.
+void nameDrawnMarks(std::vector<Mark>& marks) {
+  for (Mark& m : marks)
+    if (m.drawn) {
+      m.whole = cleanText(m.point->label);
+      m.label = shownLabel(m.whole);
+    }
 }
 
 std::string axisTitle(const Results& r, int factor) {
@@ -577,6 +594,7 @@ SvgMap svgMap(const Results& r, int h, int v, const MapOptions& o) {
   checkMapOptions(o);
   std::vector<Mark> marks = marksOf(r, h, v);
   const std::vector<std::size_t> order = selectMarks(marks, o);
+  nameDrawnMarks(marks);
   const Layout l = layoutOf(r, h, v, marks, o);
 
   std::vector<MarkShape> shapes;
