@@ -25,6 +25,7 @@
 #include "export/maps/html_page.h"
 #include "export/outputs/json.h"
 #include "export/outputs/legacy_format.h"
+#include "export/outputs/number.h"
 #include "export/maps/svg_map.h"
 #include "export/tables/table.h"
 #include "export/outputs/version.h"
@@ -51,6 +52,15 @@ maps and an HTML page.
                              DIR/map-H-V.svg (DIR created if missing)
       --html FILE            also one self-contained page: the whole analysis
                              and every map
+      --labels N|all         label the N points of each kind contributing most
+                             to a map's two factors (default: all of a kind of
+                             up to 200 points, else 50)
+      --colour-by kind|contribution|cos2
+                             what the marks' fill shows (default: kind)
+      --width PX             a map's width, 300 to 4000 (default: 800)
+      --font-size PX         the labels' size, 6 to 48 (default: 13)
+      --interactive          the page with one inline script: highlight,
+                             toggles, zoom and pan, a factor pair list, sorting
       --separator CHAR       the separator of a CSV-like table: ; | or tab
                              (reads INPUT as CSV-like whatever its name)
   -k, --factors K            factors to report (default: the input's
@@ -99,6 +109,8 @@ struct Options {
   std::string tableFormat;
   std::optional<char> separator;
   std::optional<int> factors;
+  MapOptions map;
+  bool interactive = false;
   std::string engine;  // "exact", "double" or empty: by the format
   int threads = 0;     // 0: all cores
   bool longTable = false, dropEmpty = false, parseOnly = false;
@@ -113,6 +125,21 @@ struct Failure {
   int status;
   std::string message;
 };
+
+// The count of --labels: a number of points, or "all".
+std::size_t labelCount(const std::string& text) {
+  if (text == "all") return kAllLabels;
+  std::size_t end = 0;
+  unsigned long n = 0;
+  try {
+    n = std::stoul(text, &end);
+  } catch (const std::exception&) {
+    end = 0;
+  }
+  if (end == 0 || end != text.size() || text[0] == '-' || text[0] == '+')
+    throw Failure{2, "--labels: '" + text + "' is neither a number of points nor all"};
+  return n;
+}
 
 // Refuses an empty name, a folder option given "-", and more than one
 // output on standard output.
@@ -198,6 +225,13 @@ Options parse(std::span<const char* const> args) {
   // method.
   app.add_flag("--parse-only", o.parseOnly)->group("");
   app.add_option("--solver", o.solver)->check(CLI::IsMember({"dense", "lanczos"}))->group("");
+  std::string labels, colourBy = "kind";
+  auto* labelOption = app.add_option("--labels", labels);
+  app.add_option("--colour-by", colourBy)
+      ->check(CLI::IsMember({"kind", "contribution", "cos2"}));
+  app.add_option("--width", o.map.width);
+  app.add_option("--font-size", o.map.font_size);
+  app.add_flag("--interactive", o.interactive);
   app.add_flag("--force", o.force);
   app.add_flag("--help", o.help);
   app.add_flag("--version", o.showVersion);
@@ -210,6 +244,14 @@ Options parse(std::span<const char* const> args) {
   }
   if (o.help || o.showVersion) return o;
   if (o.input.empty()) throw Failure{2, "no INPUT given (--help shows the usage)"};
+  if (labelOption->count() > 0) o.map.labels = labelCount(labels);
+  o.map.colour_by = colourBy == "contribution" ? ColourBy::contribution
+                    : colourBy == "cos2"       ? ColourBy::cos2
+                                               : ColourBy::kind;
+  if (!(o.map.width >= 300 && o.map.width <= 4000))
+    throw Failure{2, "--width: " + generalText(o.map.width, 6) + " is not 300 to 4000 pixels"};
+  if (!(o.map.font_size >= 6 && o.map.font_size <= 48))
+    throw Failure{2, "--font-size: " + generalText(o.map.font_size, 6) + " is not 6 to 48 pixels"};
   checkOutputNames(app, o);
   o.suppIndividuals = idsOf(o.suppIndividuals, "--supplementary-individuals");
   o.suppAttributes = idsOf(o.suppAttributes, "--supplementary-attributes");
@@ -333,7 +375,8 @@ struct Outputs {
     if (!options.svgDir.empty())
       for (const SvgMap& map : maps)
         files.add(inFolder(options.svgDir, svgMapFileName(map.h, map.v)), svgFile(map));
-    if (!options.htmlFile.empty()) files.add(options.htmlFile, htmlPage(r, maps));
+    if (!options.htmlFile.empty())
+      files.add(options.htmlFile, htmlPage(r, maps, {options.interactive}));
   }
 
   const std::string& json() const { return options.output.empty() ? kStdout : options.output; }
@@ -393,7 +436,7 @@ void writeOutputs(const Options& o, Outputs& outputs, const Results& results, st
   std::vector<SvgMap> maps;
   try {
     outputs.checkMapTargets(results.factors);
-    if (outputs.wantsMaps()) maps = svgMaps(results);
+    if (outputs.wantsMaps()) maps = svgMaps(results, o.map);
     outputs.stage(results, std::move(legacy), maps);
     outputs.files.commit();
   } catch (const FileError& e) {

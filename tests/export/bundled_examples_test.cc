@@ -59,11 +59,14 @@ TEST(BundledExamples, EveryMapPassesTheChecks) {
     SCOPED_TRACE(name);
     const Results r = analysed(name, std::string("examples/") + name);
     ASSERT_GE(r.factors, 2);
-    std::cout << name << ": labels not placed free, map by map:";
+    // Every label free, beside its mark or tied to it by a leader line: on
+    // largest.txt's crowded later maps (4-10) too.
+    std::cout << name << ": labels tied by a leader line, map by map:";
     for (const SvgMap& map : svgMaps(r)) {
       testing::checkMap(r, map.h, map.v, map.svg);
       testing::xmllintAccepts(svgFile(map));
-      std::cout << " " << map.h << "-" << map.v << ":" << map.unplaced.size();
+      EXPECT_EQ(map.unplaced.size(), 0u) << "map " << map.h << "-" << map.v;
+      std::cout << " " << map.h << "-" << map.v << ":" << map.leaders;
     }
     std::cout << "\n";
     testing::xmllintAccepts(htmlPage(r));

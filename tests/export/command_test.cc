@@ -94,8 +94,39 @@ TEST(ExportCommand, BadCommandLinesExitWith2AndOneLine) {
            "--supplementary-individuals: 'A' names 2 individuals"},
           {{"t.csv", "--supplementary-attributes", "Red,White"},
            "--supplementary-attributes leaves fewer than 2 active attributes"},
+          {{"t.csv", "--labels", "many"}, "--labels: 'many' is neither a number of points nor all"},
+          {{"t.csv", "--labels", "-3"}, "--labels: '-3' is neither a number of points nor all"},
+          {{"t.csv", "--labels", "5x"}, "--labels: '5x' is neither a number of points nor all"},
+          {{"t.csv", "--colour-by", "mass"},
+           "--colour-by: mass not in {kind,contribution,cos2}"},
+          {{"t.csv", "--width", "200"}, "--width: 200 is not 300 to 4000 pixels"},
+          {{"t.csv", "--font-size", "60"}, "--font-size: 60 is not 6 to 48 pixels"},
       },
       2, dir);
+}
+
+// The map options reach the maps and the page: two labels a kind, the
+// fill by cos2 with its legend, the width and font size, the script.
+TEST(ExportCommand, MapOptionsShapeTheMapsAndThePage) {
+  TempDir dir;
+  writeFile(dir / "t.csv", kTable);
+  Outcome o = exportRun({"t.csv", "-o", "t.json", "--svg", "maps", "--html", "t.html", "--labels",
+                         "2", "--colour-by", "cos2", "--width", "600", "--font-size", "15",
+                         "--interactive"},
+                        dir);
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string svg = readFile(dir / "maps" / "map-1-2.svg");
+  EXPECT_NE(svg.find("width=\"600.00\""), std::string::npos);
+  EXPECT_NE(svg.find("4 labels, placed in the order"), std::string::npos);
+  EXPECT_NE(svg.find("class=\"label individual\""), std::string::npos);
+  EXPECT_NE(svg.find("font-size=\"15.00\""), std::string::npos);
+  EXPECT_NE(svg.find(">cos2 on factors 1 and 2:</text>"), std::string::npos);
+  const std::string page = readFile(dir / "t.html");
+  EXPECT_NE(page.find("<script>"), std::string::npos);
+  EXPECT_NE(page.find(svg.substr(svg.find("<svg "))), std::string::npos);
+  Outcome all = exportRun({"t.csv", "-o", "u.json", "--svg", "all", "--labels", "all"}, dir);
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_NE(readFile(dir / "all" / "map-1-2.svg").find("7 labels, placed"), std::string::npos);
 }
 
 TEST(ExportCommand, BadInputsExitWith1AndNameTheirFile) {

@@ -1,10 +1,12 @@
 #include "export/maps/html_page.h"
 
 #include <algorithm>
+#include <numeric>
 #include <string_view>
 
 #include "export/outputs/number.h"
 #include "export/maps/style.h"
+#include "export/maps/page_script.h"
 #include "export/maps/svg_map.h"
 #include "export/maps/xml_text.h"
 
@@ -28,12 +30,16 @@ std::string styleSheet() {
          " max-width: 62rem; margin: 1.5rem auto; padding: 0 1rem; }\n"
          "h1 { font-size: 1.5rem; }\n"
          "h2 { font-size: 1.2rem; margin-top: 2rem; }\n"
+         "a { color: #005A8C; }\n"
+         "nav ul { padding-left: 1.2rem; }\n"
          "table { border-collapse: collapse; font-size: 0.85rem; }\n"
          "th, td { padding: 0.15rem 0.5rem; text-align: right; border-bottom: 1px solid " +
          rule +
          "; white-space: nowrap; }\n"
          "th:first-child, td:first-child { text-align: left; }\n"
          "td.label { white-space: normal; }\n"
+         "td.high { font-weight: bold; }\n"
+         "td.low, .low-text { color: #999; }\n"
          "tr.supplementary td { font-style: italic; color: #555; }\n"
          ".wide { overflow-x: auto; }\n"
          "td.bar { width: 14rem; }\n"
@@ -41,10 +47,22 @@ std::string styleSheet() {
          bar +
          "; print-color-adjust: exact; -webkit-print-color-adjust: exact; }\n"
          "figure { margin: 1rem 0; }\n"
-         "figure svg { display: block; max-width: 100%; height: auto; }\n"
+         "figure svg { display: block; width: 100%; height: auto; }\n"
+         "details > summary { cursor: pointer; font-weight: bold; margin: 1rem 0; }\n"
+         "@media (prefers-color-scheme: dark) {\n"
+         "  body { color: #ddd; background: #181818; }\n"
+         "  a { color: #7FC4F0; }\n"
+         "  th, td { border-bottom-color: #444; }\n"
+         "  td.low, .low-text { color: #777; }\n"
+         "  tr.supplementary td { color: #aaa; }\n"
+         "}\n"
          "@page { size: A4; margin: 15mm; }\n"
          "@media print {\n"
-         "  body { max-width: none; margin: 0; padding: 0; font-size: 10pt; }\n"
+         "  body { max-width: none; margin: 0; padding: 0; font-size: 10pt; color: #222;"
+         " background: #fff; }\n"
+         "  nav, .controls { display: none; }\n"
+         "  details > summary { display: none; }\n"
+         "  details::details-content { content-visibility: visible; }\n"
          "  section.map { break-before: page; break-inside: avoid; }\n"
          "  section.map svg { width: 100%; height: auto; max-height: 235mm; }\n"
          "  section.points { break-before: page; }\n"
@@ -113,30 +131,83 @@ std::string readingNote() {
          "its direction.</p>\n</section>\n";
 }
 
+std::string plural(std::size_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string mapCaption(const SvgMap& map) {
+  const std::string h = std::to_string(map.h), v = std::to_string(map.v);
+  std::string s = "Factor " + h + " across, factor " + v + " up. ";
+  if (map.unplaced.empty()) {
+    s += "Every label is placed free";
+  } else {
+    s += plural(map.unplaced.size(), "label", "labels") +
+         " could find no free place and may cover other text: ";
+    for (std::size_t i = 0; i < map.unplaced.size(); ++i)
+      s += (i ? ", " : "") + escapedText(map.unplaced[i]);
+  }
+  if (map.leaders) s += "; " + plural(map.leaders, "label is", "labels are") + " tied by a leader line";
+  s += ".";
+  if (map.unlabelled)
+    s += " " + plural(map.unlabelled, "point", "points") +
+         " contributing less are drawn lighter, without a label.";
+  if (map.shaded)
+    s += " " + plural(map.shaded, "point", "points") + " beyond the " +
+         std::to_string(kMostMarks) + " marks of a kind are drawn as a shade of their density.";
+  return s;
+}
+
+namespace {
+
+// The maps of the first three factors, then the others folded.
+bool isFirst(const SvgMap& map) { return map.v <= 3; }
+
+std::string mapSection(const SvgMap& map) {
+  const std::string h = std::to_string(map.h), v = std::to_string(map.v);
+  return "<section class=\"map\" id=\"map-" + h + "-" + v + "\">\n<h2>Factors " + h + " and " +
+         v + "</h2>\n<figure>\n" + map.svg + "<figcaption>" + mapCaption(map) +
+         "</figcaption>\n</figure>\n</section>\n";
+}
+
 std::string maps(const std::vector<SvgMap>& all) {
   if (all.empty())
     return "<section id=\"maps\">\n<p>With fewer than two factors there is no "
            "map.</p>\n</section>\n";
   std::string s;
-  for (const SvgMap& map : all) {
-    const std::string h = std::to_string(map.h), v = std::to_string(map.v);
-    s.append("<section class=\"map\" id=\"map-").append(h).append("-").append(v);
-    s.append("\">\n<h2>Factors ").append(h).append(" and ").append(v).append("</h2>\n<figure>\n");
-    s.append(map.svg).append("<figcaption>Factor ").append(h).append(" across, factor ");
-    s.append(v).append(" up. ");
-    if (map.unplaced.empty()) {
-      s += "Every label is placed free.";
+  std::size_t folded = 0;
+  for (const SvgMap& map : all)
+    if (isFirst(map)) {
+      s += mapSection(map);
     } else {
-      s += std::to_string(map.unplaced.size()) +
-           (map.unplaced.size() == 1 ? " label" : " labels") +
-           " could find no free place and may cover other text: ";
-      for (std::size_t i = 0; i < map.unplaced.size(); ++i)
-        s += (i ? ", " : "") + escapedText(map.unplaced[i]);
-      s += ".";
+      ++folded;
     }
-    s += "</figcaption>\n</figure>\n</section>\n";
+  if (folded == 0) return s;
+  s += "<details id=\"more-maps\">\n<summary>The other " + plural(folded, "map", "maps") +
+       "</summary>\n";
+  for (const SvgMap& map : all)
+    if (!isFirst(map)) s += mapSection(map);
+  return s + "</details>\n";
+}
+
+std::string contents(const std::vector<SvgMap>& all) {
+  std::string s =
+      "<nav id=\"contents\">\n<h2>Contents</h2>\n<ul>\n"
+      "<li><a href=\"#table\">The table</a></li>\n"
+      "<li><a href=\"#eigenvalues\">Eigenvalues</a></li>\n"
+      "<li><a href=\"#reading\">Reading the maps</a></li>\n";
+  if (!all.empty()) {
+    s += "<li>Maps of factors:";
+    for (const SvgMap& map : all) {
+      const std::string id = std::to_string(map.h) + "-" + std::to_string(map.v);
+      s += " <a href=\"#map-" + id + "\">" + id + "</a>";
+    }
+    s += "</li>\n";
   }
-  return s;
+  return s +
+         "<li><a href=\"#individuals\">Individuals</a></li>\n"
+         "<li><a href=\"#attributes\">Attributes</a></li>\n</ul>\n</nav>\n";
 }
 
 std::string optionalFixed(const std::optional<double>& v, int decimals) {
@@ -145,29 +216,48 @@ std::string optionalFixed(const std::optional<double>& v, int decimals) {
 
 std::string pointTable(const Results& r, const std::vector<Point>& points, std::string_view id,
                        std::string_view title) {
+  const std::size_t active = std::count_if(points.begin(), points.end(),
+                                           [](const Point& p) { return !p.supplementary; });
+  const double average = active ? 100.0 / static_cast<double>(active) : 0.0;
+  const std::vector<std::size_t> rows = tableRows(points, r.factors);
   std::string s = "<section class=\"points\" id=\"" + std::string(id) + "\">\n<h2>" +
-                  std::string(title) +
-                  "</h2>\n<div class=\"wide\">\n<table>\n<thead>\n<tr><th scope=\"col\" "
-                  "rowspan=\"2\">Label</th><th scope=\"col\" rowspan=\"2\">Mass</th>"
-                  "<th scope=\"col\" rowspan=\"2\">Quality</th><th scope=\"col\" "
-                  "rowspan=\"2\">Inertia %</th>";
+                  std::string(title) + "</h2>\n<p class=\"legend\">Contributions above the "
+                  "average of " + fixedText(average, 2) +
+                  " % (100 % over " + std::to_string(active) +
+                  ") are in <b>bold</b>; a cos2 below 0.3, a factor that shows the point "
+                  "poorly, is <span class=\"low-text\">grey</span>.</p>\n";
+  if (rows.size() < points.size())
+    s += "<p class=\"note\">Of the " + std::to_string(points.size()) + " " +
+         std::string(id) + ", the table shows the " + std::to_string(rows.size()) +
+         " among the " + std::to_string(kManyLabels) +
+         " contributing most to a factor, in the table's order; every point is in the CSV "
+         "tables (--csv).</p>\n";
+  s += "<div class=\"wide\">\n<table class=\"sortable\">\n<thead>\n<tr><th scope=\"col\" "
+       "rowspan=\"2\">Label</th><th scope=\"col\" rowspan=\"2\">Mass</th>"
+       "<th scope=\"col\" rowspan=\"2\">Quality</th><th scope=\"col\" "
+       "rowspan=\"2\">Inertia %</th>";
   for (int k = 1; k <= r.factors; ++k)
     s += "<th scope=\"colgroup\" colspan=\"3\">Factor " + std::to_string(k) + "</th>";
   s += "</tr>\n<tr>";
   for (int k = 1; k <= r.factors; ++k)
     s += "<th scope=\"col\">coord</th><th scope=\"col\">ctr %</th><th scope=\"col\">cos2</th>";
   s += "</tr>\n</thead>\n<tbody>\n";
-  for (const Point& p : points) {
+  for (std::size_t i : rows) {
+    const Point& p = points[i];
     s += p.supplementary ? "<tr class=\"supplementary\">" : "<tr>";
     s += labelCell(p.label) + (p.supplementary ? " (supplementary)" : "") +
          "</td><td>" + optionalFixed(p.mass, 4) + "</td><td>" + fixedText(p.quality, 3) +
          "</td><td>" + optionalFixed(p.inertia_percent, 1) + "</td>";
     for (int k = 0; k < r.factors; ++k) {
       auto at = [&](const auto& values) { return k < static_cast<int>(values.size()); };
-      s += "<td>" + (at(p.coordinates) ? fixedText(p.coordinates[k], 4) : "") + "</td><td>" +
-           (p.contributions && at(*p.contributions) ? fixedText((*p.contributions)[k], 1)
-                                                    : "&#8211;") +
-           "</td><td>" + (at(p.cos2) ? fixedText(p.cos2[k], 3) : "") + "</td>";
+      const bool hasCtr = p.contributions && at(*p.contributions);
+      const bool high = hasCtr && (*p.contributions)[k] > average;
+      const bool low = at(p.cos2) && p.cos2[k] < 0.3;
+      s += "<td>" + (at(p.coordinates) ? fixedText(p.coordinates[k], 4) : "") + "</td>" +
+           (high ? "<td class=\"high\">" : "<td>") +
+           (hasCtr ? fixedText((*p.contributions)[k], 1) : "&#8211;") + "</td>" +
+           (low ? "<td class=\"low\">" : "<td>") + (at(p.cos2) ? fixedText(p.cos2[k], 3) : "") +
+           "</td>";
     }
     s += "</tr>\n";
   }
@@ -176,17 +266,47 @@ std::string pointTable(const Results& r, const std::vector<Point>& points, std::
 
 }  // namespace
 
-std::string htmlPage(const Results& r) { return htmlPage(r, svgMaps(r)); }
+std::vector<std::size_t> tableRows(const std::vector<Point>& points, int factors) {
+  std::vector<std::size_t> all(points.size());
+  std::iota(all.begin(), all.end(), 0);
+  if (points.size() <= kFewPoints) return all;
+  std::vector<bool> shown(points.size(), false);
+  for (int k = 0; k < factors; ++k) {
+    auto contribution = [&](std::size_t i) {
+      const auto& c = points[i].contributions;
+      return c && k < static_cast<int>(c->size()) ? (*c)[k] : -1.0;
+    };
+    std::vector<std::size_t> order = all;
+    const std::size_t n = std::min(kManyLabels, order.size());
+    std::partial_sort(order.begin(), order.begin() + n, order.end(),
+                      [&](std::size_t a, std::size_t b) {
+                        return contribution(a) != contribution(b) ? contribution(a) > contribution(b)
+                                                                  : a < b;
+                      });
+    for (std::size_t j = 0; j < n; ++j) shown[order[j]] = true;
+  }
+  std::vector<std::size_t> rows;
+  for (std::size_t i = 0; i < points.size(); ++i)
+    if (shown[i]) rows.push_back(i);
+  return rows;
+}
 
-std::string htmlPage(const Results& r, const std::vector<SvgMap>& all) {
+std::string htmlPage(const Results& r, const PageOptions& o) { return htmlPage(r, svgMaps(r), o); }
+
+std::string htmlPage(const Results& r, const std::vector<SvgMap>& all, const PageOptions& o) {
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\" />\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\" />\n"
+         "<meta name=\"color-scheme\" content=\"light dark\" />\n"
          "<title>Correspondence analysis of " +
          html(r.input) + "</title>\n<style>\n" + styleSheet() +
+         (o.interactive ? interactiveStyle() : std::string()) +
          "</style>\n</head>\n<body>\n<h1>Correspondence analysis of " + html(r.input) + "</h1>\n" +
-         summary(r) + eigenvalues(r) + readingNote() + maps(all) +
+         contents(all) + summary(r) + eigenvalues(r) + readingNote() +
+         (o.interactive ? interactiveControls(all) : std::string()) + maps(all) +
          pointTable(r, r.individual_points, "individuals", "Individuals") +
-         pointTable(r, r.attribute_points, "attributes", "Attributes") + "</body>\n</html>\n";
+         pointTable(r, r.attribute_points, "attributes", "Attributes") +
+         (o.interactive ? "<script>\n" + interactiveScript() + "</script>\n" : std::string()) +
+         "</body>\n</html>\n";
 }
 
 }  // namespace quelmaro::companion

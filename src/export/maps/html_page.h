@@ -1,8 +1,10 @@
-// The whole analysis on one self-contained HTML5 page: the table's sizes,
-// total inertia and chi-square, the eigenvalues with a bar chart, every
-// factor map inline, the tables of individuals and attributes, and a note on
-// reading a symmetric map. No script and no external resource; printed on
-// A4, each map takes a page of its own.
+// The whole analysis on one self-contained HTML5 page: a table of contents,
+// the table's sizes, total inertia and chi-square, the eigenvalues with a
+// bar chart, every factor map inline (1-2, 1-3 and 2-3 first, the others
+// folded), the tables of individuals and attributes, and a note on reading
+// a symmetric map. No external resource, and no script unless asked for;
+// printed on A4, each map takes a page of its own; dark where the reader's
+// system is.
 #pragma once
 
 #include <string>
@@ -13,11 +15,28 @@
 
 namespace quelmaro::companion {
 
+struct PageOptions {
+  // One inline script: marks and labels highlighted together, kinds of
+  // point shown or hidden, zoom and pan, the factor pair chosen from a
+  // list, tables sorted by any column.
+  bool interactive = false;
+};
+
 // The page of `results`, with the maps of every pair of factors H < V.
 // Throws std::invalid_argument where svgMap would.
-std::string htmlPage(const Results& results);
+std::string htmlPage(const Results& results, const PageOptions& options = {});
 
 // The same page with the maps already drawn: svgMaps(results).
-std::string htmlPage(const Results& results, const std::vector<SvgMap>& maps);
+std::string htmlPage(const Results& results, const std::vector<SvgMap>& maps,
+                     const PageOptions& options = {});
+
+// The caption of a map on the page: what its <desc> says of its labels,
+// in a sentence or two.
+std::string mapCaption(const SvgMap& map);
+
+// The rows a point table of the page shows: every point of a kind of up to
+// kFewPoints, else the kManyLabels contributing most to each factor, in the
+// table's order.
+std::vector<std::size_t> tableRows(const std::vector<Point>& points, int factors);
 
 }  // namespace quelmaro::companion

@@ -1,8 +1,10 @@
 // Where each point's label goes on a map: beside its mark, over no other
-// label and no mark wherever a free place exists. Geometry only, in picture
-// pixels (y grows downwards); knows nothing of SVG.
+// label and no mark, and nearer its own mark than any other; where no such
+// place is left beside the mark, farther out with a leader line back to it.
+// Geometry only, in picture pixels (y grows downwards); knows nothing of SVG.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace quelmaro::companion {
@@ -14,25 +16,49 @@ struct Box {
 // True when the interiors of `a` and `b` meet; boxes that only touch do not.
 bool overlaps(const Box& a, const Box& b);
 
-// A point: the extent of its mark, and the size of its label.
+// The distance from (x, y) to the nearest point of `b`, 0 inside it.
+double distanceTo(const Box& b, double x, double y);
+
+// A mark on the map: its extent and its centre.
+struct MarkShape {
+  Box box;
+  double x = 0, y = 0;
+};
+
+// A label to place: the index of its mark and the label's size.
 struct LabelRequest {
-  Box mark;
+  std::size_t mark = 0;
   double width = 0, height = 0;
 };
 
+// Which side of the label stays fixed at its place, so that a renderer
+// whose face is narrower or wider than the estimate still draws the label
+// touching its mark: its left end (`start`), its middle, or its right end.
+enum class Anchor { start, middle, end };
+
 struct LabelPlace {
   Box box;
-  bool free = false;  // over no other free label, no mark, and inside the bounds
+  Anchor anchor = Anchor::start;
+  bool free = false;    // over no other free label, no mark, and inside the bounds
+  bool leader = false;  // free, but away from its mark, tied to it by a leader line
+  double leader_x1 = 0, leader_y1 = 0, leader_x2 = 0, leader_y2 = 0;  // mark edge to label
 };
 
-// One place per request, in the requests' order. Each label tries sixteen
-// places beside its mark, `gap` away from it (right, left, above, below,
-// the four corners, then the sides with the label slid half its size along
-// them); the points with the most neighbours (marks within a label's
-// reach) choose first.
-// A label with no free place is still given the place where it covers the
-// least, after all free labels are placed, and is marked not free.
-std::vector<LabelPlace> placeLabels(const std::vector<LabelRequest>& requests, const Box& bounds,
+// One place per request, in the requests' order, each request choosing
+// before the ones after it (the caller puts the most important first).
+// A label first tries sixteen places beside its mark, `gap` away from it
+// (right, left, above, below, the four corners, then the sides with the
+// label slid half its size along them), taking only a place where no other
+// mark's centre is nearer the label than its own. Failing those it tries
+// rings farther out, as far as the bounds reach, each place tied back by a
+// leader line that crosses no other label, or failing that the first free
+// place there whose leader passes under other labels. A label with none
+// of these is still given
+// the place beside its mark where it covers the least, after all others are
+// placed, and is marked not free. `marks` holds every mark on the map,
+// labelled or not.
+std::vector<LabelPlace> placeLabels(const std::vector<MarkShape>& marks,
+                                    const std::vector<LabelRequest>& requests, const Box& bounds,
                                     double gap);
 
 }  // namespace quelmaro::companion

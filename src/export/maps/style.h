@@ -19,6 +19,7 @@ inline constexpr std::string_view kAttributeFill = "#E69F00";
 inline constexpr std::string_view kAttributeStroke = "#8F5A00";
 inline constexpr std::string_view kAttributeText = "#8F5A00";
 inline constexpr std::string_view kHollowFill = "#FFFFFF";
+inline constexpr std::string_view kNeutralFill = "#BBBBBB";  // a kind's legend mark under a scale
 inline constexpr double kMarkStrokeWidth = 1.2;
 inline constexpr double kCircleRadius = 4.0;    // individuals
 inline constexpr double kTriangleRadius = 6.0;  // attributes: circumradius
@@ -33,11 +34,14 @@ inline constexpr double kAxisWidth = 1.0;
 inline constexpr std::string_view kBarFill = "#0072B2";
 inline constexpr std::string_view kRuleColour = "#DDDDDD";
 
-// Font sizes in pixels.
-inline constexpr double kLabelFont = 11.0;
-inline constexpr double kTickFont = 10.0;
-inline constexpr double kTitleFont = 12.0;
-inline constexpr double kLegendFont = 11.0;
+// A scale of five classes, light to dark, for the marks' fill when it
+// shows a contribution or a cos2 (viridis, which stays ordered in grey).
+inline constexpr std::string_view kScale[5] = {"#FDE725", "#7AD151", "#22A884", "#2A788E",
+                                               "#414487"};
+// Marks without a label are drawn at this opacity.
+inline constexpr double kUnlabelledOpacity = 0.45;
+// The shade of the points drawn without a mark: square bins of this size.
+inline constexpr double kDensityBin = 8.0;
 
 // The text extent the placement assumes, in units of the font size: a line
 // reaches kAscent above its baseline (the height of an accented capital)
@@ -45,14 +49,15 @@ inline constexpr double kLegendFont = 11.0;
 inline constexpr double kAscent = 0.80;
 inline constexpr double kDescent = 0.24;
 
-// Geometry in pixels. The data fill at most kMaxDataSize on their longer
-// side; the frame adds kFramePad on each side so labels have room.
-inline constexpr double kMaxDataSize = 640.0;
+// Geometry in pixels. The frame adds kFramePad on each side of the data so
+// labels have room.
 inline constexpr double kFramePad = 48.0;
 inline constexpr double kMargin = 16.0;         // outside the frame, top and right
 inline constexpr double kTickLength = 5.0;      // of a tick mark
 inline constexpr double kTickSpacing = 60.0;    // the least distance of two ticks
 inline constexpr double kLabelGap = 2.0;        // between a mark and its label
+inline constexpr double kLeaderWidth = 0.8;
+inline constexpr std::string_view kLeaderColour = "#777777";
 inline constexpr double kLegendMark = 12.0;     // room of a legend item's mark
 inline constexpr double kLegendSpacing = 20.0;  // between legend items
 

@@ -1,9 +1,13 @@
 // The symmetric factor map as an SVG 1.1 picture: individuals and attributes
 // at their principal coordinates, one scale on both axes, axes through the
-// origin, round ticks, titled axes, a legend, and every label drawn beside
-// its point. The same Results give the same bytes on every platform.
+// origin, round ticks, titled axes, a legend, and the labels of the points
+// that contribute most to the map's two factors drawn beside their marks.
+// The same Results and options give the same bytes on every platform.
 #pragma once
 
+#include <cstddef>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,28 +15,62 @@
 
 namespace quelmaro::companion {
 
+// What the marks' fill shows: the kind of point only, or besides the shape
+// the point's contribution to the map's two factors or its cos2 on them.
+enum class ColourBy { kind, contribution, cos2 };
+
+struct MapOptions {
+  // The points labelled in each kind, those contributing most to the map's
+  // two factors first; none: all of a kind of up to kFewPoints points, else
+  // kManyLabels. kAllLabels labels every drawn point.
+  std::optional<std::size_t> labels;
+  ColourBy colour_by = ColourBy::kind;
+  double width = 800;      // the picture's width when its data are wider than tall
+  double font_size = 13;   // of the labels; ticks one pixel smaller, titles one larger
+};
+
+inline constexpr std::size_t kAllLabels = std::numeric_limits<std::size_t>::max();
+inline constexpr std::size_t kFewPoints = 200;
+inline constexpr std::size_t kManyLabels = 50;
+// The marks drawn of each kind; the points beyond them, the least
+// contributing, are drawn as a shade of their density.
+inline constexpr std::size_t kMostMarks = 5000;
+
 struct SvgMap {
   int h = 0, v = 0;  // the factors across and up
   std::string svg;  // the <svg> element, for a file of its own or inline in a page
   // The labels that could find no free place ("individual: AB",
   // "attribute: X1"), in the points' order; the map's <desc> lists them too.
   std::vector<std::string> unplaced;
+  std::size_t leaders = 0;      // labels placed away from their marks, with a leader line
+  std::size_t unlabelled = 0;   // marks drawn without a label
+  std::size_t shaded = 0;       // points drawn as density, without a mark
 };
 
 // The map of factor h across and factor v up, 1 <= h < v <= results.factors.
-// Throws std::invalid_argument for other factors, or for a point with fewer
-// coordinates than factors or a coordinate that is not finite.
-SvgMap svgMap(const Results& results, int h, int v);
+// Throws std::invalid_argument for other factors, for a point with fewer
+// coordinates than factors or a coordinate that is not finite, or for a
+// width or font size out of range (checkMapOptions).
+SvgMap svgMap(const Results& results, int h, int v, const MapOptions& options = {});
 
 // The maps of every pair of reported factors H < V, in the order 1-2, 1-3,
 // ..., 2-3, ...: none when fewer than two factors are reported. Throws as
 // svgMap does.
-std::vector<SvgMap> svgMaps(const Results& results);
+std::vector<SvgMap> svgMaps(const Results& results, const MapOptions& options = {});
+
+// Throws std::invalid_argument unless the width is 300 to 4000 pixels and
+// the font size 6 to 48.
+void checkMapOptions(const MapOptions& options);
 
 // A standalone SVG file of `map`: the XML declaration, then the element.
 std::string svgFile(const SvgMap& map);
 
 // The file name of the map of factors h and v: "map-H-V.svg".
 std::string svgMapFileName(int h, int v);
+
+// A point's contribution to factors h and v together, in percent of their
+// inertia (the contributions weighted by the eigenvalues); -1 for a
+// supplementary point, which contributes nothing.
+double planeContribution(const Results& results, const Point& p, int h, int v);
 
 }  // namespace quelmaro::companion

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "export/maps/xml_text.h"
+#include "export/outputs/json.h"
 #include "map_check.h"
 #include "sample_results.h"
 #include "svg_reader.h"
@@ -54,11 +59,69 @@ TEST(HtmlPage, IsWellFormedAndHoldsEveryMapInline) {
     }
 }
 
+// Every link is to a place in the page itself.
+void checkLinksStayInThePage(const std::string& page) {
+  auto html = testing::readXml(page);
+  std::vector<const testing::XmlElement*> all;
+  html->collect(all);
+  std::set<std::string> ids;
+  for (const testing::XmlElement* e : all) {
+    if (e->attr("id").empty()) continue;
+    EXPECT_TRUE(ids.insert(e->attr("id")).second) << e->attr("id");
+  }
+  int links = 0;
+  for (const testing::XmlElement* e : all) {
+    if (!e->attributes.count("href")) continue;
+    ++links;
+    const std::string href = e->attr("href");
+    ASSERT_EQ(href.rfind('#', 0), 0u) << href;
+    EXPECT_EQ(ids.count(href.substr(1)), 1u) << href << " names nothing in the page";
+  }
+  EXPECT_GT(links, 3);
+}
+
 TEST(HtmlPage, NeedsNoScriptAndNothingFromOutside) {
   const std::string page = htmlPage(testing::clusteredResults(3, 30, 6, 3));
-  for (const char* banned : {"<script", " src=", "href", "url(", "@import", "<link", "<img"})
+  for (const char* banned : {"<script", " src=", "url(", "@import", "<link", "<img"})
     EXPECT_EQ(page.find(banned), std::string::npos) << banned;
   EXPECT_EQ(count(page, "http"), count(page, "xmlns=\"http://www.w3.org/2000/svg\""));
+  checkLinksStayInThePage(page);
+}
+
+// The interactive page: one inline script, still nothing from outside.
+TEST(HtmlPage, InteractiveHasOneInlineScriptAndNothingFromOutside) {
+  const std::string page = htmlPage(testing::clusteredResults(3, 30, 6, 4), PageOptions{true});
+  EXPECT_EQ(count(page, "<script"), 1);
+  EXPECT_EQ(count(page, "<script>\n"), 1);
+  const std::size_t begin = page.find("<script>\n"), end = page.find("</script>");
+  ASSERT_LT(begin, end);
+  const std::string script = page.substr(begin + 9, end - begin - 9);
+  EXPECT_EQ(script.find_first_of("<&"), std::string::npos) << "not well-formed XML";
+  for (const char* banned : {" src=", "url(", "@import", "<link", "<img", "fetch(", "XMLHttp"})
+    EXPECT_EQ(page.find(banned), std::string::npos) << banned;
+  EXPECT_EQ(count(page, "http"), count(page, "xmlns=\"http://www.w3.org/2000/svg\""));
+  EXPECT_EQ(count(page, "<option value=\"map-"), 6);
+  testing::xmllintAccepts(page);
+  checkLinksStayInThePage(page);
+}
+
+// The maps of the first three factors come first, the others folded in
+// <details>, every one in the contents.
+TEST(HtmlPage, FirstMapsComeFirstAndTheOthersAreFolded) {
+  const Results r = testing::clusteredResults(5, 20, 6, 5);
+  const std::string page = htmlPage(r);
+  const std::size_t details = page.find("<details id=\"more-maps\">");
+  ASSERT_NE(details, std::string::npos);
+  EXPECT_NE(page.find("<summary>The other 7 maps</summary>"), std::string::npos);
+  for (int h = 1; h <= 5; ++h)
+    for (int v = h + 1; v <= 5; ++v) {
+      const std::string id = "map-" + std::to_string(h) + "-" + std::to_string(v);
+      const std::size_t at = page.find("<section class=\"map\" id=\"" + id + "\">");
+      ASSERT_NE(at, std::string::npos) << id;
+      EXPECT_EQ(at < details, v <= 3) << id;
+      EXPECT_EQ(count(page, "<a href=\"#" + id + "\">"), 1) << id;
+    }
+  EXPECT_EQ(htmlPage(smallResults()).find("<details"), std::string::npos);
 }
 
 TEST(HtmlPage, ShowsTheFiguresOfTheAnalysis) {
@@ -87,6 +150,209 @@ TEST(HtmlPage, ShowsTheFiguresOfTheAnalysis) {
   EXPECT_NE(page.find("<td class=\"label\">NO</td><td>0.0500</td>"), std::string::npos);
   EXPECT_EQ(count(page, "<th scope=\"colgroup\" colspan=\"3\">Factor 3</th>"), 2);
   EXPECT_NE(page.find("The sign of an axis carries no meaning."), std::string::npos);
+}
+
+const testing::XmlElement* byId(const testing::XmlElement& root, const std::string& id) {
+  std::vector<const testing::XmlElement*> all;
+  root.collect(all);
+  for (const testing::XmlElement* e : all)
+    if (e->attr("id") == id) return e;
+  return nullptr;
+}
+
+const testing::XmlElement* firstNamed(const testing::XmlElement& root, const std::string& name) {
+  std::vector<const testing::XmlElement*> all;
+  root.collect(all);
+  for (const testing::XmlElement* e : all)
+    if (e->name == name) return e;
+  return nullptr;
+}
+
+// A cell that should hold `value` rounded to `decimals` places.
+void expectCell(const testing::XmlElement& cell, const Json& value, int decimals,
+                const std::string& what) {
+  if (value.is_null()) {
+    EXPECT_EQ(cell.text, "\u2013") << what;
+    return;
+  }
+  ASSERT_FALSE(cell.text.empty()) << what;
+  EXPECT_NEAR(std::stod(cell.text), value.get<double>(), 0.5 * std::pow(10.0, -decimals) + 1e-12)
+      << what << ": " << cell.text << " for " << value;
+}
+
+// The point table `id` of the page against the JSON document, cell by
+// cell: its two header rows, then one row per point the table shows, every
+// figure where the JSON has it; contributions above the average in bold,
+// cos2 below 0.3 grey.
+void checkPointTable(const testing::XmlElement& html, const Json& json, const std::string& id,
+                     const std::string& key, int factors) {
+  SCOPED_TRACE(id);
+  const testing::XmlElement* section = byId(html, id);
+  ASSERT_NE(section, nullptr);
+  const testing::XmlElement* table = firstNamed(*section, "table");
+  ASSERT_NE(table, nullptr);
+  const testing::XmlElement* head = table->child("thead");
+  const testing::XmlElement* body = table->child("tbody");
+  ASSERT_TRUE(head && body);
+  ASSERT_EQ(head->children.size(), 2u) << "two header rows";
+  const auto& top = head->children[0]->children;
+  const auto& sub = head->children[1]->children;
+  ASSERT_EQ(top.size(), 4u + factors);
+  const char* names[] = {"Label", "Mass", "Quality", "Inertia %"};
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_EQ(top[c]->text, names[c]);
+    EXPECT_EQ(top[c]->attr("rowspan"), "2");
+  }
+  for (int k = 0; k < factors; ++k) {
+    EXPECT_EQ(top[4 + k]->text, "Factor " + std::to_string(k + 1));
+    EXPECT_EQ(top[4 + k]->attr("colspan"), "3");
+  }
+  ASSERT_EQ(sub.size(), 3u * factors);
+  for (int k = 0; k < factors; ++k) {
+    EXPECT_EQ(sub[3 * k]->text, "coord");
+    EXPECT_EQ(sub[3 * k + 1]->text, "ctr %");
+    EXPECT_EQ(sub[3 * k + 2]->text, "cos2");
+  }
+
+  const Json& points = json[key];
+  std::size_t active = 0;
+  for (const Json& p : points) active += p["supplementary"].get<bool>() ? 0 : 1;
+  const double average = 100.0 / static_cast<double>(active);
+  std::vector<Point> shapes(points.size());  // contributions alone, for tableRows
+  for (std::size_t i = 0; i < points.size(); ++i)
+    if (!points[i]["contributions"].is_null())
+      shapes[i].contributions = points[i]["contributions"].get<std::vector<double>>();
+  const std::vector<std::size_t> rows = tableRows(shapes, factors);
+  ASSERT_EQ(body->children.size(), rows.size());
+  std::size_t cells = 0;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const Json& p = points[rows[r]];
+    const auto& row = body->children[r]->children;
+    ASSERT_EQ(row.size(), 4u + 3 * factors) << "row " << r;
+    const bool supplementary = p["supplementary"].get<bool>();
+    EXPECT_EQ(row[0]->text,
+              companion::cleanText(p["label"].get<std::string>()) +
+                  (supplementary ? " (supplementary)" : ""));
+    expectCell(*row[1], p["mass"], 4, "mass");
+    expectCell(*row[2], p["quality"], 3, "quality");
+    expectCell(*row[3], p["inertia_percent"], 1, "inertia %");
+    for (int k = 0; k < factors; ++k) {
+      const std::string f = " on factor " + std::to_string(k + 1);
+      expectCell(*row[4 + 3 * k], p["coordinates"][k], 4, "coordinate" + f);
+      const Json ctr = p["contributions"].is_null() ? Json(nullptr) : p["contributions"][k];
+      expectCell(*row[5 + 3 * k], ctr, 1, "contribution" + f);
+      EXPECT_EQ(row[5 + 3 * k]->hasClass("high"), !ctr.is_null() && ctr.get<double>() > average)
+          << "contribution" << f << " " << ctr;
+      const double cos2 = p["cos2"][k].get<double>();
+      expectCell(*row[6 + 3 * k], p["cos2"][k], 3, "cos2" + f);
+      EXPECT_EQ(row[6 + 3 * k]->hasClass("low"), cos2 < 0.3) << "cos2" << f << " " << cos2;
+    }
+    cells += row.size();
+  }
+  EXPECT_EQ(cells, rows.size() * (4 + 3 * factors));
+}
+
+TEST(HtmlPage, PointTablesHoldTheJsonCellByCell) {
+  for (const Results& r : {smallResults(), testing::clusteredResults(11, 60, 12, 4)}) {
+    const std::string page = htmlPage(r);
+    auto html = testing::readXml(page);
+    const Json json = Json::parse(jsonText(r));
+    checkPointTable(*html, json, "individuals", "individual_points", r.factors);
+    checkPointTable(*html, json, "attributes", "attribute_points", r.factors);
+    EXPECT_NE(page.find("are in <b>bold</b>"), std::string::npos);
+  }
+}
+
+// Past 200 points a kind, the table holds the 50 top contributors of each
+// factor and says where the others are.
+TEST(HtmlPage, LargeTablesShowTheTopContributorsOfEachFactor) {
+  Results r = testing::clusteredResults(12, 450, 8, 3);
+  for (std::size_t i = 0; i < r.individual_points.size(); ++i) {
+    Point& p = r.individual_points[i];
+    if (p.contributions)
+      for (int k = 0; k < 3; ++k) (*p.contributions)[k] = double((i * (7 + 5 * k)) % 450) / 100;
+  }
+  const std::vector<std::size_t> rows = tableRows(r.individual_points, 3);
+  EXPECT_GE(rows.size(), 50u);
+  EXPECT_LE(rows.size(), 150u);
+  std::set<std::size_t> expected;
+  for (int k = 0; k < 3; ++k) {
+    std::vector<std::size_t> order(r.individual_points.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto ctr = [&](std::size_t i) {
+      const auto& c = r.individual_points[i].contributions;
+      return c ? (*c)[k] : -1.0;
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return ctr(a) > ctr(b); });
+    expected.insert(order.begin(), order.begin() + 50);
+  }
+  EXPECT_EQ(std::vector<std::size_t>(expected.begin(), expected.end()), rows);
+  const std::string page = htmlPage(r);
+  EXPECT_NE(page.find("Of the 450 individuals, the table shows the " +
+                      std::to_string(rows.size()) + " among the 50 contributing most to a factor"),
+            std::string::npos);
+  auto html = testing::readXml(page);
+  checkPointTable(*html, Json::parse(jsonText(r)), "individuals", "individual_points", 3);
+  EXPECT_EQ(tableRows(r.attribute_points, 3).size(), r.attribute_points.size());
+}
+
+// A caption says what the map's <desc> says: every label free, or the
+// labels that are not, by name; the leaders and the unlabelled points.
+TEST(HtmlPage, CaptionsAgreeWithTheMapsDescriptions) {
+  Results r = testing::clusteredResults(4, 80, 20, 3);
+  MapOptions o;
+  o.labels = 30;
+  for (const SvgMap& map : svgMaps(r, o)) {
+    SCOPED_TRACE(map.v);
+    const std::string caption = mapCaption(map);
+    auto svg = testing::readXml(map.svg);
+    const std::string desc = svg->child("desc")->text;
+    const bool free = desc.find("Every label is placed free.") != std::string::npos;
+    EXPECT_EQ(caption.find("Every label is placed free") != std::string::npos, free);
+    std::size_t listed = 0;
+    for (std::size_t at = desc.find("Labels not placed free ("); at != std::string::npos;
+         at = std::string::npos) {
+      listed = std::stoul(desc.substr(at + 24));
+      EXPECT_NE(caption.find(std::to_string(listed) + (listed == 1 ? " label " : " labels ")),
+                std::string::npos);
+    }
+    EXPECT_EQ(listed, map.unplaced.size());
+    for (const std::string& name : map.unplaced)
+      EXPECT_NE(caption.find(companion::escapedText(name)), std::string::npos) << name;
+    const std::size_t tied = desc.find("leader line: ");
+    if (tied != std::string::npos) {
+      const std::string n = std::to_string(std::stoul(desc.substr(tied + 13)));
+      EXPECT_NE(caption.find(n + (n == "1" ? " label is tied" : " labels are tied")),
+                std::string::npos);
+    }
+    const std::size_t without = desc.find("Points drawn without a label (");
+    ASSERT_NE(without, std::string::npos);
+    EXPECT_NE(caption.find(std::to_string(std::stoul(desc.substr(without + 30))) +
+                           " points contributing less are drawn lighter"),
+              std::string::npos);
+  }
+  // A map with unplaced labels says so and names them.
+  Results pile = smallResults();
+  pile.individual_points.clear();
+  for (int i = 0; i < 600; ++i)
+    pile.individual_points.push_back(
+        testing::samplePoint(std::string("P") += std::to_string(i), {0.2f, 0.1f, 0.0f}));
+  o.labels = kAllLabels;
+  const SvgMap crowded = svgMap(pile, 1, 2, o);
+  ASSERT_FALSE(crowded.unplaced.empty());
+  EXPECT_NE(mapCaption(crowded).find(" could find no free place and may cover other text: " +
+                                     crowded.unplaced.front()),
+            std::string::npos);
+  EXPECT_EQ(mapCaption(crowded).find("Every label is placed free"), std::string::npos);
+}
+
+TEST(HtmlPage, HasADarkModeAndMapsThatFillTheColumn) {
+  const std::string page = htmlPage(smallResults());
+  EXPECT_NE(page.find("@media (prefers-color-scheme: dark) {\n  body { color: #ddd; background: #181818; }"),
+            std::string::npos);
+  EXPECT_NE(page.find("figure svg { display: block; width: 100%; height: auto; }"),
+            std::string::npos);
 }
 
 TEST(HtmlPage, PrintsEachMapOnAPageOfItsOwn) {

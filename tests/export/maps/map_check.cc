@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -86,6 +88,16 @@ DrawnAxis axisFromTicks(const XmlElement& svg, std::string_view cls, bool across
   EXPECT_TRUE(std::abs(mantissa - 1) < 1e-6 || std::abs(mantissa - 2) < 1e-6 ||
               std::abs(mantissa - 5) < 1e-6 || std::abs(mantissa - 10) < 1e-6)
       << cls << ": tick step " << step << " is not round";
+  // The closest round step at least 60 pixels long (kTickSpacing): the
+  // next smaller round step is shorter; only an axis that would otherwise
+  // hold fewer than two ticks has a shorter step, and then few ticks.
+  const double smaller = std::abs(mantissa - 5) < 1e-6 ? step * 2 / 5 : step / 2;
+  const double stepPixels = std::abs(step * axis.scale);
+  EXPECT_LT(std::abs(smaller * axis.scale), companion::style::kTickSpacing + kPixel)
+      << cls << ": ticks every " << step << " while every " << smaller << " is 60 px apart";
+  if (lines.size() > 3) {
+    EXPECT_GE(stepPixels, companion::style::kTickSpacing - kPixel) << cls << ": ticks too close";
+  }
   for (std::size_t i = 0; i < pixel.size(); ++i) {
     EXPECT_NEAR(pixel[i], axis.origin + value[i] * axis.scale, kPixel) << cls << " tick " << i;
     EXPECT_NEAR(value[i] - value[0], i * step, 1e-9 * std::abs(step) * (i + 1)) << cls;
@@ -99,7 +111,7 @@ DrawnAxis axisFromTicks(const XmlElement& svg, std::string_view cls, bool across
 std::string expectedTitle(const Results& r, int factor) {
   const companion::Eigenvalue& e = r.eigenvalues.at(factor - 1);
   char buf[128];
-  std::snprintf(buf, sizeof buf, "Factor %d - %.4f (%.1f %%)", factor, static_cast<double>(e.value),
+  std::snprintf(buf, sizeof buf, "Factor %d: %.4f (%.1f %%)", factor, static_cast<double>(e.value),
                 static_cast<double>(e.percent));
   return buf;
 }
@@ -138,33 +150,48 @@ DrawnMark drawnMark(const XmlElement& e) {
   return m;
 }
 
-// The extent of a label by the width estimate of the layout.
+// The extent of a label by the width estimate of the layout, from the end
+// its anchor fixes.
 Rect labelBox(const XmlElement& t) {
   namespace s = companion::style;
-  EXPECT_TRUE(t.attr("text-anchor").empty() || t.attr("text-anchor") == "start");
+  const std::string anchor = t.attr("text-anchor");
+  EXPECT_TRUE(anchor.empty() || anchor == "middle" || anchor == "end") << anchor;
   const double x = t.number("x"), y = t.number("y"), font = t.number("font-size");
   const double width = companion::textWidth(t.text, font);
-  return {x, y - s::kAscent * font, x + width, y + s::kDescent * font};
+  const double left = anchor == "end" ? x - width : anchor == "middle" ? x - width / 2 : x;
+  return {left, y - s::kAscent * font, left + width, y + s::kDescent * font};
 }
 
-std::vector<std::string> descUnplaced(const XmlElement& svg) {
+double distanceTo(const Rect& b, double x, double y) {
+  return std::hypot(std::max({b.left - x, x - b.right, 0.0}),
+                    std::max({b.top - y, y - b.bottom, 0.0}));
+}
+
+// The lines of the <desc> list that follows the line starting `heading`
+// ("Labels not placed free (3):" and three lines).
+std::vector<std::string> descList(const XmlElement& svg, std::string_view heading) {
   const XmlElement* desc = svg.child("desc");
   EXPECT_NE(desc, nullptr) << "the map has no <desc>";
   std::vector<std::string> listed;
   if (!desc) return listed;
   std::istringstream in(desc->text);
   std::string line;
-  bool inList = false;
-  std::size_t announced = 0;
-  while (std::getline(in, line)) {
-    if (inList) listed.push_back(line);
-    if (line.rfind("Labels not placed free (", 0) == 0) {
-      inList = true;
-      announced = std::stoul(line.substr(line.find('(') + 1));
+  while (std::getline(in, line))
+    if (line.rfind(heading, 0) == 0 && line.size() > heading.size() && line[heading.size()] == '(') {
+      const std::size_t announced = std::stoul(line.substr(heading.size() + 1));
+      EXPECT_EQ(line, std::string(heading) + "(" + std::to_string(announced) + "):");
+      for (std::size_t k = 0; k < announced && std::getline(in, line); ++k) listed.push_back(line);
+      EXPECT_EQ(listed.size(), announced) << desc->text;
     }
-  }
-  EXPECT_EQ(announced, listed.size()) << desc->text;
   return listed;
+}
+
+// The count in the <desc> line starting `heading`, 0 without one.
+std::size_t descCount(const XmlElement& svg, std::string_view heading) {
+  const XmlElement* desc = svg.child("desc");
+  if (!desc) return 0;
+  const std::size_t at = desc->text.find(heading);
+  return at == std::string::npos ? 0 : std::stoul(desc->text.substr(at + heading.size()));
 }
 
 void checkNoExternalReference(const XmlElement& svg) {
@@ -210,6 +237,10 @@ void checkMap(const Results& r, int h, int v, const std::string& svgText) {
                                  axisY = select(svg, "line", "axis-y");
   ASSERT_EQ(axisX.size(), 1u);
   ASSERT_EQ(axisY.size(), 1u);
+  for (const XmlElement* axis : {axisX[0], axisY[0]}) {
+    EXPECT_GE(axis->number("stroke-width"), 0.5) << "an axis drawn too thin to see";
+    EXPECT_NE(axis->attr("stroke"), "none");
+  }
   EXPECT_NEAR(axisX[0]->number("y1"), up.origin, kPixel);
   EXPECT_NEAR(axisX[0]->number("y2"), up.origin, kPixel);
   EXPECT_NEAR(axisY[0]->number("x1"), across.origin, kPixel);
@@ -228,26 +259,40 @@ void checkMap(const Results& r, int h, int v, const std::string& svgText) {
   const Rect frame{fr.number("x"), fr.number("y"), fr.number("x") + fr.number("width"),
                    fr.number("y") + fr.number("height")};
 
-  // Every point once, in the Results' order, where its coordinates say.
+  // Every drawn point once, in the Results' order, where its coordinates
+  // say; the others counted as shaded.
   std::vector<std::pair<const Point*, bool>> points;
-  for (const Point& p : r.individual_points) points.push_back({&p, false});
-  for (const Point& p : r.attribute_points) points.push_back({&p, true});
+  std::map<std::string, std::size_t> byId;  // "i3", "a0"
+  for (std::size_t i = 0; i < r.individual_points.size(); ++i) {
+    byId["i" + std::to_string(i)] = points.size();
+    points.push_back({&r.individual_points[i], false});
+  }
+  for (std::size_t i = 0; i < r.attribute_points.size(); ++i) {
+    byId["a" + std::to_string(i)] = points.size();
+    points.push_back({&r.attribute_points[i], true});
+  }
   const XmlElement* marksGroup = group(svg, "marks");
   const XmlElement* labelsGroup = group(svg, "labels");
-  ASSERT_TRUE(marksGroup && labelsGroup);
-  ASSERT_EQ(marksGroup->children.size(), points.size());
-  ASSERT_EQ(labelsGroup->children.size(), points.size());
+  const XmlElement* leadersGroup = group(svg, "leaders");
+  ASSERT_TRUE(marksGroup && labelsGroup && leadersGroup);
+  const std::size_t shaded = descCount(svg, "Points drawn as a shade of density, without a mark: ");
+  ASSERT_EQ(marksGroup->children.size() + shaded, points.size());
 
   std::vector<DrawnMark> marks;
-  std::vector<Rect> labels;
-  std::vector<bool> unplaced;
-  std::vector<std::string> expectedUnplaced;
-  std::string fill[2], stroke[2];
-  for (std::size_t i = 0; i < points.size(); ++i) {
+  std::vector<std::size_t> markOf(points.size(), points.size());  // point -> drawn mark
+  std::vector<std::string> expectedUnlabelled;
+  std::set<std::string> fills[2];
+  std::string stroke[2];
+  std::size_t last = 0;
+  for (const auto& e : marksGroup->children) {
+    const XmlElement& m = *e;
+    ASSERT_EQ(byId.count(m.attr("data-p")), 1u) << m.attr("data-p");
+    const std::size_t i = byId[m.attr("data-p")];
+    EXPECT_TRUE(marks.empty() || i > last) << "marks out of the points' order";
+    last = i;
     const auto [p, attribute] = points[i];
     const std::string label = companion::cleanText(p->label);
     SCOPED_TRACE((attribute ? "attribute " : "individual ") + label);
-    const XmlElement& m = *marksGroup->children[i];
     EXPECT_EQ(m.name, attribute ? "polygon" : "circle");
     EXPECT_TRUE(m.hasClass(attribute ? "attribute" : "individual"));
     EXPECT_EQ(m.hasClass("supplementary"), p->supplementary);
@@ -255,38 +300,98 @@ void checkMap(const Results& r, int h, int v, const std::string& svgText) {
       EXPECT_EQ(m.attr("fill"), "#FFFFFF") << "supplementary points are hollow";
     } else {
       EXPECT_NE(m.attr("fill"), "#FFFFFF");
-      fill[attribute] = m.attr("fill");
+      fills[attribute].insert(m.attr("fill"));
     }
     stroke[attribute] = m.attr("stroke");
     const XmlElement* title = m.child("title");
     ASSERT_NE(title, nullptr) << "a mark without a <title>";
     EXPECT_EQ(title->text.rfind(label + " (", 0), 0u) << title->text;
+    if (m.hasClass("unlabelled")) {
+      expectedUnlabelled.push_back((attribute ? "attribute: " : "individual: ") + label);
+      EXPECT_LT(m.number("opacity"), 1) << "an unlabelled mark drawn as dark as the others";
+    }
 
     DrawnMark dm = drawnMark(m);
     EXPECT_NEAR(dm.x, across.origin + p->coordinates.at(h - 1) * across.scale, kPixel);
     EXPECT_NEAR(dm.y, up.origin + p->coordinates.at(v - 1) * up.scale, kPixel);
     EXPECT_TRUE(within(dm.box, frame)) << "a mark outside the frame";
+    markOf[i] = marks.size();
     marks.push_back(dm);
-
-    const XmlElement& t = *labelsGroup->children[i];
-    EXPECT_EQ(t.name, "text");
-    EXPECT_EQ(t.text, label);
-    Rect box = labelBox(t);
-    // Beside its own mark: the label's box is within a gap of the mark's.
-    const double dx = std::max({box.left - dm.box.right, dm.box.left - box.right, 0.0});
-    const double dy = std::max({box.top - dm.box.bottom, dm.box.top - box.bottom, 0.0});
-    EXPECT_LE(std::max(dx, dy), companion::style::kLabelGap + kPixel)
-        << "a label away from its point";
-    labels.push_back(box);
-    unplaced.push_back(t.hasClass("unplaced"));
-    if (unplaced.back())
-      expectedUnplaced.push_back((attribute ? "attribute: " : "individual: ") + label);
   }
-  if (!fill[0].empty() && !fill[1].empty()) {
-    EXPECT_NE(fill[0], fill[1]);
+  auto onScale = [](const std::set<std::string>& f) {
+    return std::any_of(f.begin(), f.end(), [](const std::string& c) {
+      return std::find(std::begin(companion::style::kScale), std::end(companion::style::kScale),
+                       c) != std::end(companion::style::kScale);
+    });
+  };
+  if (fills[0].size() == 1 && fills[1].size() == 1 && !onScale(fills[0]) && !onScale(fills[1])) {
+    EXPECT_NE(*fills[0].begin(), *fills[1].begin());
   }
   if (!stroke[0].empty() && !stroke[1].empty()) {
     EXPECT_NE(stroke[0], stroke[1]);
+  }
+  EXPECT_EQ(descList(svg, "Points drawn without a label "), expectedUnlabelled);
+
+  // Every labelled mark has its label, beside its mark or tied to it by a
+  // leader line from the mark's edge to the label's.
+  std::map<std::string, const XmlElement*> leaders;
+  for (const auto& e : leadersGroup->children) {
+    EXPECT_EQ(e->name, "line");
+    EXPECT_TRUE(leaders.emplace(e->attr("data-p"), e.get()).second) << "two leaders of one label";
+  }
+  std::vector<Rect> labels;
+  std::vector<std::size_t> labelMark;
+  std::vector<bool> unplaced, led, ambiguous;
+  std::vector<std::string> expectedUnplaced;
+  EXPECT_EQ(labelsGroup->children.size(), marks.size() - expectedUnlabelled.size());
+  for (const auto& e : labelsGroup->children) {
+    const XmlElement& t = *e;
+    ASSERT_EQ(byId.count(t.attr("data-p")), 1u) << t.attr("data-p");
+    const std::size_t i = byId[t.attr("data-p")];
+    const auto [p, attribute] = points[i];
+    const std::string label = companion::cleanText(p->label);
+    SCOPED_TRACE("label of " + label);
+    ASSERT_LT(markOf[i], marks.size()) << "a label without a mark";
+    const DrawnMark& dm = marks[markOf[i]];
+    EXPECT_EQ(t.name, "text");
+    EXPECT_EQ(t.text, label);
+    const Rect box = labelBox(t);
+    const bool leader = t.hasClass("leader");
+    if (leader) ambiguous.push_back(false);
+    EXPECT_EQ(leaders.count(t.attr("data-p")), leader ? 1u : 0u);
+    if (leader) {
+      const XmlElement& l = *leaders.at(t.attr("data-p"));
+      // From the mark's rim (a pixel out from its extent's half size).
+      const double half = std::max(dm.box.right - dm.box.left, dm.box.bottom - dm.box.top) / 2;
+      const double start = std::hypot(l.number("x1") - (dm.box.left + dm.box.right) / 2,
+                                      l.number("y1") - (dm.box.top + dm.box.bottom) / 2);
+      EXPECT_NEAR(start, half + 1, 3 * kPixel) << "a leader that does not start at its mark";
+      EXPECT_LE(distanceTo(box, l.number("x2"), l.number("y2")), kPixel)
+          << "a leader that does not end at its label";
+    } else {
+      // Beside its own mark: the label's box is within a gap of the mark's,
+      // and no other mark's centre is nearer it than its own mark's.
+      const double dx = std::max({box.left - dm.box.right, dm.box.left - box.right, 0.0});
+      const double dy = std::max({box.top - dm.box.bottom, dm.box.top - box.bottom, 0.0});
+      EXPECT_LE(std::max(dx, dy), companion::style::kLabelGap + kPixel)
+          << "a label away from its point";
+      const double own = distanceTo(box, (dm.box.left + dm.box.right) / 2,
+                                    (dm.box.top + dm.box.bottom) / 2);
+      bool nearer = false;
+      for (const DrawnMark& other : marks)
+        nearer = nearer || (&other != &dm &&
+                            distanceTo(box, (other.box.left + other.box.right) / 2,
+                                       (other.box.top + other.box.bottom) / 2) < own - kPixel);
+      EXPECT_TRUE(!nearer || t.hasClass("unplaced"))
+          << "the label stands nearer another mark than its own";
+      ambiguous.push_back(nearer);
+    }
+    labels.push_back(box);
+    labelMark.push_back(markOf[i]);
+    unplaced.push_back(t.hasClass("unplaced"));
+    led.push_back(leader);
+    if (unplaced.back())
+      expectedUnplaced.push_back((attribute ? "attribute: " : "individual: ") + label);
   }
 
   // Free labels cover nothing; the others are listed and do cover something.
@@ -300,14 +405,39 @@ void checkMap(const Results& r, int h, int v, const std::string& svgText) {
   };
   for (std::size_t i = 0; i < labels.size(); ++i) {
     if (unplaced[i]) {
-      EXPECT_TRUE(covers(i, -kPixel)) << "label " << i << " is marked unplaced but is free";
+      EXPECT_TRUE(covers(i, -kPixel) || ambiguous[i])
+          << "label " << i << " is marked unplaced but is free";
     } else {
       EXPECT_FALSE(covers(i, kPixel))
           << "free label " << i << " (" << labelsGroup->children[i]->text
           << ") covers a mark or a free label, or leaves the frame";
     }
   }
-  EXPECT_EQ(descUnplaced(svg), expectedUnplaced);
+  std::sort(expectedUnplaced.begin(), expectedUnplaced.end());
+  std::vector<std::string> listed = descList(svg, "Labels not placed free ");
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, expectedUnplaced);
+  const std::size_t ledCount = std::count(led.begin(), led.end(), true);
+  EXPECT_EQ(descCount(svg, "Labels tied to their marks by a leader line: "), ledCount);
+
+  // The legend lies inside the picture.
+  const XmlElement* legend = group(svg, "legend");
+  ASSERT_NE(legend, nullptr);
+  const Rect picture{0, 0, svg.number("width"), svg.number("height")};
+  for (const auto& e : legend->children) {
+    Rect box{};
+    if (e->name == "text") {
+      const double x = e->number("x"), y = e->number("y"), font = e->number("font-size");
+      box = {x, y - 0.8 * font, x + companion::textWidth(e->text, font), y + 0.24 * font};
+    } else {
+      box = e->name == "rect" ? Rect{e->number("x"), e->number("y"),
+                                     e->number("x") + e->number("width"),
+                                     e->number("y") + e->number("height")}
+                              : drawnMark(*e).box;
+    }
+    EXPECT_TRUE(within(box, picture)) << "a legend item outside the picture: " << e->name << " "
+                                      << e->text;
+  }
 }
 
 bool xmllintAccepts(const std::string& document) {

@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <optional>
+#include <set>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "export/maps/style.h"
 #include "map_check.h"
 #include "sample_results.h"
 #include "svg_reader.h"
@@ -36,8 +39,8 @@ TEST(SvgMap, HandMadeMapsPassTheChecks) {
 
 TEST(SvgMap, AxisTitlesGiveFactorEigenvalueAndPercent) {
   std::string svg = svgMap(smallResults(), 1, 3).svg;
-  EXPECT_NE(svg.find(">Factor 1 - 0.0760 (43.5 %)</text>"), std::string::npos);
-  EXPECT_NE(svg.find(">Factor 3 - 0.0231 (13.2 %)</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">Factor 1: 0.0760 (43.5 %)</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">Factor 3: 0.0231 (13.2 %)</text>"), std::string::npos);
 }
 
 TEST(SvgMap, LabelsAreEscapedAndSupplementaryPointsNamedInTheLegend) {
@@ -71,17 +74,30 @@ TEST(SvgMap, CrowdedRandomMapsPassTheChecks) {
     }
 }
 
-TEST(SvgMap, PointsOnOnePlaceAreAllDrawnAndTheHiddenLabelsListed) {
-  Results r = smallResults();
-  r.individual_points.clear();
-  for (int i = 0; i < 30; ++i)
-    r.individual_points.push_back(
-        samplePoint(std::string("P") + std::to_string(i), {0.2f, 0.1f, 0.0f}));
-  SvgMap map = svgMap(r, 1, 2);
-  checkMap(r, 1, 2, map.svg);
-  EXPECT_GT(map.unplaced.size(), 20u);
-  EXPECT_NE(map.svg.find("Labels not placed free (" + std::to_string(map.unplaced.size()) + "):"),
-            std::string::npos);
+// Points on one spot: four labels beside it, the others farther out with
+// leader lines; with too many for the map, the labels left over are placed
+// beside the spot and listed.
+TEST(SvgMap, PointsOnOnePlaceAreAllDrawnAndTheirLabelsTiedOrListed) {
+  for (int count : {30, 600}) {
+    SCOPED_TRACE(count);
+    Results r = smallResults();
+    r.individual_points.clear();
+    for (int i = 0; i < count; ++i)
+      r.individual_points.push_back(
+          samplePoint(std::string("P") + std::to_string(i), {0.2f, 0.1f, 0.0f}));
+    MapOptions o;
+    o.labels = kAllLabels;
+    SvgMap map = svgMap(r, 1, 2, o);
+    checkMap(r, 1, 2, map.svg);
+    if (count == 30) {
+      EXPECT_TRUE(map.unplaced.empty());
+      EXPECT_GE(map.leaders, 26u);
+    } else {
+      EXPECT_GT(map.unplaced.size(), 50u);
+      EXPECT_NE(map.svg.find("Labels not placed free (" + std::to_string(map.unplaced.size()) + "):"),
+                std::string::npos);
+    }
+  }
 }
 
 TEST(SvgMap, DegenerateRangesStillGiveAScaledMap) {
@@ -102,24 +118,176 @@ TEST(SvgMap, DegenerateRangesStillGiveAScaledMap) {
   checkMap(tiny, 1, 2, svgMap(tiny, 1, 2).svg);
 }
 
-// The frame's aspect is the data's (origin included), the longer side at
-// the maximum size.
-TEST(SvgMap, PictureFollowsTheDataRanges) {
+// The frame's aspect is the data's (origin included), the picture as wide
+// as asked when the data are wider than tall.
+TEST(SvgMap, PictureFollowsTheDataRangesAndTheWidth) {
   Results r = smallResults();
   for (auto* points : {&r.individual_points, &r.attribute_points})
     for (Point& p : *points) p.coordinates[1] *= 0.25f;
-  auto svg = testing::readXml(svgMap(r, 1, 2).svg);
-  std::vector<const testing::XmlElement*> all;
-  svg->collect(all);
-  int frames = 0;
-  for (const testing::XmlElement* e : all)
-    if (e->name == "rect" && e->hasClass("frame")) {
-      ++frames;
-      const double pad = 48, w = e->number("width") - 2 * pad, h = e->number("height") - 2 * pad;
-      EXPECT_NEAR(w, 640, 0.01);
-      EXPECT_NEAR(h / w, (0.31 + 0.28) * 0.25 / (0.42 + 0.30), 1e-3);
+  for (double width : {800.0, 500.0, 1400.0}) {
+    SCOPED_TRACE(width);
+    MapOptions o;
+    o.width = width;
+    const std::string text = svgMap(r, 1, 2, o).svg;
+    checkMap(r, 1, 2, text);
+    auto svg = testing::readXml(text);
+    EXPECT_NEAR(svg->number("width"), width, 0.01);
+    std::vector<const testing::XmlElement*> all;
+    svg->collect(all);
+    int frames = 0;
+    for (const testing::XmlElement* e : all)
+      if (e->name == "rect" && e->hasClass("frame")) {
+        ++frames;
+        const double pad = 48, w = e->number("width") - 2 * pad, h = e->number("height") - 2 * pad;
+        EXPECT_NEAR(e->number("x") + e->number("width") + 16, width, 0.01);
+        EXPECT_NEAR(h / w, (0.31 + 0.28) * 0.25 / (0.42 + 0.30), 1e-3);
+      }
+    EXPECT_EQ(frames, 1);
+  }
+}
+
+// Contributions that differ point by point, so that the order is plain.
+Results rankedResults(int individuals, int attributes) {
+  Results r = clusteredResults(9, individuals, attributes, 3);
+  for (auto* points : {&r.individual_points, &r.attribute_points})
+    for (std::size_t i = 0; i < points->size(); ++i) {
+      Point& p = (*points)[i];
+      if (p.contributions)
+        *p.contributions = {double((i * 37) % points->size()), double((i * 11) % 7), 1.0};
+      p.cos2 = {double((i * 3) % 10) / 10, 0.05, 0.0};
     }
-  EXPECT_EQ(frames, 1);
+  return r;
+}
+
+std::vector<const testing::XmlElement*> elements(const testing::XmlElement& root,
+                                                 std::string_view name, std::string_view cls) {
+  std::vector<const testing::XmlElement*> all, out;
+  root.collect(all);
+  for (const testing::XmlElement* e : all)
+    if (e->name == name && e->hasClass(cls)) out.push_back(e);
+  return out;
+}
+
+// --labels N: the N points of each kind contributing most to the map's two
+// factors are labelled, the others drawn lighter and listed; by default all
+// up to 200 points a kind, 50 beyond.
+TEST(SvgMap, LabelsGoToThePointsContributingMostToTheMap) {
+  struct Case {
+    int individuals, attributes;
+    std::optional<std::size_t> labels;
+    std::size_t individualLabels, attributeLabels;
+  };
+  for (const Case& c : {Case{40, 10, 5, 5, 5}, Case{40, 10, std::nullopt, 40, 10},
+                        Case{250, 10, std::nullopt, 50, 10}, Case{40, 10, kAllLabels, 40, 10},
+                        Case{40, 10, 0, 0, 0}}) {
+    SCOPED_TRACE(std::to_string(c.individuals) + " individuals, labels " +
+                 (c.labels ? std::to_string(*c.labels) : "default"));
+    const Results r = rankedResults(c.individuals, c.attributes);
+    MapOptions o;
+    o.labels = c.labels;
+    const SvgMap map = svgMap(r, 1, 2, o);
+    checkMap(r, 1, 2, map.svg);
+    auto svg = testing::readXml(map.svg);
+    for (bool attribute : {false, true}) {
+      const std::vector<Point>& points = attribute ? r.attribute_points : r.individual_points;
+      std::vector<double> ranks;
+      for (const Point& p : points) ranks.push_back(planeContribution(r, p, 1, 2));
+      std::set<std::size_t> labelled;
+      for (const auto* t : elements(*svg, "text", attribute ? "attribute" : "individual"))
+        labelled.insert(std::stoul(t->attr("data-p").substr(1)));
+      const std::size_t expected = attribute ? c.attributeLabels : c.individualLabels;
+      EXPECT_EQ(labelled.size(), expected);
+      // No unlabelled point contributes more than a labelled one.
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        if (labelled.count(i)) continue;
+        for (std::size_t j : labelled) EXPECT_LE(ranks[i], ranks[j]) << i << " over " << j;
+      }
+    }
+    EXPECT_EQ(map.unlabelled, r.individual_points.size() + r.attribute_points.size() -
+                                  c.individualLabels - c.attributeLabels);
+  }
+}
+
+TEST(SvgMap, PlaneContributionWeighsTheFactorsByTheirEigenvalues) {
+  Results r = smallResults();  // eigenvalues 0.0760, 0.0512, 0.0231
+  Point p = r.individual_points[0];
+  p.contributions = std::vector<double>{10, 40, 70};
+  EXPECT_NEAR(planeContribution(r, p, 1, 2), (10 * 0.0760 + 40 * 0.0512) / (0.0760 + 0.0512),
+              1e-6);
+  EXPECT_NEAR(planeContribution(r, p, 2, 3), (40 * 0.0512 + 70 * 0.0231) / (0.0512 + 0.0231),
+              1e-6);
+  EXPECT_EQ(planeContribution(r, r.individual_points[3], 1, 2), -1);  // supplementary
+}
+
+// --colour-by: active marks take the scale's class of their contribution
+// (times the average) or cos2; supplementary ones stay hollow; the scale's
+// legend lies inside the picture (checkMap) whatever the width.
+TEST(SvgMap, ColourByContributionOrCos2WithALegend) {
+  const Results r = rankedResults(40, 10);
+  for (ColourBy by : {ColourBy::contribution, ColourBy::cos2})
+    for (double width : {300.0, 800.0}) {
+      MapOptions o;
+      o.colour_by = by;
+      o.width = width;
+      const SvgMap map = svgMap(r, 1, 2, o);
+      checkMap(r, 1, 2, map.svg);
+      auto svg = testing::readXml(map.svg);
+      std::set<std::string> fills;
+      for (const auto* kind : {"individual", "attribute"})
+        for (const auto* m :
+             elements(*svg, kind == std::string("individual") ? "circle" : "polygon", kind)) {
+          if (m->hasClass("legend-mark")) continue;
+          const std::string id = m->attr("data-p");
+          const bool attribute = id[0] == 'a';
+          const Point& p =
+              (attribute ? r.attribute_points : r.individual_points)[std::stoul(id.substr(1))];
+          if (p.supplementary) {
+            EXPECT_EQ(m->attr("fill"), "#FFFFFF");
+            continue;
+          }
+          int expected = 0;
+          if (by == ColourBy::cos2) {
+            expected = std::min(4, static_cast<int>((p.cos2[0] + p.cos2[1]) * 5));
+          } else {
+            std::size_t active = 0;
+            for (const Point& q : attribute ? r.attribute_points : r.individual_points)
+              active += q.supplementary ? 0 : 1;
+            const double ratio = planeContribution(r, p, 1, 2) / (100.0 / active);
+            expected = ratio < 0.5 ? 0 : ratio < 1 ? 1 : ratio < 2 ? 2 : ratio < 4 ? 3 : 4;
+          }
+          EXPECT_EQ(m->attr("fill"), std::string(style::kScale[expected])) << id;
+          fills.insert(m->attr("fill"));
+        }
+      EXPECT_GE(fills.size(), 3u);
+      const auto swatches = elements(*svg, "rect", "legend-mark");
+      ASSERT_EQ(swatches.size(), 5u);
+      for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(swatches[k]->attr("fill"), std::string(style::kScale[k]));
+      }
+    }
+}
+
+// A table of 100,000 individuals: 5,000 marks a kind drawn, the rest as a
+// shade of density, 50 labels a kind, and the file under 2 MB.
+TEST(SvgMap, LargeTablesDrawTheTopMarksAndShadeTheRest) {
+  Results r = clusteredResults(21, 100000, 30, 3);
+  for (std::size_t i = 0; i < r.individual_points.size(); ++i) {
+    Point& p = r.individual_points[i];
+    if (p.contributions) *p.contributions = {double(i % 1000) / 1e4, double(i % 777) / 1e4, 0.0};
+  }
+  const SvgMap map = svgMap(r, 1, 2);
+  EXPECT_LT(svgFile(map).size(), 2u << 20) << "a map of " << svgFile(map).size() << " bytes";
+  EXPECT_EQ(map.shaded, 100000u - 5000u);
+  EXPECT_EQ(map.unlabelled, 5000u - 50u + 0u);
+  auto svg = testing::readXml(map.svg);
+  EXPECT_EQ(elements(*svg, "circle", "individual").size(), 5000u);
+  EXPECT_EQ(elements(*svg, "text", "individual").size(), 50u);
+  const auto bins = elements(*svg, "rect", "density");
+  EXPECT_GT(bins.size(), 10u);
+  int shaded = 0;
+  for (const auto* b : bins) shaded += std::stoi(b->child("title")->text);
+  EXPECT_EQ(shaded, 95000);
+  checkMap(r, 1, 2, map.svg);
 }
 
 TEST(SvgMap, RefusesFactorsItDoesNotHaveAndCoordinatesThatAreNotFinite) {
