@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "export/analyse.h"
+#include "export/mca_command.h"
 #include "export/outputs/csv.h"
 #include "export/tables/fault_text.h"
 #include "export/outputs/files.h"
@@ -45,7 +46,8 @@ maps and an HTML page.
                              NUMFAC; for a CSV/TSV table the smaller of 5
                              and attributes - 1)
       --supplementary-individuals ID,...
-                             rows to project instead of analyse
+                             rows (with --mca respondents) to project
+                             instead of analyse
       --supplementary-attributes ID,...
                              columns to project instead of analyse
       --write-input FILE     the active table in quelmaro's input format
@@ -54,6 +56,23 @@ maps and an HTML page.
       --force                replace output files that exist
       --help                 this text
       --version              the version
+
+Multiple correspondence analysis of a questionnaire (CSV/TSV: a header of
+question names, one respondent a line), in place of INPUT:
+      --mca TABLE            the questionnaire; the JSON document, --csv
+                             (eigenvalues, categories, variables,
+                             quantitative, individuals), --svg and --html
+                             as above; -k up to J - Q (default 5)
+      --id-column NAME       the respondents' identifiers (default: the first
+                             column when its header cell is empty)
+      --no-id                no identifiers: respondents R1, R2, ...
+      --supplementary-variables NAME,...
+                             questions to project instead of analyse
+      --supplementary-quantitative NAME,...
+                             numeric columns: their correlation with each
+                             factor
+      --ignore NAME,...      columns left out
+      --no-individuals       no respondents in the JSON and CSV
 
 Exit status: 0 success, 1 a bad table, a missing file, a failed analysis or
 a failed write, 2 a bad command line.
@@ -70,6 +89,10 @@ struct Options {
   std::optional<int> factors;
   std::vector<std::string> suppIndividuals, suppAttributes;
   bool force = false, help = false, showVersion = false;
+  // The multiple correspondence analysis.
+  std::string mca, idColumn;
+  std::vector<std::string> suppVariables, suppQuantitative, ignored;
+  bool noId = false, noIndividuals = false;
 };
 
 // A message and the exit status it ends the program with.
@@ -77,6 +100,40 @@ struct Failure {
   int status;
   std::string message;
 };
+
+// The options of --mca: no INPUT beside it, none of the two-way analysis's
+// own, and any number of factors.
+void checkMcaOptions(Options& o, std::optional<int> factors) {
+  if (!o.input.empty()) throw Failure{2, "--mca TABLE takes the place of INPUT: give one of them"};
+  if (!o.suppAttributes.empty() || !o.writeInput.empty() || o.tableFormat == "legacy")
+    throw Failure{2, "--supplementary-attributes, --write-input and --table-format legacy are "
+                     "not for --mca"};
+  if (o.noId && !o.idColumn.empty()) throw Failure{2, "--no-id and --id-column exclude each other"};
+  if (factors && *factors < 0) throw Failure{2, "--factors: " + std::to_string(*factors) + " is negative"};
+  o.factors = factors;
+}
+
+McaRequest mcaRequestOf(const Options& o) {
+  McaRequest q;
+  q.table = o.mca;
+  q.output = o.output;
+  q.csv_dir = o.csvDir;
+  q.svg_dir = o.svgDir;
+  q.html_file = o.htmlFile;
+  std::string ext = std::filesystem::path(o.mca).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  q.separator = o.tableFormat == "tsv" || (o.tableFormat.empty() && ext == ".tsv") ? '\t' : ',';
+  q.factors = o.factors;
+  q.id_column = o.idColumn;
+  q.numbered = o.noId;
+  q.no_individuals = o.noIndividuals;
+  q.force = o.force;
+  q.supplementary_individuals = o.suppIndividuals;
+  q.supplementary_variables = o.suppVariables;
+  q.supplementary_quantitative = o.suppQuantitative;
+  q.ignored = o.ignored;
+  return q;
+}
 
 Options parse(std::span<const char* const> args) {
   Options o;
@@ -97,6 +154,13 @@ Options parse(std::span<const char* const> args) {
   app.add_flag("--force", o.force);
   app.add_flag("--help", o.help);
   app.add_flag("--version", o.showVersion);
+  app.add_option("--mca", o.mca);
+  app.add_option("--id-column", o.idColumn);
+  auto* noId = app.add_flag("--no-id", o.noId);
+  app.add_option("--supplementary-variables", o.suppVariables)->delimiter(',');
+  app.add_option("--supplementary-quantitative", o.suppQuantitative)->delimiter(',');
+  app.add_option("--ignore", o.ignored)->delimiter(',');
+  auto* noIndividuals = app.add_flag("--no-individuals", o.noIndividuals);
   std::vector<const char*> argv{kProgram.data()};
   argv.insert(argv.end(), args.begin(), args.end());
   try {
@@ -105,6 +169,15 @@ Options parse(std::span<const char* const> args) {
     throw Failure{2, e.what()};
   }
   if (o.help || o.showVersion) return o;
+  if (!o.mca.empty()) {
+    checkMcaOptions(o, k->count() > 0 ? std::optional<int>(factors) : std::nullopt);
+    return o;
+  }
+  for (const CLI::Option* mcaOnly :
+       {app.get_option("--id-column"), noId, app.get_option("--supplementary-variables"),
+        app.get_option("--supplementary-quantitative"), app.get_option("--ignore"),
+        noIndividuals})
+    if (mcaOnly->count() > 0) throw Failure{2, mcaOnly->get_name() + " needs --mca"};
   if (o.input.empty()) throw Failure{2, "no INPUT given (--help shows the usage)"};
   if (k->count() > 0) {
     if (factors < 0 || factors > kMostFactors)
@@ -289,6 +362,7 @@ int exportCommand(std::span<const char* const> args, std::istream& in, std::ostr
       out.flush();
       return out ? 0 : 1;
     }
+    if (!o.mca.empty()) return runMca(mcaRequestOf(o), out, err);
     return runExport(o, in, out, err);
   } catch (const Failure& f) {
     err << kProgram << ": " << f.message << '\n';

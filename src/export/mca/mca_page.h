@@ -1,0 +1,25 @@
+// The maps and the page of a multiple correspondence analysis: the
+// categories drawn by the companion's map writer (supplementary ones
+// hollow), and one self-contained HTML page with the summary, the raw and
+// adjusted eigenvalues, the questions' eta^2, the maps and the categories.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "export/maps/svg_map.h"
+#include "export/mca/mca_results.h"
+#include "export/results/results.h"
+
+namespace quelmaro::companion {
+
+// The model the map writer draws: the categories as its attribute points,
+// the eigenvalues for the axis titles; no individuals.
+Results mapModelOf(const McaResults& r);
+
+// The maps of every pair of reported factors, as svgMaps draws them.
+std::vector<SvgMap> mcaMaps(const McaResults& r);
+
+std::string mcaPage(const McaResults& r, const std::vector<SvgMap>& maps);
+
+}  // namespace quelmaro::companion

@@ -1,0 +1,177 @@
+#include "export/mca_command.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+#include <stdexcept>
+
+#include "export/maps/svg_map.h"
+#include "export/mca/mca_outputs.h"
+#include "export/mca/mca_page.h"
+#include "export/mca/questionnaire.h"
+#include "export/outputs/files.h"
+#include "export/outputs/version.h"
+#include "export/tables/table.h"
+
+namespace quelmaro::companion {
+namespace {
+
+struct Failure {
+  int status;
+  std::string message;
+};
+
+// The questionnaire's descriptor, closed at the end of the reading.
+class Input {
+ public:
+  explicit Input(const std::string& name) {
+    if (name == "-") {
+      fd_ = 0;
+      return;
+    }
+    fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) throw Failure{1, name + ": " + std::strerror(errno)};
+    owned_ = true;
+  }
+  ~Input() {
+    if (owned_) ::close(fd_);
+  }
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  bool owned_ = false;
+};
+
+void createFolder(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) throw FileError(dir + ": " + ec.message());
+}
+
+bool toStdout(const McaRequest& q) { return q.output.empty() || q.output == "-"; }
+
+void checkTargets(const McaRequest& q, const FileSet& files) {
+  if (!toStdout(q)) files.check(q.output);
+  if (!q.csv_dir.empty())
+    for (const std::string& name :
+         mcaCsvFileNames(!q.supplementary_quantitative.empty(), !q.no_individuals))
+      files.check(std::filesystem::path(q.csv_dir) / name);
+  if (!q.html_file.empty()) files.check(q.html_file);
+}
+
+McaResults analyseQuestionnaire(const McaRequest& q, const std::string& name,
+                                std::vector<std::string>& warnings) {
+  QuestionnaireOptions options;
+  options.id_column = q.id_column;
+  options.numbered = q.numbered;
+  options.supplementary_variables = q.supplementary_variables;
+  options.supplementary_quantitative = q.supplementary_quantitative;
+  options.ignored = q.ignored;
+  options.supplementary_individuals = q.supplementary_individuals;
+  options.keep_labels = !q.no_individuals;
+  Questionnaire questionnaire;
+  {
+    Input input(q.table);
+    RecordReader records(input.fd(), name, q.separator);
+    try {
+      questionnaire = readQuestionnaire(records, name, options);
+    } catch (const TableError& e) {
+      throw Failure{1, e.what()};
+    } catch (const ChoiceError& e) {
+      throw Failure{2, e.what()};
+    }
+  }
+  McaResults r;
+  r.input = q.table;
+  mca::Options analysis_options;
+  analysis_options.keep_respondents = !q.no_individuals;
+  analysis_options.factors = q.factors;
+  try {
+    r.analysis = mca::analyse(questionnaire.answers, analysis_options);
+  } catch (const mca::AnalysisError& e) {
+    throw Failure{1, name + ": " + e.what()};
+  }
+  for (std::string& w : r.analysis.warnings) warnings.push_back(std::move(w));
+  mca::Answers& a = questionnaire.answers;
+  r.questions = std::move(a.questions);
+  r.quantitative_names = std::move(a.quantitative_names);
+  r.respondents = a.respondents;
+  r.supplementary_respondents = std::move(a.supplementary_respondents);
+  r.labels = std::move(questionnaire.labels);
+  r.numbered = questionnaire.numbered;
+  r.individuals = !q.no_individuals;
+  return r;
+}
+
+int run(const McaRequest& q, std::ostream& out, std::ostream& err) {
+  FileSet files(q.force);
+  try {
+    checkTargets(q, files);
+  } catch (const FileError& e) {
+    throw Failure{1, e.what()};
+  }
+  const std::string name = q.table == "-" ? "standard input" : q.table;
+  std::vector<std::string> warnings;
+  const McaResults r = analyseQuestionnaire(q, name, warnings);
+  if (!q.svg_dir.empty() && r.analysis.factors < 2)
+    warnings.push_back("--svg: 1 factor reported, and a map needs 2: no map written");
+  for (const std::string& w : warnings) err << kProgram << ": warning: " << w << '\n';
+
+  const std::string json = mcaJsonText(r);
+  try {
+    if (!q.svg_dir.empty())
+      for (int h = 1; h <= r.analysis.factors; ++h)
+        for (int v = h + 1; v <= r.analysis.factors; ++v)
+          files.check(std::filesystem::path(q.svg_dir) / svgMapFileName(h, v));
+    std::vector<SvgMap> maps;
+    if (!q.svg_dir.empty() || !q.html_file.empty()) maps = mcaMaps(r);
+    if (!toStdout(q)) files.add(q.output, json);
+    if (!q.csv_dir.empty()) {
+      createFolder(q.csv_dir);
+      for (const CsvFile& f : mcaCsvFiles(r))
+        files.add(std::filesystem::path(q.csv_dir) / f.name, f.bytes);
+    }
+    if (!q.svg_dir.empty()) {
+      createFolder(q.svg_dir);
+      for (const SvgMap& map : maps)
+        files.add(std::filesystem::path(q.svg_dir) / svgMapFileName(map.h, map.v), svgFile(map));
+    }
+    if (!q.html_file.empty()) files.add(q.html_file, mcaPage(r, maps));
+    files.commit();
+  } catch (const FileError& e) {
+    throw Failure{1, e.what()};
+  } catch (const std::invalid_argument& e) {
+    throw Failure{1, name + ": no map can be drawn: " + e.what()};
+  }
+  if (toStdout(q)) {
+    errno = 0;
+    out << json;
+    out.flush();
+    if (!out) {
+      std::string why = errno != 0 ? std::strerror(errno) : "write error";
+      throw Failure{1, "standard output: " + why};
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int runMca(const McaRequest& request, std::ostream& out, std::ostream& err) {
+  try {
+    return run(request, out, err);
+  } catch (const Failure& f) {
+    err << kProgram << ": " << f.message << '\n';
+    err.flush();
+    return f.status;
+  }
+}
+
+}  // namespace quelmaro::companion

@@ -1,0 +1,29 @@
+// The multiple correspondence analysis as quelmaro-export runs it
+// (--mca TABLE): the questionnaire read, analysed and written to the
+// outputs asked for, with its messages and exit status (0 success, 1 a bad
+// table, a missing file, a failed analysis or write, 2 a bad choice of
+// columns or respondents).
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quelmaro::companion {
+
+struct McaRequest {
+  std::string table;  // the questionnaire; "-" reads standard input
+  std::string output, csv_dir, svg_dir, html_file;
+  char separator = ',';
+  std::optional<int> factors;  // default: min(5, J - Q)
+  std::string id_column;
+  bool numbered = false, no_individuals = false, force = false;
+  std::vector<std::string> supplementary_individuals, supplementary_variables,
+      supplementary_quantitative, ignored;
+};
+
+// Writes every message as one line "quelmaro-export: ..." on err.
+int runMca(const McaRequest& request, std::ostream& out, std::ostream& err);
+
+}  // namespace quelmaro::companion

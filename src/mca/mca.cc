@@ -1,0 +1,331 @@
+#include "mca/mca.h"
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <cmath>
+
+namespace quelmaro::mca {
+namespace {
+
+// A running sum with Neumaier's compensation: the respondents' sums keep
+// their full precision over millions of terms.
+class Sum {
+ public:
+  void add(double x) {
+    const double t = sum_ + x;
+    comp_ += std::fabs(sum_) >= std::fabs(x) ? (sum_ - t) + x : (x - t) + sum_;
+    sum_ = t;
+  }
+  double value() const { return sum_ + comp_; }
+
+ private:
+  double sum_ = 0, comp_ = 0;
+};
+
+// Where each question's categories start among all categories, and among
+// the active ones (npos for a supplementary question).
+struct Layout {
+  std::vector<std::size_t> first;         // all categories
+  std::vector<std::size_t> first_active;  // active categories
+  std::vector<std::size_t> active;        // the active questions
+  std::size_t all = 0, J = 0;
+  std::vector<bool> supplementary_row;
+  std::size_t N = 0;
+};
+
+Layout layoutOf(const Answers& a) {
+  Layout l;
+  for (std::size_t q = 0; q < a.questions.size(); ++q) {
+    const Question& question = a.questions[q];
+    l.first.push_back(l.all);
+    l.all += question.categories.size();
+    if (question.supplementary) {
+      l.first_active.push_back(std::size_t(-1));
+    } else {
+      l.first_active.push_back(l.J);
+      l.J += question.categories.size();
+      l.active.push_back(q);
+    }
+  }
+  l.supplementary_row.assign(a.respondents, false);
+  for (std::size_t i : a.supplementary_respondents) l.supplementary_row[i] = true;
+  l.N = a.respondents - a.supplementary_respondents.size();
+  return l;
+}
+
+void checkAnswers(const Answers& a, const Layout& l) {
+  if (l.active.size() < 2)
+    throw AnalysisError("fewer than 2 active questions: there is nothing to analyse");
+  if (l.N < 2) throw AnalysisError("fewer than 2 active respondents: there is nothing to analyse");
+  if (l.all > kMostCategories)
+    throw AnalysisError("more than " + std::to_string(kMostCategories) +
+                        " categories in all (a code has 16 bits)");
+  for (const Question& q : a.questions)
+    if (q.categories.size() < 2)
+      throw AnalysisError("question '" + q.name + "' has one answer only");
+}
+
+// The count of every category (all questions) over the active respondents.
+std::vector<std::uint64_t> countsOf(const Answers& a, const Layout& l) {
+  std::vector<std::uint64_t> n(l.all, 0);
+  const std::size_t Q = a.questions.size();
+  for (std::size_t i = 0; i < a.respondents; ++i) {
+    if (l.supplementary_row[i]) continue;
+    const std::uint16_t* row = &a.codes[i * Q];
+    for (std::size_t q = 0; q < Q; ++q) ++n[l.first[q] + row[q]];
+  }
+  for (std::size_t q = 0; q < Q; ++q)
+    for (std::size_t c = 0; c < a.questions[q].categories.size(); ++c)
+      if (n[l.first[q] + c] == 0)
+        throw AnalysisError("question '" + a.questions[q].name + "': answer '" +
+                            a.questions[q].categories[c] + "' is given by no active respondent");
+  return n;
+}
+
+// The upper triangle of the Burt table Z^T Z over the active categories,
+// off the diagonal blocks (those are the counts), in exact integers.
+std::vector<std::uint64_t> burtOf(const Answers& a, const Layout& l) {
+  const std::size_t J = l.J, Q = a.questions.size(), A = l.active.size();
+  std::vector<std::uint64_t> B(J * J, 0);
+  std::vector<std::size_t> at(A);
+  for (std::size_t i = 0; i < a.respondents; ++i) {
+    if (l.supplementary_row[i]) continue;
+    const std::uint16_t* row = &a.codes[i * Q];
+    for (std::size_t s = 0; s < A; ++s) at[s] = l.first_active[l.active[s]] + row[l.active[s]];
+    for (std::size_t s = 0; s < A; ++s) {
+      std::uint64_t* line = &B[at[s] * J];
+      for (std::size_t t = s + 1; t < A; ++t) ++line[at[t]];
+    }
+  }
+  return B;
+}
+
+// G = D^-1/2 (B / (N Q^2) - c c^T) D^-1/2 with c the column masses, the
+// Gram matrix S^T S of the standardized indicator S, whose eigenvalues are
+// the indicator analysis's own. Entry by entry,
+//   G_jl = (N B_jl - n_j n_l) / (N Q sqrt(n_j n_l)),
+// the numerator an exact integer: the centring removes the trivial
+// direction without rounding.
+Eigen::MatrixXd gramOf(const std::vector<std::uint64_t>& B, const std::vector<std::uint64_t>& n,
+                       std::size_t N, std::size_t Q, std::size_t J) {
+  Eigen::MatrixXd G(J, J);
+  const double scale = static_cast<double>(N) * static_cast<double>(Q);
+  for (std::size_t j = 0; j < J; ++j)
+    for (std::size_t m = j; m < J; ++m) {
+      const std::uint64_t b = j == m ? n[j] : std::max(B[j * J + m], B[m * J + j]);
+      const __int128 num = static_cast<__int128>(N) * b - static_cast<__int128>(n[j]) * n[m];
+      const double den = scale * std::sqrt(static_cast<double>(n[j]) * static_cast<double>(n[m]));
+      G(j, m) = G(m, j) = static_cast<double>(num) / den;
+    }
+  return G;
+}
+
+// The sign of each eigenvector: its entry of largest magnitude (the first
+// of equal ones) positive.
+void fixSign(Eigen::Ref<Eigen::VectorXd> v) {
+  Eigen::Index at = 0;
+  for (Eigen::Index j = 1; j < v.size(); ++j)
+    if (std::fabs(v(j)) > std::fabs(v(at))) at = j;
+  if (v(at) < 0) v = -v;
+}
+
+void adjustInertias(Analysis& r, double frobenius2) {
+  const double Q = static_cast<double>(r.variables);
+  const double f = Q / (Q - 1);
+  std::vector<double> adjusted;
+  for (double lambda : r.eigenvalues)
+    if (lambda > 1 / Q) adjusted.push_back(f * f * (lambda - 1 / Q) * (lambda - 1 / Q));
+  Sum sum;
+  for (double v : adjusted) sum.add(v);
+  // The sum of all lambda^2 is the Burt analysis's inertia, |G|_F^2.
+  const double total = f * (frobenius2 - (static_cast<double>(r.categories) - Q) / (Q * Q));
+  for (std::size_t k = 0; k < adjusted.size(); ++k) {
+    const int factor = static_cast<int>(k) + 1;
+    r.benzecri.push_back({factor, adjusted[k], 100 * adjusted[k] / sum.value()});
+    r.greenacre.push_back({factor, adjusted[k], 100 * adjusted[k] / total});
+  }
+}
+
+double frobenius2Of(const Eigen::MatrixXd& G) {
+  Sum s;
+  for (Eigen::Index j = 0; j < G.cols(); ++j)
+    for (Eigen::Index i = 0; i < G.rows(); ++i) s.add(G(i, j) * G(i, j));
+  return s.value();
+}
+
+void setCosAndVTest(Category& c, double N, int K) {
+  c.cos2.resize(K);
+  c.v_test.resize(K);
+  const double n = static_cast<double>(c.count);
+  const double vt = std::sqrt(n * (N - 1) / (N - n));
+  for (int k = 0; k < K; ++k) {
+    c.cos2[k] = c.coordinates[k] * c.coordinates[k] / c.distance2;
+    c.v_test[k] = c.coordinates[k] * vt;
+  }
+}
+
+}  // namespace
+
+Analysis analyse(const Answers& a, const Options& options) {
+  const Layout l = layoutOf(a);
+  checkAnswers(a, l);
+  const std::vector<std::uint64_t> counts = countsOf(a, l);
+  const std::size_t J = l.J, Q = l.active.size(), N = l.N, QA = a.questions.size();
+  std::vector<std::uint64_t> n(J);
+  for (std::size_t q : l.active)
+    for (std::size_t c = 0; c < a.questions[q].categories.size(); ++c)
+      n[l.first_active[q] + c] = counts[l.first[q] + c];
+
+  Analysis r;
+  r.individuals = N;
+  r.variables = Q;
+  r.categories = J;
+  r.total_inertia = static_cast<double>(J - Q) / static_cast<double>(Q);
+
+  const Eigen::MatrixXd G = gramOf(burtOf(a, l), n, N, Q, J);
+  Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(G);
+  if (eig.info() != Eigen::Success) throw AnalysisError("the eigen-decomposition failed");
+  const std::size_t nontrivial = J - Q;
+  Eigen::MatrixXd V(J, nontrivial);
+  for (std::size_t k = 0; k < nontrivial; ++k) {
+    const Eigen::Index at = static_cast<Eigen::Index>(J - 1 - k);
+    const double lambda = std::max(0.0, eig.eigenvalues()(at));
+    V.col(k) = eig.eigenvectors().col(at);
+    fixSign(V.col(k));
+    r.eigenvalues.push_back(lambda);
+    r.residuals.push_back((G * V.col(k) - lambda * V.col(k)).norm());
+  }
+  adjustInertias(r, frobenius2Of(G));
+
+  // The reported factors: those asked for, lowered to the positive ones.
+  // The eigenvalues are at most 1; those below the floor are rounding.
+  if (r.eigenvalues.front() < 1e-13)
+    throw AnalysisError("every eigenvalue is zero: the answers have no structure");
+  const double floor = 1e-12 * r.eigenvalues.front();
+  const int asked = options.factors.value_or(5);
+  int K = std::min<int>(asked, static_cast<int>(nontrivial));
+  if (options.factors && asked > static_cast<int>(nontrivial))
+    r.warnings.push_back(std::to_string(asked) + " factors asked for, and the table has " +
+                         std::to_string(nontrivial) + ": " + std::to_string(nontrivial) +
+                         " reported");
+  int positive = 0;
+  while (positive < K && r.eigenvalues[positive] > floor) ++positive;
+  if (positive < K) {
+    r.warnings.push_back(std::to_string(K) + " factors asked for, and only " +
+                         std::to_string(positive) + " have a positive eigenvalue: " +
+                         std::to_string(positive) + " reported");
+    K = positive;
+  }
+  r.factors = K;
+
+  // The categories: the active ones from the eigenvectors; h_jk, the
+  // category's share of a respondent's coordinate, g_jk / (Q sqrt(lambda_k)).
+  const double dN = static_cast<double>(N), dQ = static_cast<double>(Q);
+  std::vector<double> h(J * K), w(J);
+  std::vector<std::size_t> where(l.all);  // a category's place in category_points
+  for (std::size_t q = 0; q < QA; ++q) {
+    for (std::size_t code = 0; code < a.questions[q].categories.size(); ++code) {
+      Category c;
+      c.question = q;
+      c.code = code;
+      c.supplementary = a.questions[q].supplementary;
+      c.count = counts[l.first[q] + code];
+      c.distance2 = dN / static_cast<double>(c.count) - 1;
+      if (!c.supplementary) {
+        const std::size_t j = l.first_active[q] + code;
+        c.mass = static_cast<double>(c.count) / (dN * dQ);
+        c.inertia = (1 - static_cast<double>(c.count) / dN) / dQ;
+        w[j] = dN / (dQ * static_cast<double>(c.count));
+        for (int k = 0; k < K; ++k) {
+          const double v = V(j, k);
+          c.coordinates.push_back(std::sqrt(r.eigenvalues[k] / c.mass) * v);
+          c.contributions.push_back(100 * v * v);
+          h[j * K + k] = c.coordinates[k] / (dQ * std::sqrt(r.eigenvalues[k]));
+        }
+        setCosAndVTest(c, dN, K);
+      }
+      where[l.first[q] + code] = r.category_points.size();
+      r.category_points.push_back(std::move(c));
+    }
+  }
+
+  // The second pass: each respondent's coordinates from its answers; the
+  // supplementary categories at the barycentres of their respondents; the
+  // numeric columns' correlations.
+  const std::size_t S = a.quantitative.size();
+  std::vector<double> means(S);
+  for (std::size_t s = 0; s < S; ++s) {
+    Sum m;
+    for (std::size_t i = 0; i < a.respondents; ++i)
+      if (!l.supplementary_row[i]) m.add(a.quantitative[s][i]);
+    means[s] = m.value() / dN;
+  }
+  std::vector<Sum> barycentre(l.all * K), xf(S * K), xx(S), ff(K), fsum(K);
+  if (options.keep_respondents) {
+    r.respondents.coordinates.resize(a.respondents * K);
+    r.respondents.distance2.resize(a.respondents);
+  }
+  std::vector<double> f(K);
+  for (std::size_t i = 0; i < a.respondents; ++i) {
+    const std::uint16_t* row = &a.codes[i * QA];
+    std::fill(f.begin(), f.end(), 0.0);
+    double d2 = -1;
+    for (std::size_t q : l.active) {
+      const std::size_t j = l.first_active[q] + row[q];
+      for (int k = 0; k < K; ++k) f[k] += h[j * K + k];
+      d2 += w[j];
+    }
+    if (options.keep_respondents) {
+      std::copy(f.begin(), f.end(), &r.respondents.coordinates[i * K]);
+      r.respondents.distance2[i] = d2;
+    }
+    if (l.supplementary_row[i]) continue;
+    for (std::size_t q = 0; q < QA; ++q)
+      if (a.questions[q].supplementary)
+        for (int k = 0; k < K; ++k) barycentre[(l.first[q] + row[q]) * K + k].add(f[k]);
+    for (int k = 0; k < K; ++k) {
+      ff[k].add(f[k] * f[k]);
+      fsum[k].add(f[k]);
+    }
+    for (std::size_t s = 0; s < S; ++s) {
+      const double x = a.quantitative[s][i] - means[s];
+      xx[s].add(x * x);
+      for (int k = 0; k < K; ++k) xf[s * K + k].add(x * f[k]);
+    }
+  }
+  for (std::size_t q = 0; q < QA; ++q) {
+    if (!a.questions[q].supplementary) continue;
+    for (std::size_t code = 0; code < a.questions[q].categories.size(); ++code) {
+      const std::size_t t = l.first[q] + code;
+      Category& c = r.category_points[where[t]];
+      for (int k = 0; k < K; ++k)
+        c.coordinates.push_back(barycentre[t * K + k].value() / static_cast<double>(c.count) /
+                                std::sqrt(r.eigenvalues[k]));
+      setCosAndVTest(c, dN, K);
+    }
+  }
+  for (std::size_t q = 0; q < QA; ++q) {
+    QuestionFigures figures{q, std::vector<double>(K, 0.0)};
+    for (int k = 0; k < K; ++k) {
+      Sum eta;
+      for (std::size_t code = 0; code < a.questions[q].categories.size(); ++code) {
+        const Category& c = r.category_points[where[l.first[q] + code]];
+        eta.add(static_cast<double>(c.count) / dN * c.coordinates[k] * c.coordinates[k]);
+      }
+      figures.eta2[k] = eta.value();
+    }
+    r.question_figures.push_back(std::move(figures));
+  }
+  for (std::size_t s = 0; s < S; ++s) {
+    std::vector<double> corr(K);
+    for (int k = 0; k < K; ++k) {
+      const double fmean = fsum[k].value() / dN;
+      const double fvar = ff[k].value() - dN * fmean * fmean;
+      corr[k] = xf[s * K + k].value() / std::sqrt(xx[s].value() * fvar);
+    }
+    r.correlations.push_back(std::move(corr));
+  }
+  return r;
+}
+
+}  // namespace quelmaro::mca
