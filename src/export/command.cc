@@ -276,7 +276,7 @@ struct Outputs {
   const Options& options;
 };
 
-int runExport(const Options& o, std::istream& in, std::ostream& out, std::ostream& err) {
+int runExport(const Options& o, int stdinFd, std::ostream& out, std::ostream& err) {
   Outputs outputs(o);
   try {
     outputs.checkTargets();
@@ -287,11 +287,14 @@ int runExport(const Options& o, std::istream& in, std::ostream& out, std::ostrea
   const std::string name = o.input == "-" ? "standard input" : o.input;
   Table table;
   try {
-    const std::string bytes = readInputFile(o.input, in);
+    const InputFile input(o.input, stdinFd);
     const TableFormat format = formatOf(o);
-    table = format == TableFormat::Legacy
-                ? readLegacyTable(bytes, o.input)
-                : readDelimitedTable(bytes, format == TableFormat::Csv ? ',' : '\t');
+    if (format == TableFormat::Legacy) {
+      table = readLegacyTable(input.fd(), o.input);
+    } else {
+      RecordReader records(input.fd(), name, format == TableFormat::Csv ? ',' : '\t');
+      table = readDelimitedTable(records);
+    }
   } catch (const FileError& e) {
     throw Failure{1, e.what()};
   } catch (const TableError& e) {
@@ -301,6 +304,11 @@ int runExport(const Options& o, std::istream& in, std::ostream& out, std::ostrea
   Supplementary supp{
       named(table.rows, o.suppIndividuals, "--supplementary-individuals", "individual"),
       named(table.columns, o.suppAttributes, "--supplementary-attributes", "attribute")};
+  try {
+    checkMissingCells(table, supp);
+  } catch (const TableError& e) {
+    throw Failure{1, name + ": " + e.what()};
+  }
   try {
     checkSupplementary(table, supp);
   } catch (const SelectionError& e) {
@@ -348,7 +356,7 @@ int runExport(const Options& o, std::istream& in, std::ostream& out, std::ostrea
 
 }  // namespace
 
-int exportCommand(std::span<const char* const> args, std::istream& in, std::ostream& out,
+int exportCommand(std::span<const char* const> args, int in, std::ostream& out,
                   std::ostream& err) {
   try {
     const Options o = parse(args);

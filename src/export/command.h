@@ -13,9 +13,9 @@
 
 namespace quelmaro::companion {
 
-// args are the command-line arguments after the program name; in is read
-// only for the input "-".
-int exportCommand(std::span<const char* const> args, std::istream& in, std::ostream& out,
+// args are the command-line arguments after the program name; the
+// descriptor in is read only for the input "-".
+int exportCommand(std::span<const char* const> args, int in, std::ostream& out,
                   std::ostream& err);
 
 }  // namespace quelmaro::companion

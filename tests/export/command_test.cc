@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -99,7 +100,9 @@ TEST(ExportCommand, BadInputsExitWith1AndNameTheirFile) {
           {{"bad.csv"}, "bad.csv: line 3, column 3: negative value '-3'"},
           {{"--table-format", "tsv", "bad.csv"}, "bad.csv: line 1: fewer than 2 attributes"},
           {{"bad.txt"}, "bad.txt: line 4: run-time error F6103: invalid REAL"},
-          {{"table.dat"}, "table.dat: line 1: run-time error F6101: invalid INTEGER"},
+          {{"table.dat"},
+           "table.dat: line 1: run-time error F6101: invalid INTEGER; the input looks like a CSV "
+           "or TSV table: name it .csv or .tsv, or give --table-format csv or tsv"},
           {{"zero.txt", "-o", "out.json"},
            "zero.txt: run-time error M6101: floating-point error: invalid"},
       },
@@ -257,7 +260,19 @@ TEST(ExportCommand, LoweredFactorsAreAWarningNotAFailure) {
 // The program's own inputs, each with a diagnostic or none: the export ends
 // where the program ends, with the same code in its one line, or succeeds
 // where the program does; a table of lower rank than its factors is the one
-// case the export takes on with a warning instead.
+// case the export takes on with a warning instead, and a negative count the
+// one it refuses where the program may not (as its CSV reader refuses it).
+bool hasNegativeCount(const std::string& input) {
+  std::istringstream lines(input);
+  std::string line;
+  std::getline(lines, line);  // the sizes and the option: no counts
+  std::getline(lines, line);
+  static const std::regex negative(R"((^|[\s,])-[0-9.]*[1-9])");
+  while (std::getline(lines, line))
+    if (std::regex_search(line, negative)) return true;
+  return false;
+}
+
 TEST(ExportCommand, EveryInputEndsAsItEndsTheProgram) {
   int failures = 0;
   for (const auto& e : fs::directory_iterator(fs::path(QUELMARO_SOURCE_DIR) / "fuzz/corpus/run")) {
@@ -266,6 +281,11 @@ TEST(ExportCommand, EveryInputEndsAsItEndsTheProgram) {
     const Outcome legacy = testing::runProgram({"in", "sc"}, "", dir.path());
     const Outcome o = exportRun({"in"}, dir);
     const std::string name = e.path().filename().string();
+    if (hasNegativeCount(readFile(e.path()))) {
+      EXPECT_EQ(o.status, 1) << name;
+      EXPECT_NE(o.err.find("negative value '-"), std::string::npos) << name << o.err;
+      continue;
+    }
     if (o.err.find("warning: the active table has rank") != std::string::npos) {
       EXPECT_EQ(o.status, 0) << name;
       continue;

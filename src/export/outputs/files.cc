@@ -6,8 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <istream>
-#include <iterator>
 
 #include "io/fd_output.h"
 
@@ -37,29 +35,14 @@ int createTemp(const std::filesystem::path& target, std::filesystem::path& temp)
 
 }  // namespace
 
-std::string readInputFile(const std::string& name, std::istream& in) {
-  if (name == "-") {
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) throw FileError("standard input: read error");
-    return bytes;
-  }
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) failed(name, errno);
-  std::string bytes;
-  char buf[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      failed(name, err);
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
+InputFile::InputFile(const std::string& name, int stdinFd) : fd_(stdinFd), own_(name != "-") {
+  if (!own_) return;
+  fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) failed(name, errno);
+}
+
+InputFile::~InputFile() {
+  if (own_) ::close(fd_);
 }
 
 FileSet::~FileSet() {

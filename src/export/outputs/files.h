@@ -18,9 +18,21 @@ struct FileError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The whole input file as bytes; "-" reads standard input (in). A missing
-// file is an error; nothing is ever created.
-std::string readInputFile(const std::string& name, std::istream& in);
+// The input file open for reading; "-" is standard input (the descriptor
+// stdinFd, which stays open). A missing file is an error; nothing is ever
+// created.
+class InputFile {
+ public:
+  InputFile(const std::string& name, int stdinFd);
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+  bool own_;
+};
 
 class FileSet {
  public:

@@ -8,11 +8,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "export/tables/records.h"
+#include "export/tables/table_error.h"
 
 namespace quelmaro::companion {
 
@@ -23,6 +26,15 @@ struct Table {
   // Factors to report by default: the program's input gives NUMFAC,
   // lowered as the program lowers it; a CSV or TSV table gives none.
   std::optional<int> factors;
+  // The cells of a CSV or TSV table left empty or written NA, held as 0:
+  // a table may have them only where a supplementary individual meets a
+  // supplementary attribute (checkMissingCells).
+  struct Missing {
+    std::size_t row, column;
+    std::uint64_t line;
+    bool na;  // written NA, not empty
+  };
+  std::vector<Missing> missing;
 
   float at(std::size_t i, std::size_t j) const { return values[i * columns.size() + j]; }
 };
@@ -34,21 +46,25 @@ struct Supplementary {
   std::vector<bool> columns;
 };
 
-// A refused table; the message names the line (and the column) at fault.
-struct TableError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
 enum class TableFormat { Legacy, Csv, Tsv };
 
-// A table in the program's input format, read by the program's own reader;
-// a read diagnostic becomes a TableError naming the line it was met on.
+// A table in the program's input format, read by the program's own reader
+// from the descriptor as a stream (or from bytes in memory); a read
+// diagnostic becomes a TableError naming the line it was met on. The
+// format holds at most 80 x 20 values: an input is refused beyond
+// kMaxLegacyBytes, and a negative count as the CSV reader refuses it.
+constexpr std::uint64_t kMaxLegacyBytes = std::uint64_t{64} << 20;
+Table readLegacyTable(int fd, std::string_view name);
 Table readLegacyTable(std::string_view bytes, std::string_view name);
 
-// A CSV (RFC 4180) or TSV table: the first line a corner cell and the
-// attribute labels, every other line an individual's label and its values.
-// Quoted fields, doubled quotes, CR LF, LF or CR line ends and a leading
-// UTF-8 byte order mark are read; lines with no characters are skipped.
+// A CSV (RFC 4180) or TSV table, its records from the reader: the first
+// line a corner cell and the attribute labels, every other line an
+// individual's label and its values.
+Table readDelimitedTable(RecordReader& records);
 Table readDelimitedTable(std::string_view bytes, char separator);
+
+// Refuses a missing cell outside the supplementary individuals'
+// intersection with the supplementary attributes, naming the first one.
+void checkMissingCells(const Table& table, const Supplementary& supp);
 
 }  // namespace quelmaro::companion

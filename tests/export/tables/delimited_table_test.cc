@@ -10,7 +10,8 @@ namespace {
 
 std::string refusal(const std::string& bytes, char sep = ',') {
   try {
-    readDelimitedTable(bytes, sep);
+    const Table t = readDelimitedTable(bytes, sep);
+    checkMissingCells(t, {std::vector<bool>(t.rows.size()), std::vector<bool>(t.columns.size())});
   } catch (const TableError& e) {
     return e.what();
   }
@@ -76,7 +77,8 @@ TEST(DelimitedTable, EveryRefusalNamesLineAndColumn) {
       {"x,a,b\nr,1,1\ns,1,1.5.2\n", "line 3, column 3: '1.5.2' is not a number"},
       {"x,a,b\nr,1,1\ns,1,\"1,5\"\n", "line 3, column 3: '1,5' is not a number"},
       {"x,a,b\nr,1,1\ns,1,inf\n", "line 3, column 3: 'inf' is not a number"},
-      {"x,a,b\nr,1,1\ns,1,\n", "line 3, column 3: empty cell, not a number"},
+      {"x,a,b\nr,1,1\ns,1,\n", "line 3, column 3: empty cell, not a number (a cell may be empty or NA only where a "
+       "supplementary individual meets a supplementary attribute)"},
       {"x,a,b\nr,1,-2\ns,1,1\n", "line 2, column 3: negative value '-2'"},
       {"x,a,b\nr,1,1e39\ns,1,1\n",
        "line 2, column 3: '1e39' is beyond the engine's range of single-precision numbers"},
@@ -86,13 +88,15 @@ TEST(DelimitedTable, EveryRefusalNamesLineAndColumn) {
       {"x,a,b\nr,1,1\nr,1,1\n", "line 3, column 1: duplicate label 'r' (also line 2)"},
       {"x,a,\nr,1,1\ns,1,1\n", "line 1, column 3: empty label"},
       {"x,a,b\n\"\",1,1\ns,1,1\n", "line 2, column 1: empty label"},
-      {"x,a,\"b\x01\"\nr,1,1\ns,1,1\n", "line 1, column 3: the label is not printable UTF-8 text"},
+      {"x,a,\"b\x01\"\nr,1,1\ns,1,1\n",
+       "line 1, column 3: the label is not printable UTF-8 text (U+0001)"},
       {"x,a,b\xFF\nr,1,1\ns,1,1\n", "line 1, column 3: the label is not printable UTF-8 text"},
-      {"x,a,b\xEF\xBF\xBF\nr,1,1\ns,1,1\n", "line 1, column 3: the label is not printable UTF-8 text"},
+      {"x,a,b\xEF\xBF\xBF\nr,1,1\ns,1,1\n",
+       "line 1, column 3: the label is not printable UTF-8 text (U+FFFF)"},
       {"x,a,\"b\"c\nr,1,1\n", "line 1, column 3: characters after the closing quote"},
       {"x,a,b\nr,1,1\n\"s,1,1\n", "line 3, column 1: the quoted field is not closed"},
-      {"x,a,b\n\"r\ns\",1,1\n", "line 2, column 1: the label is not printable UTF-8 text"},
-      {"x,a,\"b\tc\"\nr,1,1\n", "line 1, column 3: the label is not printable UTF-8 text"},
+      {"x,a,b\n\"r\ns\",1,1\n", "line 2, column 1: the label is not printable UTF-8 text (U+000A)"},
+      {"x,a,\"b\tc\"\nr,1,1\n", "line 1, column 3: the label is not printable UTF-8 text (U+0009)"},
       {"x,a\nr,1\ns,1\n", "line 1: fewer than 2 attributes"},
       {"x,a,b\n\nr,1,1\n", "line 3: fewer than 2 individuals"},
       {wide + "\n", "line 1, column 22: more than 20 attributes (the engine's limit)"},
@@ -108,7 +112,7 @@ TEST(DelimitedTable, QuotedLineEndsCountAsLinesAndShowEscaped) {
   EXPECT_EQ(refusal("x,a,b\nr,1,\"\r\n\r\"\ns,1,1\n"),
             "line 2, column 3: '\\r\\n\\r' is not a number");
   EXPECT_EQ(refusal("x,\"a\r\nb\",c\r\nr,1,1\r\ns,1,x\r\n"),
-            "line 1, column 2: the label is not printable UTF-8 text");
+            "line 1, column 2: the label is not printable UTF-8 text (U+000D)");
 }
 
 }  // namespace
