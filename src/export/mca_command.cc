@@ -15,7 +15,7 @@
 #include "export/mca/questionnaire.h"
 #include "export/outputs/files.h"
 #include "export/outputs/version.h"
-#include "export/tables/table.h"
+#include "export/tables/table_error.h"
 
 namespace quelmaro::companion {
 namespace {
@@ -83,7 +83,7 @@ McaResults analyseQuestionnaire(const McaRequest& q, const std::string& name,
     try {
       questionnaire = readQuestionnaire(records, name, options);
     } catch (const TableError& e) {
-      throw Failure{1, e.what()};
+      throw Failure{1, name + ": " + e.what()};
     } catch (const ChoiceError& e) {
       throw Failure{2, e.what()};
     }

@@ -7,7 +7,7 @@
 #include <numeric>
 #include <unordered_map>
 
-#include "export/tables/table.h"
+#include "export/tables/table_error.h"
 #include "export/tables/utf8.h"
 
 namespace quelmaro::companion {
@@ -19,9 +19,7 @@ const std::string kMissing = "NA";
 
 [[noreturn]] void refuse(const std::string& name, std::uint64_t line, std::size_t column,
                          const std::string& what) {
-  std::string s = name + ": line " + std::to_string(line);
-  if (column > 0) s += ", column " + std::to_string(column);
-  throw TableError(s + ": " + what);
+  throw TableError(name, line, column, what);
 }
 
 bool printable(const std::string& text) {
