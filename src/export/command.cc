@@ -113,9 +113,10 @@ void checkMcaOptions(Options& o, std::optional<int> factors) {
   o.factors = factors;
 }
 
-McaRequest mcaRequestOf(const Options& o) {
+McaRequest mcaRequestOf(const Options& o, int stdinFd) {
   McaRequest q;
   q.table = o.mca;
+  q.stdin_fd = stdinFd;
   q.output = o.output;
   q.csv_dir = o.csvDir;
   q.svg_dir = o.svgDir;
@@ -370,7 +371,7 @@ int exportCommand(std::span<const char* const> args, int in, std::ostream& out,
       out.flush();
       return out ? 0 : 1;
     }
-    if (!o.mca.empty()) return runMca(mcaRequestOf(o), out, err);
+    if (!o.mca.empty()) return runMca(mcaRequestOf(o, in), out, err);
     return runExport(o, in, out, err);
   } catch (const Failure& f) {
     err << kProgram << ": " << f.message << '\n';

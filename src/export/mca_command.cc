@@ -1,8 +1,5 @@
 #include "export/mca_command.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -23,30 +20,6 @@ namespace {
 struct Failure {
   int status;
   std::string message;
-};
-
-// The questionnaire's descriptor, closed at the end of the reading.
-class Input {
- public:
-  explicit Input(const std::string& name) {
-    if (name == "-") {
-      fd_ = 0;
-      return;
-    }
-    fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw Failure{1, name + ": " + std::strerror(errno)};
-    owned_ = true;
-  }
-  ~Input() {
-    if (owned_) ::close(fd_);
-  }
-  Input(const Input&) = delete;
-  Input& operator=(const Input&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_ = -1;
-  bool owned_ = false;
 };
 
 void createFolder(const std::string& dir) {
@@ -78,14 +51,16 @@ McaResults analyseQuestionnaire(const McaRequest& q, const std::string& name,
   options.keep_labels = !q.no_individuals;
   Questionnaire questionnaire;
   {
-    Input input(q.table);
-    RecordReader records(input.fd(), name, q.separator);
     try {
+      const InputFile input(q.table, q.stdin_fd);
+      RecordReader records(input.fd(), name, q.separator);
       questionnaire = readQuestionnaire(records, name, options);
     } catch (const TableError& e) {
       throw Failure{1, name + ": " + e.what()};
     } catch (const ChoiceError& e) {
       throw Failure{2, e.what()};
+    } catch (const FileError& e) {
+      throw Failure{1, e.what()};
     }
   }
   McaResults r;

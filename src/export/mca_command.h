@@ -14,6 +14,7 @@ namespace quelmaro::companion {
 
 struct McaRequest {
   std::string table;  // the questionnaire; "-" reads standard input
+  int stdin_fd = 0;   // the descriptor of standard input
   std::string output, csv_dir, svg_dir, html_file;
   char separator = ',';
   std::optional<int> factors;  // default: min(5, J - Q)

@@ -82,19 +82,59 @@ std::vector<std::uint64_t> countsOf(const Answers& a, const Layout& l) {
   return n;
 }
 
+// The counts of the pairs of answers of questions s and t (s before t) over
+// a chunk of respondents, added to the Burt table's block: four interleaved
+// tables break the chains of increments of one cell.
+void addPairCounts(const std::uint16_t* cs, const std::uint16_t* ct, std::size_t n,
+                   std::size_t Lt, std::vector<std::uint32_t>& table, std::uint64_t* block,
+                   std::size_t stride, std::size_t cells) {
+  table.assign(4 * cells, 0);
+  std::uint32_t* t0 = table.data();
+  std::uint32_t *t1 = t0 + cells, *t2 = t1 + cells, *t3 = t2 + cells;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    ++t0[cs[i] * Lt + ct[i]];
+    ++t1[cs[i + 1] * Lt + ct[i + 1]];
+    ++t2[cs[i + 2] * Lt + ct[i + 2]];
+    ++t3[cs[i + 3] * Lt + ct[i + 3]];
+  }
+  for (; i < n; ++i) ++t0[cs[i] * Lt + ct[i]];
+  for (std::size_t x = 0; x < cells; ++x)
+    block[(x / Lt) * stride + x % Lt] += std::uint64_t{t0[x]} + t1[x] + t2[x] + t3[x];
+}
+
 // The upper triangle of the Burt table Z^T Z over the active categories,
-// off the diagonal blocks (those are the counts), in exact integers.
+// off the diagonal blocks (those are the counts), in exact integers. The
+// respondents go by chunks, each chunk's codes a column a question.
 std::vector<std::uint64_t> burtOf(const Answers& a, const Layout& l) {
+  constexpr std::size_t kChunk = 4096, kMostCells = 4096;
   const std::size_t J = l.J, Q = a.questions.size(), A = l.active.size();
   std::vector<std::uint64_t> B(J * J, 0);
-  std::vector<std::size_t> at(A);
-  for (std::size_t i = 0; i < a.respondents; ++i) {
-    if (l.supplementary_row[i]) continue;
-    const std::uint16_t* row = &a.codes[i * Q];
-    for (std::size_t s = 0; s < A; ++s) at[s] = l.first_active[l.active[s]] + row[l.active[s]];
+  std::vector<std::uint16_t> columns(A * kChunk);
+  std::vector<std::uint32_t> table;
+  std::size_t i = 0;
+  while (i < a.respondents) {
+    std::size_t n = 0;
+    for (; i < a.respondents && n < kChunk; ++i) {
+      if (l.supplementary_row[i]) continue;
+      const std::uint16_t* row = &a.codes[i * Q];
+      for (std::size_t s = 0; s < A; ++s) columns[s * kChunk + n] = row[l.active[s]];
+      ++n;
+    }
     for (std::size_t s = 0; s < A; ++s) {
-      std::uint64_t* line = &B[at[s] * J];
-      for (std::size_t t = s + 1; t < A; ++t) ++line[at[t]];
+      const std::size_t js = l.first_active[l.active[s]];
+      const std::uint16_t* cs = &columns[s * kChunk];
+      for (std::size_t t = s + 1; t < A; ++t) {
+        const std::size_t jt = l.first_active[l.active[t]];
+        const std::size_t Lt = a.questions[l.active[t]].categories.size();
+        const std::size_t cells = a.questions[l.active[s]].categories.size() * Lt;
+        const std::uint16_t* ct = &columns[t * kChunk];
+        if (cells <= kMostCells) {
+          addPairCounts(cs, ct, n, Lt, table, &B[js * J + jt], J, cells);
+        } else {
+          for (std::size_t k = 0; k < n; ++k) ++B[(js + cs[k]) * J + jt + ct[k]];
+        }
+      }
     }
   }
   return B;

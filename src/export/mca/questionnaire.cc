@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <numeric>
 #include <unordered_map>
@@ -16,6 +17,10 @@ namespace {
 enum class Role { Id, Active, Supplementary, Quantitative, Ignored };
 
 const std::string kMissing = "NA";
+
+bool isMissing(const std::string& cell) {
+  return cell.empty() || (cell.size() == 2 && cell[0] == 'N' && cell[1] == 'A');
+}
 
 [[noreturn]] void refuse(const std::string& name, std::uint64_t line, std::size_t column,
                          const std::string& what) {
@@ -60,10 +65,43 @@ std::vector<Role> rolesOf(const std::vector<std::string>& header, const Question
   return roles;
 }
 
-// A question's answers as they are met, then ordered.
-struct Coding {
-  std::unordered_map<std::string, std::uint16_t> codes;
+// A question's answers as they are met, then ordered. A question has few
+// answers as a rule: up to 16 are looked for in turn, more by hashing.
+class Coding {
+ public:
+  // The answer's code, or kNone when it is new.
+  static constexpr std::uint16_t kNone = 0xFFFF;
+  std::uint16_t find(const std::string& answer) const {
+    if (answers.size() <= kLinear) {
+      for (std::size_t k = 0; k < answers.size(); ++k)
+        if (same(answers[k], answer))
+          return static_cast<std::uint16_t>(k);
+      return kNone;
+    }
+    const auto it = codes_.find(answer);
+    return it == codes_.end() ? kNone : it->second;
+  }
+  std::uint16_t add(const std::string& answer) {
+    const auto code = static_cast<std::uint16_t>(answers.size());
+    answers.push_back(answer);
+    if (answers.size() == kLinear + 1)
+      for (std::size_t k = 0; k < answers.size(); ++k)
+        codes_.emplace(answers[k], static_cast<std::uint16_t>(k));
+    else if (answers.size() > kLinear + 1)
+      codes_.emplace(answer, code);
+    return code;
+  }
+
   std::vector<std::string> answers;  // by first appearance
+
+ private:
+  static constexpr std::size_t kLinear = 16;
+  // Most answers are a byte or two: their first byte decides before memcmp.
+  static bool same(const std::string& x, const std::string& y) {
+    return x.size() == y.size() && x[0] == y[0] &&
+           (x.size() < 2 || std::memcmp(x.data() + 1, y.data() + 1, x.size() - 1) == 0);
+  }
+  std::unordered_map<std::string, std::uint16_t> codes_;
 };
 
 // The codes of each question remapped so that its answers are in byte
@@ -170,21 +208,20 @@ Questionnaire readQuestionnaire(RecordReader& records, const std::string& name,
           a.quantitative[quantitative_of[c]].push_back(numberOf(r[c], name, line, c + 1));
           break;
         default: {
-          const std::string& answer = r[c].empty() ? kMissing : r[c];
-          if (roles[c] == Role::Active && answer != kMissing) answered = true;
+          const bool missing = isMissing(r[c]);
+          const std::string& answer = missing ? kMissing : r[c];
+          answered = answered || (!missing && roles[c] == Role::Active);
           Coding& coding = codings[question_of[c]];
-          auto it = coding.codes.find(answer);
-          if (it == coding.codes.end()) {
+          std::uint16_t code = coding.find(answer);
+          if (code == Coding::kNone) {
             if (++categories > mca::kMostCategories)
               refuse(name, line, c + 1,
                      "more than 65,535 categories in all (question '" + header[c] + "')");
             if (!printable(answer))
               refuse(name, line, c + 1, "the answer is not printable UTF-8 text");
-            it = coding.codes.emplace(answer, static_cast<std::uint16_t>(coding.answers.size()))
-                     .first;
-            coding.answers.push_back(answer);
+            code = coding.add(answer);
           }
-          a.codes.push_back(it->second);
+          a.codes.push_back(code);
         }
       }
     }
