@@ -270,11 +270,11 @@ Analysis analyse(const Answers& a, const Options& options) {
       c.code = code;
       c.supplementary = a.questions[q].supplementary;
       c.count = counts[l.first[q] + code];
-      c.distance2 = dN / static_cast<double>(c.count) - 1;
+      c.distance2 = (dN - static_cast<double>(c.count)) / static_cast<double>(c.count);
       if (!c.supplementary) {
         const std::size_t j = l.first_active[q] + code;
         c.mass = static_cast<double>(c.count) / (dN * dQ);
-        c.inertia = (1 - static_cast<double>(c.count) / dN) / dQ;
+        c.inertia = (dN - static_cast<double>(c.count)) / (dN * dQ);
         w[j] = dN / (dQ * static_cast<double>(c.count));
         for (int k = 0; k < K; ++k) {
           const double v = V(j, k);
