@@ -99,31 +99,37 @@ int run(const McaRequest& q, std::ostream& out, std::ostream& err) {
     warnings.push_back("--svg: 1 factor reported, and a map needs 2: no map written");
   for (const std::string& w : warnings) err << kProgram << ": warning: " << w << '\n';
 
-  const std::string json = mcaJsonText(r);
+  // One output at a time, each written out before the next is made.
   try {
     if (!q.svg_dir.empty())
       for (int h = 1; h <= r.analysis.factors; ++h)
         for (int v = h + 1; v <= r.analysis.factors; ++v)
           files.check(std::filesystem::path(q.svg_dir) / svgMapFileName(h, v));
-    std::vector<SvgMap> maps;
-    if (!q.svg_dir.empty() || !q.html_file.empty()) maps = mcaMaps(r);
-    if (!toStdout(q)) files.add(q.output, json);
     if (!q.csv_dir.empty()) {
       createFolder(q.csv_dir);
-      for (const CsvFile& f : mcaCsvFiles(r))
-        files.add(std::filesystem::path(q.csv_dir) / f.name, f.bytes);
+      for (const std::string& table : mcaCsvFileNames(!r.quantitative_names.empty(), r.individuals))
+        files.add(std::filesystem::path(q.csv_dir) / table, mcaCsvText(r, table));
     }
-    if (!q.svg_dir.empty()) {
-      createFolder(q.svg_dir);
-      for (const SvgMap& map : maps)
-        files.add(std::filesystem::path(q.svg_dir) / svgMapFileName(map.h, map.v), svgFile(map));
+    if (!q.svg_dir.empty() || !q.html_file.empty()) {
+      const std::vector<SvgMap> maps = mcaMaps(r);
+      if (!q.svg_dir.empty()) {
+        createFolder(q.svg_dir);
+        for (const SvgMap& map : maps)
+          files.add(std::filesystem::path(q.svg_dir) / svgMapFileName(map.h, map.v), svgFile(map));
+      }
+      if (!q.html_file.empty()) files.add(q.html_file, mcaPage(r, maps));
     }
-    if (!q.html_file.empty()) files.add(q.html_file, mcaPage(r, maps));
-    files.commit();
   } catch (const FileError& e) {
     throw Failure{1, e.what()};
   } catch (const std::invalid_argument& e) {
     throw Failure{1, name + ": no map can be drawn: " + e.what()};
+  }
+  const std::string json = mcaJsonText(r);
+  try {
+    if (!toStdout(q)) files.add(q.output, json);
+    files.commit();
+  } catch (const FileError& e) {
+    throw Failure{1, e.what()};
   }
   if (toStdout(q)) {
     errno = 0;

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 
+#include "export/outputs/csv.h"
 #include "export/outputs/json.h"
 #include "export/outputs/number.h"
 #include "export/outputs/version.h"
@@ -71,18 +73,49 @@ Json categoryOf(const McaResults& r, const mca::Category& c) {
   return j;
 }
 
-Json respondentOf(const std::string& label, const RespondentFigures& f) {
-  Json j;
-  j["label"] = label;
-  j["supplementary"] = f.supplementary;
-  j["mass"] = f.supplementary ? Json(nullptr) : Json(f.mass);
-  j["distance2"] = f.distance2;
-  j["inertia"] = f.supplementary ? Json(nullptr) : Json(f.inertia);
-  j["quality"] = f.quality;
-  j["coordinates"] = doubles(f.coordinates);
-  j["contributions"] = f.supplementary ? Json(nullptr) : doubles(f.contributions);
-  j["cos2"] = doubles(f.cos2);
-  return j;
+// A label as a JSON string. Labels are printable UTF-8 (the reader refuses
+// control characters): only quotes and backslashes need an escape.
+void appendJsonString(std::string& out, const std::string& s) {
+  out += '"';
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '"';
+}
+
+void appendNumbers(std::string& out, const char* key, const std::vector<double>& v) {
+  out += key;
+  out += '[';
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    if (k > 0) out += ", ";
+    out += std::isfinite(v[k]) ? shortestText(v[k]) : "null";
+  }
+  out += ']';
+}
+
+// A respondent's line of the document, as writeInline would write it,
+// without building its JSON value: there may be millions.
+void appendRespondent(std::string& out, const std::string& label, const RespondentFigures& f) {
+  const bool sup = f.supplementary;
+  out += "{\"label\": ";
+  appendJsonString(out, label);
+  out += sup ? ", \"supplementary\": true, \"mass\": null" : ", \"supplementary\": false, \"mass\": ";
+  if (!sup) out += shortestText(f.mass);
+  out += ", \"distance2\": ";
+  out += shortestText(f.distance2);
+  out += ", \"inertia\": ";
+  out += sup ? "null" : shortestText(f.inertia);
+  out += ", \"quality\": ";
+  out += shortestText(f.quality);
+  appendNumbers(out, ", \"coordinates\": ", f.coordinates);
+  if (sup) {
+    out += ", \"contributions\": null";
+  } else {
+    appendNumbers(out, ", \"contributions\": ", f.contributions);
+  }
+  appendNumbers(out, ", \"cos2\": ", f.cos2);
+  out += '}';
 }
 
 // The document without the respondents, who are written one at a time.
@@ -265,7 +298,7 @@ std::string mcaJsonText(const McaResults& r) {
   const char* sep = "\n    ";
   for (std::size_t i = 0; i < r.respondents; ++i) {
     out += sep;
-    writeInline(respondentOf(r.respondentLabel(i), walk.at(i)), out);
+    appendRespondent(out, r.respondentLabel(i), walk.at(i));
     sep = ",\n    ";
   }
   out += "\n  ]\n}\n";
@@ -279,13 +312,13 @@ std::vector<std::string> mcaCsvFileNames(bool quantitative, bool individuals) {
   return names;
 }
 
-std::vector<CsvFile> mcaCsvFiles(const McaResults& r) {
-  std::vector<CsvFile> files = {{"eigenvalues.csv", eigenvaluesCsv(r.analysis)},
-                                {"categories.csv", categoriesCsv(r)},
-                                {"variables.csv", variablesCsv(r)}};
-  if (!r.quantitative_names.empty()) files.push_back({"quantitative.csv", quantitativeCsv(r)});
-  if (r.individuals) files.push_back({"individuals.csv", individualsCsv(r)});
-  return files;
+std::string mcaCsvText(const McaResults& r, std::string_view name) {
+  if (name == "eigenvalues.csv") return eigenvaluesCsv(r.analysis);
+  if (name == "categories.csv") return categoriesCsv(r);
+  if (name == "variables.csv") return variablesCsv(r);
+  if (name == "quantitative.csv") return quantitativeCsv(r);
+  if (name == "individuals.csv") return individualsCsv(r);
+  throw std::invalid_argument("no MCA table " + std::string(name));
 }
 
 }  // namespace quelmaro::companion

@@ -8,18 +8,20 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "export/mca/mca_results.h"
-#include "export/outputs/csv.h"
 
 namespace quelmaro::companion {
 
 std::string mcaJsonText(const McaResults& r);
 
-// The names of the tables mcaCsvFiles gives, in its order, for results
-// with numeric columns or not and with the respondents reported or not.
+// The names of the tables, for results with numeric columns or not and
+// with the respondents reported or not.
 std::vector<std::string> mcaCsvFileNames(bool quantitative, bool individuals);
-std::vector<CsvFile> mcaCsvFiles(const McaResults& r);
+// The table of that name (one of mcaCsvFileNames), made when asked for:
+// the respondents' may be large.
+std::string mcaCsvText(const McaResults& r, std::string_view name);
 
 }  // namespace quelmaro::companion
