@@ -189,6 +189,18 @@ std::optional<double> activeOnly(bool supplementary, double v) {
   return supplementary ? std::nullopt : std::optional<double>(v);
 }
 
+// At least the bytes the respondents take, `fixed` a line beside their
+// labels (at most twice their bytes, escaped) and their 3 K + 4 numbers (at
+// most 24 characters each, and 2 between them). Reserved at once, the text
+// never moves while it grows; the pages beyond its end are never touched.
+std::size_t respondentsBound(const McaResults& r, std::size_t fixed) {
+  std::size_t labels = 0;
+  for (const std::string& label : r.labels) labels += 2 * label.size();
+  if (r.numbered) labels = r.respondents * 24;
+  const std::size_t numbers = 3 * static_cast<std::size_t>(r.analysis.factors) + 4;
+  return labels + r.respondents * (fixed + 26 * numbers);
+}
+
 std::string eigenvaluesCsv(const mca::Analysis& a) {
   std::string s = Line()
                       .field("factor").field("value").field("percent").field("cumulative_percent")
@@ -271,6 +283,7 @@ std::string individualsCsv(const McaResults& r) {
   const int K = r.analysis.factors;
   std::string s = header({"label", "supplementary", "mass", "distance2", "inertia", "quality"}, K,
                          {"F", "ctr", "cos2_"});
+  s.reserve(s.size() + respondentsBound(r, 80));
   RespondentWalk walk(r);
   for (std::size_t i = 0; i < r.respondents; ++i) {
     const RespondentFigures& f = walk.at(i);
@@ -293,6 +306,7 @@ std::string mcaJsonText(const McaResults& r) {
   std::string out = jsonText(headOf(r));
   if (!r.individuals) return out;
   out.resize(out.size() - 3);  // the closing "\n}\n"
+  out.reserve(out.size() + respondentsBound(r, 200));
   out += ",\n  \"individual_points\": [";
   RespondentWalk walk(r);
   const char* sep = "\n    ";
