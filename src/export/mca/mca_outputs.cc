@@ -1,76 +1,22 @@
 #include "export/mca/mca_outputs.h"
 
 #include <cmath>
+#include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 
 #include "export/outputs/csv.h"
-#include "export/outputs/json.h"
 #include "export/outputs/number.h"
 #include "export/outputs/version.h"
 
 namespace quelmaro::companion {
 namespace {
 
-Json doubles(const std::vector<double>& v) {
-  Json a = Json::array();
-  for (double x : v) a.push_back(x);
-  return a;
-}
-
-Json eigenvaluesOf(const mca::Analysis& a) {
-  Json list = Json::array();
-  double cumulative = 0;
-  for (std::size_t k = 0; k < a.eigenvalues.size(); ++k) {
-    const double percent = 100 * a.eigenvalues[k] / a.total_inertia;
-    cumulative += percent;
-    Json e;
-    e["factor"] = k + 1;
-    e["value"] = a.eigenvalues[k];
-    e["percent"] = percent;
-    e["cumulative_percent"] = cumulative;
-    e["residual"] = a.residuals[k];
-    list.push_back(std::move(e));
-  }
-  return list;
-}
-
-Json adjustedOf(const std::vector<mca::AdjustedInertia>& list) {
-  Json out = Json::array();
-  for (const mca::AdjustedInertia& v : list) {
-    Json e;
-    e["factor"] = v.factor;
-    e["value"] = v.value;
-    e["percent"] = v.percent;
-    out.push_back(std::move(e));
-  }
-  return out;
-}
-
-double quality(const std::vector<double>& cos2) {
-  double q = 0;
-  for (double c : cos2) q += c;
-  return q;
-}
-
-Json categoryOf(const McaResults& r, const mca::Category& c) {
-  const double inertia_percent = 100 * c.inertia / r.analysis.total_inertia;
-  Json j;
-  j["label"] = r.categoryLabel(c);
-  j["variable"] = r.questions[c.question].name;
-  j["category"] = r.questions[c.question].categories[c.code];
-  j["supplementary"] = c.supplementary;
-  j["count"] = c.count;
-  j["mass"] = c.supplementary ? Json(nullptr) : Json(c.mass);
-  j["distance2"] = c.distance2;
-  j["inertia"] = c.supplementary ? Json(nullptr) : Json(c.inertia);
-  j["inertia_percent"] = c.supplementary ? Json(nullptr) : Json(inertia_percent);
-  j["quality"] = quality(c.cos2);
-  j["coordinates"] = doubles(c.coordinates);
-  j["contributions"] = c.supplementary ? Json(nullptr) : doubles(c.contributions);
-  j["cos2"] = doubles(c.cos2);
-  j["v_test"] = doubles(c.v_test);
-  return j;
+// Any string as JSON text, by nlohmann with its escapes (an input's name
+// may hold any bytes: invalid UTF-8 is replaced).
+void appendAnyString(std::string& out, const std::string& s) {
+  out += nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 // A label as a JSON string. Labels are printable UTF-8 (the reader refuses
@@ -84,81 +30,153 @@ void appendJsonString(std::string& out, const std::string& s) {
   out += '"';
 }
 
-void appendNumbers(std::string& out, const char* key, const std::vector<double>& v) {
-  out += key;
-  out += '[';
-  for (std::size_t k = 0; k < v.size(); ++k) {
-    if (k > 0) out += ", ";
-    out += std::isfinite(v[k]) ? shortestText(v[k]) : "null";
-  }
-  out += ']';
+void appendNumber(std::string& out, double v) {
+  out += std::isfinite(v) ? shortestText(v) : "null";  // JSON has no NaN or infinity
 }
 
-// A respondent's line of the document, as writeInline would write it,
-// without building its JSON value: there may be millions.
+// One JSON object on one line, its keys in the order they are given, ", "
+// and ": " between the parts.
+class Object {
+ public:
+  explicit Object(std::string& out) : out_(out) { out_ += '{'; }
+  ~Object() { out_ += '}'; }
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  Object& key(std::string_view k) {
+    out_ += first_ ? "\"" : ", \"";
+    first_ = false;
+    out_ += k;
+    out_ += "\": ";
+    return *this;
+  }
+  Object& number(std::string_view k, double v) {
+    appendNumber(key(k).out_, v);
+    return *this;
+  }
+  Object& integer(std::string_view k, std::uint64_t v) {
+    key(k).out_ += std::to_string(v);
+    return *this;
+  }
+  Object& text(std::string_view k, const std::string& v) {
+    appendJsonString(key(k).out_, v);
+    return *this;
+  }
+  Object& flag(std::string_view k, bool v) {
+    key(k).out_ += v ? "true" : "false";
+    return *this;
+  }
+  Object& numberOrNull(std::string_view k, bool null, double v) {
+    if (null) {
+      key(k).out_ += "null";
+      return *this;
+    }
+    return number(k, v);
+  }
+  Object& numbers(std::string_view k, const std::vector<double>& v) {
+    key(k).out_ += '[';
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (i > 0) out_ += ", ";
+      appendNumber(out_, v[i]);
+    }
+    out_ += ']';
+    return *this;
+  }
+  Object& numbersOrNull(std::string_view k, bool null, const std::vector<double>& v) {
+    if (null) {
+      key(k).out_ += "null";
+      return *this;
+    }
+    return numbers(k, v);
+  }
+  std::string& out() { return out_; }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
+
+// The document: one key a line, and in a list one object a line.
+class Document {
+ public:
+  explicit Document(std::string& out) : out_(out) { out_ += "{\n"; }
+  std::string& key(std::string_view k) {
+    out_ += first_ ? "  \"" : ",\n  \"";
+    first_ = false;
+    out_ += k;
+    out_ += "\": ";
+    return out_;
+  }
+  // A list of n objects, each written by item(out, index).
+  template <typename Item>
+  void list(std::string_view k, std::size_t n, Item item) {
+    key(k);
+    if (n == 0) {
+      out_ += "[]";
+      return;
+    }
+    out_ += "[\n    ";
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i > 0) out_ += ",\n    ";
+      item(out_, i);
+    }
+    out_ += "\n  ]";
+  }
+  void end() { out_ += "\n}\n"; }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
+
+double quality(const std::vector<double>& cos2) {
+  double q = 0;
+  for (double c : cos2) q += c;
+  return q;
+}
+
+void appendCategory(std::string& out, const McaResults& r, const mca::Category& c) {
+  const bool sup = c.supplementary;
+  Object(out)
+      .text("label", r.categoryLabel(c))
+      .text("variable", r.questions[c.question].name)
+      .text("category", r.questions[c.question].categories[c.code])
+      .flag("supplementary", sup)
+      .integer("count", c.count)
+      .numberOrNull("mass", sup, c.mass)
+      .number("distance2", c.distance2)
+      .numberOrNull("inertia", sup, c.inertia)
+      .numberOrNull("inertia_percent", sup, 100 * c.inertia / r.analysis.total_inertia)
+      .number("quality", quality(c.cos2))
+      .numbers("coordinates", c.coordinates)
+      .numbersOrNull("contributions", sup, c.contributions)
+      .numbers("cos2", c.cos2)
+      .numbers("v_test", c.v_test);
+}
+
+// A respondent's line of the document.
 void appendRespondent(std::string& out, const std::string& label, const RespondentFigures& f) {
   const bool sup = f.supplementary;
-  out += "{\"label\": ";
-  appendJsonString(out, label);
-  out += sup ? ", \"supplementary\": true, \"mass\": null" : ", \"supplementary\": false, \"mass\": ";
-  if (!sup) out += shortestText(f.mass);
-  out += ", \"distance2\": ";
-  out += shortestText(f.distance2);
-  out += ", \"inertia\": ";
-  out += sup ? "null" : shortestText(f.inertia);
-  out += ", \"quality\": ";
-  out += shortestText(f.quality);
-  appendNumbers(out, ", \"coordinates\": ", f.coordinates);
-  if (sup) {
-    out += ", \"contributions\": null";
-  } else {
-    appendNumbers(out, ", \"contributions\": ", f.contributions);
-  }
-  appendNumbers(out, ", \"cos2\": ", f.cos2);
-  out += '}';
+  Object(out)
+      .text("label", label)
+      .flag("supplementary", sup)
+      .numberOrNull("mass", sup, f.mass)
+      .number("distance2", f.distance2)
+      .numberOrNull("inertia", sup, f.inertia)
+      .number("quality", f.quality)
+      .numbers("coordinates", f.coordinates)
+      .numbersOrNull("contributions", sup, f.contributions)
+      .numbers("cos2", f.cos2);
 }
 
-// The document without the respondents, who are written one at a time.
-Json headOf(const McaResults& r) {
-  const mca::Analysis& a = r.analysis;
-  Json j;
-  j["program"] = kProgram;
-  j["version"] = version();
-  j["input"] = r.input;
-  j["analysis"] = "mca";
-  j["engine"] = "double";
-  j["individuals"] = a.individuals;
-  j["variables"] = a.variables;
-  j["categories"] = a.categories;
-  j["factors"] = a.factors;
-  j["total_inertia"] = a.total_inertia;
-  j["eigenvalues"] = eigenvaluesOf(a);
-  Json adjusted;
-  adjusted["benzecri"] = adjustedOf(a.benzecri);
-  adjusted["greenacre"] = adjustedOf(a.greenacre);
-  j["adjusted_eigenvalues"] = std::move(adjusted);
-  Json categories = Json::array();
-  for (const mca::Category& c : a.category_points) categories.push_back(categoryOf(r, c));
-  j["category_points"] = std::move(categories);
-  Json summaries = Json::array();
-  for (const mca::QuestionFigures& q : a.question_figures) {
-    Json s;
-    s["name"] = r.questions[q.question].name;
-    s["supplementary"] = r.questions[q.question].supplementary;
-    s["categories"] = r.questions[q.question].categories.size();
-    s["eta2"] = doubles(q.eta2);
-    summaries.push_back(std::move(s));
+void appendAdjusted(std::string& out, const std::vector<mca::AdjustedInertia>& list) {
+  out += '[';
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    if (k > 0) out += ", ";
+    Object(out).integer("factor", list[k].factor).number("value", list[k].value).number(
+        "percent", list[k].percent);
   }
-  j["variable_summaries"] = std::move(summaries);
-  Json quantitative = Json::array();
-  for (std::size_t s = 0; s < r.quantitative_names.size(); ++s) {
-    Json x;
-    x["name"] = r.quantitative_names[s];
-    x["correlations"] = doubles(a.correlations[s]);
-    quantitative.push_back(std::move(x));
-  }
-  j["quantitative_variables"] = std::move(quantitative);
-  return j;
+  out += ']';
 }
 
 constexpr std::string_view kLineEnd = "\r\n";
@@ -303,19 +321,60 @@ std::string individualsCsv(const McaResults& r) {
 }  // namespace
 
 std::string mcaJsonText(const McaResults& r) {
-  std::string out = jsonText(headOf(r));
-  if (!r.individuals) return out;
-  out.resize(out.size() - 3);  // the closing "\n}\n"
-  out.reserve(out.size() + respondentsBound(r, 200));
-  out += ",\n  \"individual_points\": [";
-  RespondentWalk walk(r);
-  const char* sep = "\n    ";
-  for (std::size_t i = 0; i < r.respondents; ++i) {
-    out += sep;
-    appendRespondent(out, r.respondentLabel(i), walk.at(i));
-    sep = ",\n    ";
+  const mca::Analysis& a = r.analysis;
+  std::string out;
+  if (r.individuals) out.reserve(respondentsBound(r, 200));
+  Document doc(out);
+  appendAnyString(doc.key("program"), std::string(kProgram));
+  appendAnyString(doc.key("version"), std::string(version()));
+  appendAnyString(doc.key("input"), r.input);
+  doc.key("analysis") += "\"mca\"";
+  doc.key("engine") += "\"double\"";
+  doc.key("individuals") += std::to_string(a.individuals);
+  doc.key("variables") += std::to_string(a.variables);
+  doc.key("categories") += std::to_string(a.categories);
+  doc.key("factors") += std::to_string(a.factors);
+  appendNumber(doc.key("total_inertia"), a.total_inertia);
+  double cumulative = 0;
+  doc.list("eigenvalues", a.eigenvalues.size(), [&](std::string& o, std::size_t k) {
+    const double percent = 100 * a.eigenvalues[k] / a.total_inertia;
+    cumulative += percent;
+    Object(o)
+        .integer("factor", k + 1)
+        .number("value", a.eigenvalues[k])
+        .number("percent", percent)
+        .number("cumulative_percent", cumulative)
+        .number("residual", a.residuals[k]);
+  });
+  std::string& adjusted = doc.key("adjusted_eigenvalues");
+  adjusted += "{\"benzecri\": ";
+  appendAdjusted(adjusted, a.benzecri);
+  adjusted += ", \"greenacre\": ";
+  appendAdjusted(adjusted, a.greenacre);
+  adjusted += '}';
+  doc.list("category_points", a.category_points.size(), [&](std::string& o, std::size_t c) {
+    appendCategory(o, r, a.category_points[c]);
+  });
+  doc.list("variable_summaries", a.question_figures.size(), [&](std::string& o, std::size_t q) {
+    const mca::Question& question = r.questions[a.question_figures[q].question];
+    Object(o)
+        .text("name", question.name)
+        .flag("supplementary", question.supplementary)
+        .integer("categories", question.categories.size())
+        .numbers("eta2", a.question_figures[q].eta2);
+  });
+  doc.list("quantitative_variables", r.quantitative_names.size(),
+           [&](std::string& o, std::size_t v) {
+             Object(o).text("name", r.quantitative_names[v]).numbers("correlations",
+                                                                   a.correlations[v]);
+           });
+  if (r.individuals) {
+    RespondentWalk walk(r);
+    doc.list("individual_points", r.respondents, [&](std::string& o, std::size_t i) {
+      appendRespondent(o, r.respondentLabel(i), walk.at(i));
+    });
   }
-  out += "\n  ]\n}\n";
+  doc.end();
   return out;
 }
 

@@ -64,8 +64,8 @@ void writeString(const std::string& s, std::string& out) {
   }
 }
 
-}  // namespace
-
+// One value on one line: objects and arrays inline, ", " and ": " between
+// their parts.
 void writeInline(const Json& v, std::string& out) {
   switch (v.type()) {
     case Json::value_t::object: {
@@ -105,8 +105,6 @@ void writeInline(const Json& v, std::string& out) {
       return;
   }
 }
-
-namespace {
 
 bool isListOfObjects(const Json& v) { return v.is_array() && !v.empty() && v.front().is_object(); }
 

@@ -20,8 +20,4 @@ using Json = nlohmann::ordered_json;
 Json jsonOf(const Results& r);
 std::string jsonText(const Json& document);
 
-// One value on one line, as jsonText writes a point: objects and arrays
-// inline, ", " and ": " between their parts.
-void writeInline(const Json& v, std::string& out);
-
 }  // namespace quelmaro::companion
