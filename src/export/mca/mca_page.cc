@@ -106,7 +106,8 @@ std::string maps(const std::vector<SvgMap>& all) {
     const std::string h = std::to_string(map.h), v = std::to_string(map.v);
     s += "<section class=\"map\" id=\"map-" + h + "-" + v + "\">\n<h2>The categories on factors " +
          h + " and " + v + "</h2>\n<figure>\n" + map.svg + "<figcaption>Factor " + h +
-         " across, factor " + v + " up; supplementary categories hollow.</figcaption>\n"
+         " across, factor " + v + " up: the categories as triangles and the respondents as circles, "
+         "supplementary ones hollow.</figcaption>\n"
          "</figure>\n</section>\n";
   }
   return s;
@@ -154,6 +155,26 @@ Results mapModelOf(const McaResults& r) {
     cumulative += percent;
     m.eigenvalues.push_back({static_cast<int>(k) + 1, static_cast<float>(a.eigenvalues[k]),
                              static_cast<float>(percent), cumulative});
+  }
+  if (r.individuals && r.respondents <= kMostRespondentsDrawn) {
+    RespondentWalk walk(r);
+    for (std::size_t i = 0; i < r.respondents; ++i) {
+      const RespondentFigures& f = walk.at(i);
+      Point p;
+      p.label = r.respondentLabel(i);
+      p.supplementary = f.supplementary;
+      p.distance2 = f.distance2;
+      for (double x : f.coordinates) p.coordinates.push_back(static_cast<float>(x));
+      p.cos2 = f.cos2;
+      p.quality = f.quality;
+      if (!f.supplementary) {
+        p.mass = f.mass;
+        p.inertia = f.inertia;
+        p.inertia_percent = 100 * f.inertia / a.total_inertia;
+        p.contributions = f.contributions;
+      }
+      m.individual_points.push_back(std::move(p));
+    }
   }
   for (const mca::Category& c : a.category_points) {
     Point p;

@@ -13,8 +13,13 @@
 
 namespace quelmaro::companion {
 
+// The most respondents drawn on a map: the map writer labels every point it
+// draws, so beyond this many the maps hold the categories alone.
+inline constexpr std::size_t kMostRespondentsDrawn = 200;
+
 // The model the map writer draws: the categories as its attribute points,
-// the eigenvalues for the axis titles; no individuals.
+// the eigenvalues for the axis titles, and the respondents (when reported
+// and at most kMostRespondentsDrawn) as its individual points.
 Results mapModelOf(const McaResults& r);
 
 // The maps of every pair of reported factors, as svgMaps draws them.
