@@ -1,5 +1,7 @@
 #include "export/mca_command.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -53,6 +55,9 @@ McaResults analyseQuestionnaire(const McaRequest& q, const std::string& name,
   {
     try {
       const InputFile input(q.table, q.stdin_fd);
+      struct stat st {};
+      if (::fstat(input.fd(), &st) == 0 && S_ISREG(st.st_mode))
+        options.input_bytes = static_cast<std::uint64_t>(st.st_size);
       RecordReader records(input.fd(), name, q.separator);
       questionnaire = readQuestionnaire(records, name, options);
     } catch (const TableError& e) {

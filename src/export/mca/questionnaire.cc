@@ -177,6 +177,7 @@ Questionnaire readQuestionnaire(RecordReader& records, const std::string& name,
   for (const std::string& id : o.supplementary_individuals) wanted.emplace(id, 0);
   const std::size_t Q = a.questions.size();
   std::vector<Coding> codings(Q);
+  if (o.input_bytes > 0) a.codes.reserve(o.input_bytes / header.size() * Q);
   std::size_t categories = 0;
   std::vector<std::string> r;
   while (records.next(r)) {

@@ -24,6 +24,11 @@ struct QuestionnaireOptions {
   std::vector<std::string> supplementary_variables, supplementary_quantitative, ignored;
   std::vector<std::string> supplementary_individuals;  // identifiers
   bool keep_labels = true;  // every respondent's identifier
+  // The input's size in bytes when known (a regular file), 0 otherwise. A
+  // record takes at least a byte a column, so the codes are reserved for
+  // that many records at once: they never move while they grow, and the
+  // pages reserved beyond the last respondent are never touched.
+  std::uint64_t input_bytes = 0;
 };
 
 struct Questionnaire {
