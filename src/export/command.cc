@@ -1,6 +1,7 @@
 #include "export/command.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "export/analyse.h"
@@ -73,6 +75,8 @@ question names, one respondent a line), in place of INPUT:
                              factor
       --ignore NAME,...      columns left out
       --no-individuals       no respondents in the JSON and CSV
+      --threads N            threads for the passes over the respondents
+                             (default: all cores; the same bytes for any N)
 
 Exit status: 0 success, 1 a bad table, a missing file, a failed analysis or
 a failed write, 2 a bad command line.
@@ -93,6 +97,7 @@ struct Options {
   std::string mca, idColumn;
   std::vector<std::string> suppVariables, suppQuantitative, ignored;
   bool noId = false, noIndividuals = false;
+  int threads = 0;  // 0: all cores
 };
 
 // A message and the exit status it ends the program with.
@@ -133,6 +138,8 @@ McaRequest mcaRequestOf(const Options& o, int stdinFd) {
   q.supplementary_variables = o.suppVariables;
   q.supplementary_quantitative = o.suppQuantitative;
   q.ignored = o.ignored;
+  q.threads = o.threads > 0 ? o.threads
+                            : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   return q;
 }
 
@@ -162,6 +169,7 @@ Options parse(std::span<const char* const> args) {
   app.add_option("--supplementary-quantitative", o.suppQuantitative)->delimiter(',');
   app.add_option("--ignore", o.ignored)->delimiter(',');
   auto* noIndividuals = app.add_flag("--no-individuals", o.noIndividuals);
+  auto* threads = app.add_option("--threads", o.threads);
   std::vector<const char*> argv{kProgram.data()};
   argv.insert(argv.end(), args.begin(), args.end());
   try {
@@ -170,6 +178,8 @@ Options parse(std::span<const char* const> args) {
     throw Failure{2, e.what()};
   }
   if (o.help || o.showVersion) return o;
+  if (threads->count() > 0 && o.threads < 1)
+    throw Failure{2, "--threads: " + std::to_string(o.threads) + " is not 1 or more"};
   if (!o.mca.empty()) {
     checkMcaOptions(o, k->count() > 0 ? std::optional<int>(factors) : std::nullopt);
     return o;
@@ -177,7 +187,7 @@ Options parse(std::span<const char* const> args) {
   for (const CLI::Option* mcaOnly :
        {app.get_option("--id-column"), noId, app.get_option("--supplementary-variables"),
         app.get_option("--supplementary-quantitative"), app.get_option("--ignore"),
-        noIndividuals})
+        noIndividuals, threads})
     if (mcaOnly->count() > 0) throw Failure{2, mcaOnly->get_name() + " needs --mca"};
   if (o.input.empty()) throw Failure{2, "no INPUT given (--help shows the usage)"};
   if (k->count() > 0) {

@@ -73,6 +73,7 @@ McaResults analyseQuestionnaire(const McaRequest& q, const std::string& name,
   mca::Options analysis_options;
   analysis_options.keep_respondents = !q.no_individuals;
   analysis_options.factors = q.factors;
+  analysis_options.threads = q.threads;
   try {
     r.analysis = mca::analyse(questionnaire.answers, analysis_options);
   } catch (const mca::AnalysisError& e) {

@@ -20,6 +20,7 @@ struct McaRequest {
   std::optional<int> factors;  // default: min(5, J - Q)
   std::string id_column;
   bool numbered = false, no_individuals = false, force = false;
+  int threads = 1;
   std::vector<std::string> supplementary_individuals, supplementary_variables,
       supplementary_quantitative, ignored;
 };

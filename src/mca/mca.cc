@@ -2,7 +2,9 @@
 
 #include <Eigen/Dense>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace quelmaro::mca {
 namespace {
@@ -21,6 +23,29 @@ class Sum {
  private:
   double sum_ = 0, comp_ = 0;
 };
+
+// The respondents go by blocks of this many: each block's sums are made
+// alone and added in the blocks' order, so no thread count changes a bit.
+constexpr std::size_t kBlock = std::size_t{1} << 16;
+
+// Runs work(block, worker) once for every block 0 .. blocks - 1 on up to
+// `threads` threads; worker numbers the thread, from 0.
+template <typename Work>
+int forEachBlock(std::size_t blocks, int threads, Work work) {
+  const int workers = static_cast<int>(std::min<std::size_t>(std::max(threads, 1), std::max<std::size_t>(blocks, 1)));
+  if (workers == 1) {
+    for (std::size_t b = 0; b < blocks; ++b) work(b, 0);
+    return 1;
+  }
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> pool;
+  for (int t = 0; t < workers; ++t)
+    pool.emplace_back([&, t] {
+      for (std::size_t b; (b = next++) < blocks;) work(b, t);
+    });
+  for (std::thread& thread : pool) thread.join();
+  return workers;
+}
 
 // Where each question's categories start among all categories, and among
 // the active ones (npos for a supplementary question).
@@ -104,40 +129,53 @@ void addPairCounts(const std::uint16_t* cs, const std::uint16_t* ct, std::size_t
 }
 
 // The upper triangle of the Burt table Z^T Z over the active categories,
-// off the diagonal blocks (those are the counts), in exact integers. The
+// off the diagonal blocks (those are the counts), in exact integers: each
+// worker counts its blocks of respondents in a table of its own, and the
+// tables are added (integers: in any order the same). Within a block the
 // respondents go by chunks, each chunk's codes a column a question.
-std::vector<std::uint64_t> burtOf(const Answers& a, const Layout& l) {
+std::vector<std::uint64_t> burtOf(const Answers& a, const Layout& l, int threads) {
   constexpr std::size_t kChunk = 4096, kMostCells = 4096;
   const std::size_t J = l.J, Q = a.questions.size(), A = l.active.size();
-  std::vector<std::uint64_t> B(J * J, 0);
-  std::vector<std::uint16_t> columns(A * kChunk);
-  std::vector<std::uint32_t> table;
-  std::size_t i = 0;
-  while (i < a.respondents) {
-    std::size_t n = 0;
-    for (; i < a.respondents && n < kChunk; ++i) {
-      if (l.supplementary_row[i]) continue;
-      const std::uint16_t* row = &a.codes[i * Q];
-      for (std::size_t s = 0; s < A; ++s) columns[s * kChunk + n] = row[l.active[s]];
-      ++n;
-    }
-    for (std::size_t s = 0; s < A; ++s) {
-      const std::size_t js = l.first_active[l.active[s]];
-      const std::uint16_t* cs = &columns[s * kChunk];
-      for (std::size_t t = s + 1; t < A; ++t) {
-        const std::size_t jt = l.first_active[l.active[t]];
-        const std::size_t Lt = a.questions[l.active[t]].categories.size();
-        const std::size_t cells = a.questions[l.active[s]].categories.size() * Lt;
-        const std::uint16_t* ct = &columns[t * kChunk];
-        if (cells <= kMostCells) {
-          addPairCounts(cs, ct, n, Lt, table, &B[js * J + jt], J, cells);
-        } else {
-          for (std::size_t k = 0; k < n; ++k) ++B[(js + cs[k]) * J + jt + ct[k]];
+  const std::size_t blocks = (a.respondents + kBlock - 1) / kBlock;
+  std::vector<std::vector<std::uint64_t>> tables(static_cast<std::size_t>(std::max(threads, 1)));
+  const int workers = forEachBlock(blocks, threads, [&](std::size_t block, int worker) {
+    std::vector<std::uint64_t>& B = tables[static_cast<std::size_t>(worker)];
+    if (B.empty()) B.assign(J * J, 0);
+    std::vector<std::uint16_t> columns(A * kChunk);
+    std::vector<std::uint32_t> table;
+    std::size_t i = block * kBlock;
+    const std::size_t end = std::min(a.respondents, i + kBlock);
+    while (i < end) {
+      std::size_t n = 0;
+      for (; i < end && n < kChunk; ++i) {
+        if (l.supplementary_row[i]) continue;
+        const std::uint16_t* row = &a.codes[i * Q];
+        for (std::size_t s = 0; s < A; ++s) columns[s * kChunk + n] = row[l.active[s]];
+        ++n;
+      }
+      for (std::size_t s = 0; s < A; ++s) {
+        const std::size_t js = l.first_active[l.active[s]];
+        const std::uint16_t* cs = &columns[s * kChunk];
+        for (std::size_t t = s + 1; t < A; ++t) {
+          const std::size_t jt = l.first_active[l.active[t]];
+          const std::size_t Lt = a.questions[l.active[t]].categories.size();
+          const std::size_t cells = a.questions[l.active[s]].categories.size() * Lt;
+          const std::uint16_t* ct = &columns[t * kChunk];
+          if (cells <= kMostCells) {
+            addPairCounts(cs, ct, n, Lt, table, &B[js * J + jt], J, cells);
+          } else {
+            for (std::size_t k = 0; k < n; ++k) ++B[(js + cs[k]) * J + jt + ct[k]];
+          }
         }
       }
     }
-  }
-  return B;
+  });
+  std::vector<std::uint64_t>& B = tables.front();
+  if (B.empty()) B.assign(J * J, 0);
+  for (int t = 1; t < workers; ++t)
+    if (!tables[static_cast<std::size_t>(t)].empty())
+      for (std::size_t x = 0; x < J * J; ++x) B[x] += tables[static_cast<std::size_t>(t)][x];
+  return std::move(B);
 }
 
 // G = D^-1/2 (B / (N Q^2) - c c^T) D^-1/2 with c the column masses, the
@@ -222,7 +260,7 @@ Analysis analyse(const Answers& a, const Options& options) {
   r.categories = J;
   r.total_inertia = static_cast<double>(J - Q) / static_cast<double>(Q);
 
-  const Eigen::MatrixXd G = gramOf(burtOf(a, l), n, N, Q, J);
+  const Eigen::MatrixXd G = gramOf(burtOf(a, l, options.threads), n, N, Q, J);
   Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(G);
   if (eig.info() != Eigen::Success) throw AnalysisError("the eigen-decomposition failed");
   const std::size_t nontrivial = J - Q;
@@ -300,47 +338,75 @@ Analysis analyse(const Answers& a, const Options& options) {
       if (!l.supplementary_row[i]) m.add(a.quantitative[s][i]);
     means[s] = m.value() / dN;
   }
-  std::vector<Sum> barycentre(l.all * K), xf(S * K), xx(S), ff(K), fsum(K);
+  // The supplementary categories, numbered among themselves.
+  std::vector<std::size_t> supplementary_at(l.all, 0);
+  std::size_t T = 0;
+  for (std::size_t q = 0; q < QA; ++q)
+    if (a.questions[q].supplementary)
+      for (std::size_t code = 0; code < a.questions[q].categories.size(); ++code)
+        supplementary_at[l.first[q] + code] = T++;
   if (options.keep_respondents) {
     r.respondents.coordinates.resize(a.respondents * K);
     r.respondents.distance2.resize(a.respondents);
   }
-  std::vector<double> f(K);
-  for (std::size_t i = 0; i < a.respondents; ++i) {
-    const std::uint16_t* row = &a.codes[i * QA];
-    std::fill(f.begin(), f.end(), 0.0);
-    double d2 = -1;
-    for (std::size_t q : l.active) {
-      const std::size_t j = l.first_active[q] + row[q];
-      for (int k = 0; k < K; ++k) f[k] += h[j * K + k];
-      d2 += w[j];
+  // One block's sums: of f over each supplementary category's respondents,
+  // of x f and x x for each numeric column x (centred), of f f and f.
+  struct Sums {
+    std::vector<Sum> barycentre, xf, xx, ff, fsum;
+  };
+  const std::size_t blocks = (a.respondents + kBlock - 1) / kBlock;
+  std::vector<Sums> sums(blocks);
+  forEachBlock(blocks, options.threads, [&](std::size_t block, int) {
+    Sums& m = sums[block];
+    m.barycentre.resize(T * K);
+    m.xf.resize(S * K);
+    m.xx.resize(S);
+    m.ff.resize(K);
+    m.fsum.resize(K);
+    std::vector<double> f(K);
+    for (std::size_t i = block * kBlock; i < std::min(a.respondents, (block + 1) * kBlock); ++i) {
+      const std::uint16_t* row = &a.codes[i * QA];
+      std::fill(f.begin(), f.end(), 0.0);
+      double d2 = -1;
+      for (std::size_t q : l.active) {
+        const std::size_t j = l.first_active[q] + row[q];
+        for (int k = 0; k < K; ++k) f[k] += h[j * K + k];
+        d2 += w[j];
+      }
+      if (options.keep_respondents) {
+        std::copy(f.begin(), f.end(), &r.respondents.coordinates[i * K]);
+        r.respondents.distance2[i] = d2;
+      }
+      if (l.supplementary_row[i]) continue;
+      for (std::size_t q = 0; q < QA; ++q)
+        if (a.questions[q].supplementary)
+          for (int k = 0; k < K; ++k)
+            m.barycentre[supplementary_at[l.first[q] + row[q]] * K + k].add(f[k]);
+      for (int k = 0; k < K; ++k) {
+        m.ff[k].add(f[k] * f[k]);
+        m.fsum[k].add(f[k]);
+      }
+      for (std::size_t s = 0; s < S; ++s) {
+        const double x = a.quantitative[s][i] - means[s];
+        m.xx[s].add(x * x);
+        for (int k = 0; k < K; ++k) m.xf[s * K + k].add(x * f[k]);
+      }
     }
-    if (options.keep_respondents) {
-      std::copy(f.begin(), f.end(), &r.respondents.coordinates[i * K]);
-      r.respondents.distance2[i] = d2;
-    }
-    if (l.supplementary_row[i]) continue;
-    for (std::size_t q = 0; q < QA; ++q)
-      if (a.questions[q].supplementary)
-        for (int k = 0; k < K; ++k) barycentre[(l.first[q] + row[q]) * K + k].add(f[k]);
-    for (int k = 0; k < K; ++k) {
-      ff[k].add(f[k] * f[k]);
-      fsum[k].add(f[k]);
-    }
-    for (std::size_t s = 0; s < S; ++s) {
-      const double x = a.quantitative[s][i] - means[s];
-      xx[s].add(x * x);
-      for (int k = 0; k < K; ++k) xf[s * K + k].add(x * f[k]);
-    }
-  }
+  });
+  // The blocks' sums in their order.
+  auto total = [&](std::vector<Sum> Sums::*part, std::size_t at) {
+    Sum all;
+    for (const Sums& m : sums) all.add((m.*part)[at].value());
+    return all.value();
+  };
   for (std::size_t q = 0; q < QA; ++q) {
     if (!a.questions[q].supplementary) continue;
     for (std::size_t code = 0; code < a.questions[q].categories.size(); ++code) {
       const std::size_t t = l.first[q] + code;
       Category& c = r.category_points[where[t]];
       for (int k = 0; k < K; ++k)
-        c.coordinates.push_back(barycentre[t * K + k].value() / static_cast<double>(c.count) /
-                                std::sqrt(r.eigenvalues[k]));
+        c.coordinates.push_back(total(&Sums::barycentre, supplementary_at[t] * K + k) /
+                                static_cast<double>(c.count) / std::sqrt(r.eigenvalues[k]));
       setCosAndVTest(c, dN, K);
     }
   }
@@ -359,9 +425,9 @@ Analysis analyse(const Answers& a, const Options& options) {
   for (std::size_t s = 0; s < S; ++s) {
     std::vector<double> corr(K);
     for (int k = 0; k < K; ++k) {
-      const double fmean = fsum[k].value() / dN;
-      const double fvar = ff[k].value() - dN * fmean * fmean;
-      corr[k] = xf[s * K + k].value() / std::sqrt(xx[s].value() * fvar);
+      const double fmean = total(&Sums::fsum, k) / dN;
+      const double fvar = total(&Sums::ff, k) - dN * fmean * fmean;
+      corr[k] = total(&Sums::xf, s * K + k) / std::sqrt(total(&Sums::xx, s) * fvar);
     }
     r.correlations.push_back(std::move(corr));
   }

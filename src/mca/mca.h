@@ -83,6 +83,9 @@ struct Options {
   // positive eigenvalues; none: the smaller of 5 and J - Q.
   std::optional<int> factors;
   bool keep_respondents = true;       // their coordinates (N x K doubles)
+  // Threads for the passes over the respondents; any count gives the same
+  // bytes (integer counts, and sums by fixed blocks added in order).
+  int threads = 1;
 };
 
 struct Analysis {

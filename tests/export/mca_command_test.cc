@@ -187,6 +187,7 @@ TEST(McaCommand, BadChoicesExitWith2) {
           {table, {"--supplementary-individuals", "r9"},
            "--supplementary-individuals: no respondent 'r9' in the table"},
           {table, {"--no-id", "--id-column", "a"}, "--no-id and --id-column exclude each other"},
+          {table, {"--threads", "0"}, "--threads: 0 is not 1 or more"},
           {table, {"x.csv"}, "--mca TABLE takes the place of INPUT: give one of them"},
           {table, {"--write-input", "w.txt"},
            "--supplementary-attributes, --write-input and --table-format legacy are not for --mca"},

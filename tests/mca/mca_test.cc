@@ -245,6 +245,22 @@ TEST(Mca, TheSameBytesOnEveryRun) {
   EXPECT_EQ(x.respondents.coordinates, y.respondents.coordinates);
 }
 
+TEST(Mca, TheSameBytesForAnyThreadCount) {
+  const Answers a = sample(150000);  // three blocks of respondents
+  Options o;
+  o.factors = 3;
+  const Analysis one = analyse(a, o);
+  for (int threads : {2, 5}) {
+    o.threads = threads;
+    const Analysis more = analyse(a, o);
+    EXPECT_EQ(one.eigenvalues, more.eigenvalues);
+    EXPECT_EQ(one.respondents.coordinates, more.respondents.coordinates);
+    for (std::size_t c = 0; c < one.category_points.size(); ++c)
+      EXPECT_EQ(one.category_points[c].coordinates, more.category_points[c].coordinates);
+    EXPECT_EQ(one.correlations, more.correlations);
+  }
+}
+
 TEST(Mca, RespondentsCopiedTwiceChangeNoCategory) {
   Answers once = sample(50);
   once.supplementary_respondents.clear();
