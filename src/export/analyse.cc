@@ -120,6 +120,8 @@ class Analysis {
       r.eigenvalues.push_back(e);
     }
     r.factors = factorCount(factors, warnings);
+    if (rank_ == 0)  // a table of zero inertia: its eigenvalues are rounding noise
+      for (Eigenvalue& e : r.eigenvalues) e.percent = 0.0f, e.cumulative_percent = 0.0;
     d.NUMFAC = r.factors;
     attributeCoordinates(d);
     individualCoordinates(d);
@@ -128,7 +130,7 @@ class Analysis {
   }
 
  private:
-  int factorCount(std::optional<int> asked, std::vector<std::string>& warnings) const {
+  int factorCount(std::optional<int> asked, std::vector<std::string>& warnings) {
     const int most = d_->NUMATT - 1;
     int k = asked.value_or(t_.factors.value_or(std::min(5, most)));
     if (k > most) {
@@ -137,7 +139,7 @@ class Analysis {
                            std::to_string(most) + " of the " + std::to_string(k) + " asked for");
       k = most;
     }
-    int rank = 0;
+    int& rank = rank_;
     while (rank < most && d_->EIGVAL[most - rank - 1].value() > rankTolerance(d_->NUMATT)) ++rank;
     if (k > rank) {
       warnings.push_back("the active table has rank " + std::to_string(rank) + ": only " +
@@ -251,6 +253,7 @@ class Analysis {
   const Supplementary& s_;
   Active a_;
   std::unique_ptr<RunData> d_;
+  int rank_ = 0;  // of the active table, as its eigenvalues give it
 };
 
 }  // namespace

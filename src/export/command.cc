@@ -37,25 +37,31 @@ maps and an HTML page.
   INPUT                      a file in quelmaro's input format, or a CSV/TSV
                              table (by its extension .csv or .tsv, or
                              --table-format); - reads standard input
-  -o, --output FILE          the JSON document (default: standard output)
+  -o, --output FILE          the JSON document (default: standard output);
+                             - for FILE is standard output, for every option
+                             naming a file
       --csv DIR              also eigenvalues.csv, individuals.csv and
                              attributes.csv in DIR (created if missing)
       --svg DIR              also one map per pair of reported factors H < V,
                              DIR/map-H-V.svg (DIR created if missing)
       --html FILE            also one self-contained page: the whole analysis
                              and every map
+      --separator CHAR       the separator of a CSV-like table: ; | or tab
+                             (reads INPUT as CSV-like whatever its name)
   -k, --factors K            factors to report, 0 to 10 (default: the input's
                              NUMFAC; for a CSV/TSV table the smaller of 5
                              and attributes - 1)
       --supplementary-individuals ID,...
                              rows (with --mca respondents) to project
-                             instead of analyse
+                             instead of analyse, one CSV record: quote a
+                             label holding a comma or a quote ('"r,1",r2')
       --supplementary-attributes ID,...
-                             columns to project instead of analyse
+                             columns to project instead of analyse (the same)
       --write-input FILE     the active table in quelmaro's input format
       --table-format legacy|csv|tsv
                              the format of INPUT, whatever its name
-      --force                replace output files that exist
+      --force                replace output files that exist (a device, a
+                             FIFO or a descriptor is written in place)
       --help                 this text
       --version              the version
 
@@ -90,6 +96,7 @@ struct Options {
   std::string htmlFile;
   std::string writeInput;
   std::string tableFormat;
+  std::optional<char> separator;
   std::optional<int> factors;
   std::vector<std::string> suppIndividuals, suppAttributes;
   bool force = false, help = false, showVersion = false;
@@ -105,6 +112,58 @@ struct Failure {
   int status;
   std::string message;
 };
+
+// Refuses an empty name, a folder option given "-", and more than one
+// output on standard output.
+void checkOutputNames(const CLI::App& app, const Options& o) {
+  const std::pair<const char*, const std::string*> names[] = {
+      {"-o", &o.output},       {"--csv", &o.csvDir},           {"--svg", &o.svgDir},
+      {"--html", &o.htmlFile}, {"--write-input", &o.writeInput}};
+  std::vector<std::string> onStdout;
+  if (app.count("--output") == 0) onStdout.push_back("-o (by default)");
+  for (const auto& [option, name] : names) {
+    if (app.count(option == std::string_view("-o") ? "--output" : option) == 0) continue;
+    if (name->empty()) throw Failure{2, std::string(option) + ": an empty name"};
+    const bool folder = name == &o.csvDir || name == &o.svgDir;
+    if (*name == "-" && folder)
+      throw Failure{2, std::string(option) + ": names a folder; - (standard output) is for a file"};
+    if (*name == "-") onStdout.push_back(option);
+  }
+  if (onStdout.size() > 1)
+    throw Failure{2, "at most one output on standard output (" + onStdout[0] + " and " +
+                         onStdout[1] + ")"};
+}
+
+// The identifiers of a supplementary option: each of its values one CSV
+// record, so that a label with a comma or a quote can be named quoted.
+std::vector<std::string> idsOf(const std::vector<std::string>& values, const char* option) {
+  std::vector<std::string> ids;
+  for (const std::string& v : values) {
+    RecordReader records(std::string_view(v), option, ',');
+    std::vector<std::string> fields;
+    try {
+      while (records.next(fields))
+        for (std::string& f : fields) {
+          if (f.empty()) throw Failure{2, std::string(option) + ": an empty name"};
+          ids.push_back(std::move(f));
+        }
+    } catch (const TableError& e) {
+      throw Failure{2, std::string(option) + ": " + e.what()};
+    }
+  }
+  return ids;
+}
+
+// A separator: one character, or "tab"; not one that a value or a quoted
+// field holds.
+char separatorOf(const std::string& text) {
+  if (text == "tab" || text == "\t") return '\t';
+  if (text.size() != 1 || std::string_view("\"\r\n.+-eE0123456789").find(text[0]) !=
+                              std::string_view::npos)
+    throw Failure{2, "--separator: '" + text +
+                         "' is not a separator (one character such as ; or |, or tab)"};
+  return text[0];
+}
 
 // The options of --mca: no INPUT beside it, none of the two-way analysis's
 // own, and any number of factors.
@@ -128,7 +187,8 @@ McaRequest mcaRequestOf(const Options& o, int stdinFd) {
   q.html_file = o.htmlFile;
   std::string ext = std::filesystem::path(o.mca).extension().string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  q.separator = o.tableFormat == "tsv" || (o.tableFormat.empty() && ext == ".tsv") ? '\t' : ',';
+  q.separator = o.separator.value_or(
+      o.tableFormat == "tsv" || (o.tableFormat.empty() && ext == ".tsv") ? '\t' : ',');
   q.factors = o.factors;
   q.id_column = o.idColumn;
   q.numbered = o.noId;
@@ -155,9 +215,11 @@ Options parse(std::span<const char* const> args) {
   app.add_option("--svg", o.svgDir);
   app.add_option("--html", o.htmlFile);
   auto* k = app.add_option("-k,--factors", factors);
-  app.add_option("--supplementary-individuals", o.suppIndividuals)->delimiter(',');
-  app.add_option("--supplementary-attributes", o.suppAttributes)->delimiter(',');
+  app.add_option("--supplementary-individuals", o.suppIndividuals);
+  app.add_option("--supplementary-attributes", o.suppAttributes);
   app.add_option("--write-input", o.writeInput);
+  std::string separator;
+  auto* sep = app.add_option("--separator", separator);
   app.add_option("--table-format", o.tableFormat)->check(CLI::IsMember({"legacy", "csv", "tsv"}));
   app.add_flag("--force", o.force);
   app.add_flag("--help", o.help);
@@ -181,6 +243,9 @@ Options parse(std::span<const char* const> args) {
   if (threads->count() > 0 && o.threads < 1)
     throw Failure{2, "--threads: " + std::to_string(o.threads) + " is not 1 or more"};
   if (!o.mca.empty()) {
+    checkOutputNames(app, o);
+    o.suppIndividuals = idsOf(o.suppIndividuals, "--supplementary-individuals");
+    if (sep->count() > 0) o.separator = separatorOf(separator);
     checkMcaOptions(o, k->count() > 0 ? std::optional<int>(factors) : std::nullopt);
     return o;
   }
@@ -190,6 +255,14 @@ Options parse(std::span<const char* const> args) {
         noIndividuals, threads})
     if (mcaOnly->count() > 0) throw Failure{2, mcaOnly->get_name() + " needs --mca"};
   if (o.input.empty()) throw Failure{2, "no INPUT given (--help shows the usage)"};
+  checkOutputNames(app, o);
+  o.suppIndividuals = idsOf(o.suppIndividuals, "--supplementary-individuals");
+  o.suppAttributes = idsOf(o.suppAttributes, "--supplementary-attributes");
+  if (sep->count() > 0) {
+    o.separator = separatorOf(separator);
+    if (o.tableFormat == "legacy")
+      throw Failure{2, "--separator: the table is read in quelmaro's format (--table-format legacy)"};
+  }
   if (k->count() > 0) {
     if (factors < 0 || factors > kMostFactors)
       throw Failure{2, "--factors: " + std::to_string(factors) +
@@ -203,6 +276,7 @@ TableFormat formatOf(const Options& o) {
   if (o.tableFormat == "csv") return TableFormat::Csv;
   if (o.tableFormat == "tsv") return TableFormat::Tsv;
   if (o.tableFormat == "legacy") return TableFormat::Legacy;
+  if (o.separator) return TableFormat::Csv;
   std::string ext = std::filesystem::path(o.input).extension().string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (ext == ".csv") return TableFormat::Csv;
@@ -215,12 +289,9 @@ std::vector<bool> named(const std::vector<std::string>& labels, const std::vecto
                         const char* option, const char* what) {
   std::vector<bool> flags(labels.size(), false);
   for (const std::string& id : ids) {
-    std::size_t found = 0, at = 0;
-    for (std::size_t k = 0; k < labels.size(); ++k)
-      if (labels[k] == id) {
-        ++found;
-        at = k;
-      }
+    const auto first = std::find(labels.begin(), labels.end(), id);
+    const auto found = std::count(first, labels.end(), id);
+    const auto at = static_cast<std::size_t>(first - labels.begin());
     if (found == 0)
       throw Failure{2, std::string(option) + ": no " + what + " '" + id + "' in the table"};
     if (found > 1)
@@ -231,63 +302,57 @@ std::vector<bool> named(const std::vector<std::string>& labels, const std::vecto
   return flags;
 }
 
-// Creates the folder dir with its parents where missing.
-void createFolder(const std::string& dir) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) throw FileError(dir + ": " + ec.message());
-}
-
 // The files the options ask for, made from the results. Another output is
 // one more entry here.
 struct Outputs {
   explicit Outputs(const Options& o) : files(o.force), options(o) {}
 
-  // Refuses, before any work, an output file that exists.
-  void checkTargets() const {
-    if (!jsonToStdout()) files.check(options.output);
-    if (!options.writeInput.empty()) files.check(options.writeInput);
+  // Checks, before any work, every output but the maps.
+  void checkTargets() {
+    files.check(json(), "-o");
+    if (!options.writeInput.empty()) files.check(options.writeInput, "--write-input");
     if (!options.csvDir.empty())
       for (std::string_view name : kCsvFileNames)
-        files.check(std::filesystem::path(options.csvDir) / name);
-    if (!options.htmlFile.empty()) files.check(options.htmlFile);
+        files.check(inFolder(options.csvDir, name), "--csv", true);
+    if (!options.htmlFile.empty()) files.check(options.htmlFile, "--html");
   }
 
   // The same for the maps, whose names the number of factors gives.
-  void checkMapTargets(int factors) const {
+  void checkMapTargets(int factors) {
     if (options.svgDir.empty()) return;
     for (int h = 1; h <= factors; ++h)
       for (int v = h + 1; v <= factors; ++v)
-        files.check(std::filesystem::path(options.svgDir) / svgMapFileName(h, v));
+        files.check(inFolder(options.svgDir, svgMapFileName(h, v)), "--svg", true);
   }
 
   bool wantsMaps() const { return !options.svgDir.empty() || !options.htmlFile.empty(); }
 
-  void stage(const Results& r, const std::string& json, const std::string& legacy,
+  void stage(const Results& r, std::string json, std::string legacy,
              const std::vector<SvgMap>& maps) {
-    if (!jsonToStdout()) files.add(options.output, json);
-    if (!options.writeInput.empty()) files.add(options.writeInput, legacy);
-    if (!options.csvDir.empty()) {
-      createFolder(options.csvDir);
-      for (const CsvFile& f : csvFiles(r))
-        files.add(std::filesystem::path(options.csvDir) / f.name, f.bytes);
-    }
-    if (!options.svgDir.empty()) {
-      createFolder(options.svgDir);
+    if (!options.csvDir.empty()) files.createFolder(options.csvDir);
+    if (!options.svgDir.empty() && !maps.empty()) files.createFolder(options.svgDir);
+    files.add(this->json(), std::move(json));
+    if (!options.writeInput.empty()) files.add(options.writeInput, std::move(legacy));
+    if (!options.csvDir.empty())
+      for (const CsvFile& f : csvFiles(r)) files.add(inFolder(options.csvDir, f.name), f.bytes);
+    if (!options.svgDir.empty())
       for (const SvgMap& map : maps)
-        files.add(std::filesystem::path(options.svgDir) / svgMapFileName(map.h, map.v),
-                  svgFile(map));
-    }
+        files.add(inFolder(options.svgDir, svgMapFileName(map.h, map.v)), svgFile(map));
     if (!options.htmlFile.empty()) files.add(options.htmlFile, htmlPage(r, maps));
   }
 
-  bool jsonToStdout() const { return options.output.empty() || options.output == "-"; }
+  const std::string& json() const { return options.output.empty() ? kStdout : options.output; }
 
+  static std::string inFolder(const std::string& dir, std::string_view name) {
+    return (std::filesystem::path(dir) / name).string();
+  }
+
+  static inline const std::string kStdout = "-";
   FileSet files;
   const Options& options;
 };
 
-int runExport(const Options& o, int stdinFd, std::ostream& out, std::ostream& err) {
+int runExport(const Options& o, int stdinFd, std::ostream& err) {
   Outputs outputs(o);
   try {
     outputs.checkTargets();
@@ -303,7 +368,8 @@ int runExport(const Options& o, int stdinFd, std::ostream& out, std::ostream& er
     if (format == TableFormat::Legacy) {
       table = readLegacyTable(input.fd(), o.input);
     } else {
-      RecordReader records(input.fd(), name, format == TableFormat::Csv ? ',' : '\t');
+      RecordReader records(input.fd(), name,
+                           o.separator.value_or(format == TableFormat::Csv ? ',' : '\t'));
       table = readDelimitedTable(records);
     }
   } catch (const FileError& e) {
@@ -333,7 +399,7 @@ int runExport(const Options& o, int stdinFd, std::ostream& out, std::ostream& er
   } catch (const RunEnd& end) {
     throw Failure{1, name + ": " + faultText(end.diagnostic)};
   }
-  const std::string legacy =
+  std::string legacy =
       o.writeInput.empty() ? std::string() : legacyInput(table, supp, results.factors, warnings);
   if (!o.svgDir.empty() && results.factors < 2)
     warnings.push_back("--svg: " + std::to_string(results.factors) +
@@ -341,26 +407,17 @@ int runExport(const Options& o, int stdinFd, std::ostream& out, std::ostream& er
                        " reported, and a map needs 2: no map written");
   for (const std::string& w : warnings) err << kProgram << ": warning: " << w << '\n';
 
-  const std::string json = jsonText(jsonOf(results));
+  std::string json = jsonText(jsonOf(results));
   std::vector<SvgMap> maps;
   try {
     outputs.checkMapTargets(results.factors);
     if (outputs.wantsMaps()) maps = svgMaps(results);
-    outputs.stage(results, json, legacy, maps);
+    outputs.stage(results, std::move(json), std::move(legacy), maps);
     outputs.files.commit();
   } catch (const FileError& e) {
     throw Failure{1, e.what()};
   } catch (const std::invalid_argument& e) {
     throw Failure{1, name + ": no map can be drawn: " + e.what()};
-  }
-  if (outputs.jsonToStdout()) {
-    errno = 0;
-    out << json;
-    out.flush();
-    if (!out) {
-      std::string why = errno != 0 ? std::strerror(errno) : "write error";
-      throw Failure{1, "standard output: " + why};
-    }
   }
   return 0;
 }
@@ -369,6 +426,7 @@ int runExport(const Options& o, int stdinFd, std::ostream& out, std::ostream& er
 
 int exportCommand(std::span<const char* const> args, int in, std::ostream& out,
                   std::ostream& err) {
+  holdStandardDescriptors();
   try {
     const Options o = parse(args);
     if (o.help) {
@@ -381,12 +439,20 @@ int exportCommand(std::span<const char* const> args, int in, std::ostream& out,
       out.flush();
       return out ? 0 : 1;
     }
-    if (!o.mca.empty()) return runMca(mcaRequestOf(o, in), out, err);
-    return runExport(o, in, out, err);
+    if (!o.mca.empty()) return runMca(mcaRequestOf(o, in), err);
+    return runExport(o, in, err);
   } catch (const Failure& f) {
     err << kProgram << ": " << f.message << '\n';
     err.flush();
     return f.status;
+  } catch (const std::bad_alloc&) {
+    err << kProgram << ": out of memory\n";
+    err.flush();
+    return 1;
+  } catch (const std::exception& e) {
+    err << kProgram << ": " << e.what() << '\n';
+    err.flush();
+    return 1;
   }
 }
 

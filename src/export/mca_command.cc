@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <stdexcept>
@@ -24,21 +22,22 @@ struct Failure {
   std::string message;
 };
 
-void createFolder(const std::string& dir) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) throw FileError(dir + ": " + ec.message());
+const std::string& jsonTarget(const McaRequest& q) {
+  static const std::string kStdout = "-";
+  return q.output.empty() ? kStdout : q.output;
 }
 
-bool toStdout(const McaRequest& q) { return q.output.empty() || q.output == "-"; }
+std::string inFolder(const std::string& dir, std::string_view name) {
+  return (std::filesystem::path(dir) / name).string();
+}
 
-void checkTargets(const McaRequest& q, const FileSet& files) {
-  if (!toStdout(q)) files.check(q.output);
+void checkTargets(const McaRequest& q, FileSet& files) {
+  files.check(jsonTarget(q), "-o");
   if (!q.csv_dir.empty())
     for (const std::string& name :
          mcaCsvFileNames(!q.supplementary_quantitative.empty(), !q.no_individuals))
-      files.check(std::filesystem::path(q.csv_dir) / name);
-  if (!q.html_file.empty()) files.check(q.html_file);
+      files.check(inFolder(q.csv_dir, name), "--csv", true);
+  if (!q.html_file.empty()) files.check(q.html_file, "--html");
 }
 
 McaResults analyseQuestionnaire(const McaRequest& q, const std::string& name,
@@ -91,7 +90,7 @@ McaResults analyseQuestionnaire(const McaRequest& q, const std::string& name,
   return r;
 }
 
-int run(const McaRequest& q, std::ostream& out, std::ostream& err) {
+int run(const McaRequest& q, std::ostream& err) {
   FileSet files(q.force);
   try {
     checkTargets(q, files);
@@ -105,55 +104,42 @@ int run(const McaRequest& q, std::ostream& out, std::ostream& err) {
     warnings.push_back("--svg: 1 factor reported, and a map needs 2: no map written");
   for (const std::string& w : warnings) err << kProgram << ": warning: " << w << '\n';
 
-  // One output at a time, each written out before the next is made.
+  // One output at a time, each handed to the set (a file is written out
+  // then) before the next is made.
   try {
     if (!q.svg_dir.empty())
       for (int h = 1; h <= r.analysis.factors; ++h)
         for (int v = h + 1; v <= r.analysis.factors; ++v)
-          files.check(std::filesystem::path(q.svg_dir) / svgMapFileName(h, v));
+          files.check(inFolder(q.svg_dir, svgMapFileName(h, v)), "--svg", true);
     if (!q.csv_dir.empty()) {
-      createFolder(q.csv_dir);
+      files.createFolder(q.csv_dir);
       for (const std::string& table : mcaCsvFileNames(!r.quantitative_names.empty(), r.individuals))
-        files.add(std::filesystem::path(q.csv_dir) / table, mcaCsvText(r, table));
+        files.add(inFolder(q.csv_dir, table), mcaCsvText(r, table));
     }
     if (!q.svg_dir.empty() || !q.html_file.empty()) {
       const std::vector<SvgMap> maps = mcaMaps(r);
-      if (!q.svg_dir.empty()) {
-        createFolder(q.svg_dir);
+      if (!q.svg_dir.empty() && !maps.empty()) {
+        files.createFolder(q.svg_dir);
         for (const SvgMap& map : maps)
-          files.add(std::filesystem::path(q.svg_dir) / svgMapFileName(map.h, map.v), svgFile(map));
+          files.add(inFolder(q.svg_dir, svgMapFileName(map.h, map.v)), svgFile(map));
       }
       if (!q.html_file.empty()) files.add(q.html_file, mcaPage(r, maps));
     }
+    files.add(jsonTarget(q), mcaJsonText(r));
+    files.commit();
   } catch (const FileError& e) {
     throw Failure{1, e.what()};
   } catch (const std::invalid_argument& e) {
     throw Failure{1, name + ": no map can be drawn: " + e.what()};
-  }
-  const std::string json = mcaJsonText(r);
-  try {
-    if (!toStdout(q)) files.add(q.output, json);
-    files.commit();
-  } catch (const FileError& e) {
-    throw Failure{1, e.what()};
-  }
-  if (toStdout(q)) {
-    errno = 0;
-    out << json;
-    out.flush();
-    if (!out) {
-      std::string why = errno != 0 ? std::strerror(errno) : "write error";
-      throw Failure{1, "standard output: " + why};
-    }
   }
   return 0;
 }
 
 }  // namespace
 
-int runMca(const McaRequest& request, std::ostream& out, std::ostream& err) {
+int runMca(const McaRequest& request, std::ostream& err) {
   try {
-    return run(request, out, err);
+    return run(request, err);
   } catch (const Failure& f) {
     err << kProgram << ": " << f.message << '\n';
     err.flush();

@@ -15,7 +15,7 @@ namespace quelmaro::companion {
 struct McaRequest {
   std::string table;  // the questionnaire; "-" reads standard input
   int stdin_fd = 0;   // the descriptor of standard input
-  std::string output, csv_dir, svg_dir, html_file;
+  std::string output, csv_dir, svg_dir, html_file;  // output: empty or - for standard output
   char separator = ',';
   std::optional<int> factors;  // default: min(5, J - Q)
   std::string id_column;
@@ -25,7 +25,9 @@ struct McaRequest {
       supplementary_quantitative, ignored;
 };
 
-// Writes every message as one line "quelmaro-export: ..." on err.
-int runMca(const McaRequest& request, std::ostream& out, std::ostream& err);
+// Writes the outputs through the companion's set of files (the JSON
+// document to standard output by default), every message as one line
+// "quelmaro-export: ..." on err.
+int runMca(const McaRequest& request, std::ostream& err);
 
 }  // namespace quelmaro::companion

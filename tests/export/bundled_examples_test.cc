@@ -108,7 +108,7 @@ TEST(BundledExamples, WithFewerThanTwoFactorsThereIsNoMap) {
     EXPECT_EQ(o.err, std::string("quelmaro-export: warning: --svg: ") + k +
                          (k == std::string("1") ? " factor" : " factors") +
                          " reported, and a map needs 2: no map written\n");
-    EXPECT_EQ(filesIn(dir / maps), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(dir / maps));  // no folder for no map
     const std::string text = readFile(dir / page);
     EXPECT_NE(text.find("<p>With fewer than two factors there is no map.</p>"), std::string::npos);
     EXPECT_EQ(text.find("<svg"), std::string::npos);
@@ -155,8 +155,9 @@ TEST(BundledExamples, ExistingMapsAndPagesAreRefusedUnlessForced) {
   const Outcome twice =
       exportRun({"shops.txt", "--svg", "two", "--html", "two/map-1-2.svg"}, dir, "shops.txt");
   EXPECT_EQ(twice.status, 1);
-  EXPECT_EQ(twice.err, "quelmaro-export: two/map-1-2.svg: named for two outputs\n");
-  EXPECT_EQ(filesIn(dir / "two"), std::vector<std::string>{});
+  EXPECT_EQ(twice.err,
+            "quelmaro-export: two/map-1-2.svg: named for two outputs (--html and --svg)\n");
+  EXPECT_FALSE(fs::exists(dir / "two"));
 }
 
 }  // namespace

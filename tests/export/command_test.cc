@@ -159,9 +159,9 @@ TEST(ExportCommand, OutputFilesAreNewOrForcedAndNeverHalfWritten) {
   writeFile(dir / "plain", "a file, not a folder");
   const Outcome failed = exportRun({"t.csv", "-o", "new.json", "--csv", "plain/sub"}, dir);
   EXPECT_EQ(failed.status, 1);
-  EXPECT_EQ(failed.err.substr(0, 32), "quelmaro-export: plain/sub: Not ");
+  EXPECT_EQ(failed.err, "quelmaro-export: plain/sub/eigenvalues.csv: Not a directory\n");
   EXPECT_EQ(exportRun({"t.csv", "-o", "twice", "--write-input", "twice"}, dir).err,
-            "quelmaro-export: twice: named for two outputs\n");
+            "quelmaro-export: twice: named for two outputs (-o and --write-input)\n");
   const Outcome noFolder = exportRun({"t.csv", "-o", "no/such/out.json"}, dir);
   EXPECT_EQ(noFolder.err, "quelmaro-export: no/such/out.json: No such file or directory\n");
   EXPECT_EQ(filesIn(dir.path()),

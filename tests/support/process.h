@@ -24,13 +24,16 @@ namespace quelmaro::testing {
 
 struct Launch {
   std::vector<std::string> args;
+  std::string exe = QUELMARO_EXE;  // the program started
   std::filesystem::path dir;  // the working folder
   // What descriptors 0, 1 and 2 are opened on; an empty path leaves the
   // descriptor closed. Outputs are created or truncated.
   std::string in = "/dev/null", out, err;
   int inFd = -1;              // when set, descriptor 0 is this one instead of `in`
+  int outFd = -1;             // when set, descriptor 1 is this one instead of `out`
   bool ownGroup = false;      // the program leads a process group of its own
   long fileSizeLimit = -1;    // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
+  long addressSpaceLimit = -1;  // RLIMIT_AS in bytes
 };
 
 // The program running; killed, with its group, if the test ends before it.
@@ -38,7 +41,7 @@ class Process {
  public:
   explicit Process(const Launch& l) : group_(l.ownGroup) {
     std::vector<std::string> args = l.args;
-    std::string exe = QUELMARO_EXE;
+    std::string exe = l.exe;
     std::vector<char*> argv{exe.data()};
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -49,15 +52,17 @@ class Process {
     if (l.ownGroup) ::setpgid(0, 0);
     if (::chdir(l.dir.c_str()) != 0) ::_exit(126);
     if (l.inFd >= 0 && ::dup2(l.inFd, 0) != 0) ::_exit(126);
-    for (int fd = l.inFd >= 0 ? 1 : 0; fd < 3; ++fd) {
-      if (paths[fd].empty()) continue;
+    if (l.outFd >= 0 && ::dup2(l.outFd, 1) != 1) ::_exit(126);
+    const auto given = [&](int fd) { return (fd == 0 && l.inFd >= 0) || (fd == 1 && l.outFd >= 0); };
+    for (int fd = 0; fd < 3; ++fd) {
+      if (given(fd) || paths[fd].empty()) continue;
       const int flags = fd == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
       const int got = ::open(paths[fd].c_str(), flags, 0644);
       if (got < 0 || ::dup2(got, fd) != fd) ::_exit(126);
       ::close(got);
     }
-    for (int fd = l.inFd >= 0 ? 1 : 0; fd < 3; ++fd)
-      if (paths[fd].empty()) ::close(fd);
+    for (int fd = 0; fd < 3; ++fd)
+      if (!given(fd) && paths[fd].empty()) ::close(fd);
     for (int fd = 3; fd < 1024; ++fd) ::close(fd);
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
@@ -65,6 +70,11 @@ class Process {
       ::signal(SIGXFSZ, SIG_IGN);
       const rlimit size{static_cast<rlim_t>(l.fileSizeLimit), static_cast<rlim_t>(l.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &size);
+    }
+    if (l.addressSpaceLimit >= 0) {
+      const rlimit as{static_cast<rlim_t>(l.addressSpaceLimit),
+                      static_cast<rlim_t>(l.addressSpaceLimit)};
+      ::setrlimit(RLIMIT_AS, &as);
     }
     ::execv(exe.c_str(), argv.data());
     ::_exit(127);

@@ -13,6 +13,14 @@ namespace {
 
 std::string html(std::string_view text) { return escapedText(cleanText(text)); }
 
+// A point's label cell, opened: at most kShownLabelChars characters, the
+// whole label in its title where it is longer.
+std::string labelCell(std::string_view label) {
+  const std::string whole = cleanText(label), shown = shownLabel(whole);
+  if (shown == whole) return "<td class=\"label\">" + escapedText(whole);
+  return "<td class=\"label\" title=\"" + escapedText(whole) + "\">" + escapedText(shown);
+}
+
 std::string styleSheet() {
   const std::string bar(style::kBarFill), rule(style::kRuleColour);
   return "body { font-family: " + std::string(style::kFontFamily) +
@@ -151,7 +159,7 @@ std::string pointTable(const Results& r, const std::vector<Point>& points, std::
   s += "</tr>\n</thead>\n<tbody>\n";
   for (const Point& p : points) {
     s += p.supplementary ? "<tr class=\"supplementary\">" : "<tr>";
-    s += "<td class=\"label\">" + html(p.label) + (p.supplementary ? " (supplementary)" : "") +
+    s += labelCell(p.label) + (p.supplementary ? " (supplementary)" : "") +
          "</td><td>" + optionalFixed(p.mass, 4) + "</td><td>" + fixedText(p.quality, 3) +
          "</td><td>" + optionalFixed(p.inertia_percent, 1) + "</td>";
     for (int k = 0; k < r.factors; ++k) {

@@ -24,7 +24,8 @@ std::string px(double v) { return fixedText(v, 2); }
 struct Mark {
   const Point* point;
   bool attribute;
-  std::string label;      // cleaned
+  std::string whole;      // the label cleaned, for its <title>
+  std::string label;      // as drawn: at most kShownLabelChars characters
   double x, y;            // coordinates on factors h and v
   double cx = 0, cy = 0;  // its centre in the picture
 };
@@ -44,7 +45,9 @@ std::vector<Mark> marksOf(const Results& r, int h, int v) {
       if (!std::isfinite(x) || !std::isfinite(y))
         throw std::invalid_argument("point \"" + p.label +
                                     "\" has a coordinate that is not finite");
-      marks.push_back({&p, attribute, cleanText(p.label), x, y});
+      std::string whole = cleanText(p.label);
+      std::string shown = shownLabel(whole);
+      marks.push_back({&p, attribute, std::move(whole), std::move(shown), x, y});
     }
   };
   add(r.individual_points, false);
@@ -276,7 +279,7 @@ void writePoints(const std::vector<Mark>& marks, const std::vector<LabelPlace>& 
   for (const Mark& m : marks) {
     std::string cls = m.attribute ? "attribute" : "individual";
     if (m.point->supplementary) cls += " supplementary";
-    const std::string title = escapedText(m.label) + " (" + kindName(m) +
+    const std::string title = escapedText(m.whole) + " (" + kindName(m) +
                               "): " + shortestText(static_cast<float>(m.x)) + ", " +
                               shortestText(static_cast<float>(m.y));
     shape(s, m.attribute, m.point->supplementary, m.cx, m.cy, cls, title);

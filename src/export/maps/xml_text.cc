@@ -26,6 +26,17 @@ std::string cleanText(std::string_view text) {
   return out;
 }
 
+std::string shownLabel(std::string_view cleaned) {
+  std::size_t chars = 0, cut = 0;
+  for (std::size_t k = 0; k < cleaned.size(); ++chars) {
+    if (chars == kShownLabelChars - 1) cut = k;
+    if (chars == kShownLabelChars) return std::string(cleaned.substr(0, cut)) + "\u2026";
+    const std::size_t n = utf8CharAt(cleaned, k);
+    k += n > 0 ? n : 1;
+  }
+  return std::string(cleaned);
+}
+
 std::string escapedText(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -13,6 +13,13 @@ namespace quelmaro::companion {
 // not part of a printable UTF-8 character U+FFFD.
 std::string cleanText(std::string_view text);
 
+// The most characters of a label a map or the page shows.
+constexpr std::size_t kShownLabelChars = 40;
+
+// A cleaned label as a map or the page shows it: whole up to 40
+// characters, else its first 39 and an ellipsis (U+2026).
+std::string shownLabel(std::string_view cleaned);
+
 // `text` with &, <, >, " and ' written as entities, for element text and
 // attribute values alike.
 std::string escapedText(std::string_view text);

@@ -1,43 +1,131 @@
 #include "export/outputs/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <utility>
 
 #include "io/fd_output.h"
 
 namespace quelmaro::companion {
 namespace {
 
-[[noreturn]] void failed(const std::filesystem::path& p, int err) {
-  throw FileError(p.string() + ": " + std::strerror(err));
+namespace fs = std::filesystem;
+
+[[noreturn]] void failed(const std::string& name, int err) {
+  throw FileError(name + ": " + std::strerror(err));
 }
 
-// A new file beside target, named after it, opened for writing.
-int createTemp(const std::filesystem::path& target, std::filesystem::path& temp) {
-  const std::filesystem::path folder = target.parent_path();
-  for (int attempt = 0;; ++attempt) {
-    std::string name = target.filename().string();
-    name.insert(name.begin(), '.');
-    name += ".tmp-";
-    name += std::to_string(::getpid());
-    name += '-';
-    name += std::to_string(attempt);
-    temp = folder / name;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST || attempt == 100) failed(target, errno);
+[[noreturn]] void refused(const std::string& name, const std::string& why) {
+  throw FileError(name + ": " + why);
+}
+
+// What a signal must remove before it ends the run: the temporaries and
+// the folders it created. A signal handler reaches only static data, so
+// this is the companion's one piece of global state; it is changed only
+// with the handled signals blocked, so that the handler never sees it
+// half-changed, and the handler only reads it.
+struct Leftovers {
+  std::vector<std::string> temps;
+  std::vector<std::string> folders;  // parents first
+};
+Leftovers leftovers;
+
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+sigset_t handledSet() {
+  sigset_t s;
+  sigemptyset(&s);
+  for (int sig : kHandledSignals) sigaddset(&s, sig);
+  return s;
+}
+
+// The handled signals held back for the life of the object.
+class SignalsBlocked {
+ public:
+  SignalsBlocked() {
+    const sigset_t s = handledSet();
+    ::sigprocmask(SIG_BLOCK, &s, &old_);
   }
+  ~SignalsBlocked() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// Async-signal-safe: unlink and rmdir only.
+void removeLeftovers() {
+  for (const std::string& t : leftovers.temps) ::unlink(t.c_str());
+  for (auto f = leftovers.folders.rbegin(); f != leftovers.folders.rend(); ++f) ::rmdir(f->c_str());
+}
+
+extern "C" void onSignal(int sig) {
+  removeLeftovers();
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  ::sigaction(sig, &dfl, nullptr);
+  sigset_t s;
+  sigemptyset(&s);
+  sigaddset(&s, sig);
+  ::sigprocmask(SIG_UNBLOCK, &s, nullptr);
+  ::raise(sig);
+}
+
+void remember(std::vector<std::string>& list, const std::string& path) {
+  const SignalsBlocked blocked;
+  list.push_back(path);
+}
+
+void forget(std::vector<std::string>& list, const std::string& path) {
+  const SignalsBlocked blocked;
+  const auto at = std::find(list.begin(), list.end(), path);
+  if (at != list.end()) list.erase(at);
+}
+
+// The descriptor a name stands for: "-", /dev/stdout, /dev/stderr,
+// /dev/fd/N, /proc/self/fd/N, /proc/thread-self/fd/N, /proc/PID/fd/N of
+// this process; -1 for any other name.
+int descriptorNamed(const std::string& name) {
+  if (name == "-" || name == "/dev/stdout") return 1;
+  if (name == "/dev/stderr") return 2;
+  const std::string prefixes[] = {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/",
+                                  "/proc/" + std::to_string(::getpid()) + "/fd/"};
+  for (const std::string& p : prefixes) {
+    if (!name.starts_with(p)) continue;
+    int fd = -1;
+    const char* first = name.data() + p.size();
+    const char* last = name.data() + name.size();
+    const auto r = std::from_chars(first, last, fd);
+    if (r.ec == std::errc() && r.ptr == last && first != last) return fd;
+  }
+  return -1;
+}
+
+std::string shown(const std::string& name) { return name == "-" ? "standard output" : name; }
+
+fs::path folderOf(const fs::path& path) {
+  const fs::path parent = path.parent_path();
+  return parent.empty() ? fs::path(".") : parent;
+}
+
+std::string nodeKey(const struct stat& st) {
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
 }  // namespace
 
 InputFile::InputFile(const std::string& name, int stdinFd) : fd_(stdinFd), own_(name != "-") {
   if (!own_) return;
-  fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd_ < 0) failed(name, errno);
 }
 
@@ -45,58 +133,284 @@ InputFile::~InputFile() {
   if (own_) ::close(fd_);
 }
 
-FileSet::~FileSet() {
-  for (const Pending& p : pending_) {
-    if (p.fd >= 0) ::close(p.fd);
-    ::unlink(p.temp.c_str());
+void holdStandardDescriptors() {
+  for (int fd = 0; fd < 3; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int got = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+    if (got >= 0 && got != fd) {
+      ::dup2(got, fd);
+      ::close(got);
+    }
   }
 }
 
-void FileSet::check(const std::filesystem::path& target) const {
-  struct stat st {};
-  if (!replace_ && ::lstat(target.c_str(), &st) == 0)
-    throw FileError(target.string() + ": the file exists (--force replaces it)");
+// The handler goes to the signals not ignored (a run under nohup keeps
+// SIGHUP ignored).
+FileSet::FileSet(bool replace) : replace_(replace) {
+  static_assert(std::size(kHandledSignals) == std::size(decltype(oldActions_){}));
+  for (std::size_t k = 0; k < std::size(kHandledSignals); ++k) {
+    ::sigaction(kHandledSignals[k], nullptr, &oldActions_[k]);
+    if (oldActions_[k].sa_handler == SIG_IGN) continue;
+    struct sigaction now {};
+    now.sa_handler = onSignal;
+    now.sa_mask = handledSet();
+    ::sigaction(kHandledSignals[k], &now, nullptr);
+  }
 }
 
-void FileSet::add(const std::filesystem::path& target, std::string_view bytes) {
-  check(target);
-  for (const Pending& p : pending_)
-    if (p.target == target) throw FileError(target.string() + ": named for two outputs");
-  Pending p{target, {}};
-  p.fd = createTemp(target, p.temp);
-  pending_.push_back(p);
-  if (writeAll(p.fd, bytes) < bytes.size()) failed(target, errno);
-  // Starts writing the bytes out; commit() waits for them, file by file.
-  ::sync_file_range(p.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+FileSet::~FileSet() {
+  for (Target& t : targets_) {
+    if (t.tempFd >= 0) ::close(t.tempFd);
+    if (!t.temp.empty()) {
+      ::unlink(t.temp.c_str());
+      forget(leftovers.temps, t.temp.string());
+    }
+  }
+  for (auto f = createdFolders_.rbegin(); f != createdFolders_.rend(); ++f) {
+    if (!committed_) ::rmdir(f->c_str());
+    forget(leftovers.folders, f->string());
+  }
+  for (std::size_t k = 0; k < std::size(kHandledSignals); ++k)
+    ::sigaction(kHandledSignals[k], &oldActions_[k], nullptr);
 }
+
+void FileSet::check(const std::string& name, const std::string& option, bool inNewFolder) {
+  Target t;
+  t.name = name;
+  t.option = option;
+  t.fd = descriptorNamed(name);
+  struct stat st {};
+  if (t.fd >= 0) {
+    t.kind = Kind::Descriptor;
+    const int flags = ::fcntl(t.fd, F_GETFL);
+    if (flags < 0) refused(shown(name), "not an open descriptor");
+    if ((flags & O_ACCMODE) == O_RDONLY) refused(shown(name), "not open for writing");
+    t.key = "fd " + std::to_string(t.fd);
+  } else if (fs::path(name).filename().empty() || name == "." || name == "..") {
+    refused(name, "names a folder, not a file");
+  } else if (::lstat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const bool link = S_ISLNK(st.st_mode);
+    if (link && ::stat(name.c_str(), &st) != 0) refused(name, "a link to a missing file");
+    if (S_ISDIR(st.st_mode)) refused(name, "is a folder");
+    if (S_ISREG(st.st_mode)) {  // a link to a file: the file is the target
+      t.path = fs::canonical(name);
+    } else {
+      t.kind = Kind::InPlace;
+      t.path = name;
+      t.key = "node " + nodeKey(st);
+    }
+  } else {
+    t.path = name;
+  }
+  if (t.kind == Kind::File) {
+    // The nearest folder that exists, and the path below it.
+    fs::path folder = folderOf(t.path), rest = t.path.filename();
+    struct stat fst {};
+    while (::stat(folder.c_str(), &fst) != 0) {
+      if (errno != ENOENT) failed(name, errno);
+      rest = folder.filename() / rest;
+      folder = folderOf(folder);
+    }
+    if (!S_ISDIR(fst.st_mode)) failed(name, ENOTDIR);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) failed(name, errno);
+    t.key = "file " + nodeKey(fst) + " " + rest.lexically_normal().string();
+    t.folderKey = "file " + nodeKey(fst) + " " + rest.parent_path().lexically_normal().string();
+    t.inNewFolder = inNewFolder;
+    t.folderMissing = !rest.parent_path().empty();
+    if (!replace_ && ::lstat(t.path.c_str(), &st) == 0)
+      refused(name, "the file exists (--force replaces it)");
+  }
+  for (const Target& other : targets_) {
+    if (other.key != t.key) continue;
+    const std::string both = other.name == name ? other.option + " and " + option
+                                                : other.option + " " + shown(other.name) +
+                                                      " and " + option + " " + shown(name);
+    refused(shown(name), "named for two outputs (" + both + ")");
+  }
+  targets_.push_back(std::move(t));
+}
+
+void FileSet::createFolder(const fs::path& dir) {
+  fs::path prefix;
+  for (const fs::path& part : dir) {
+    prefix /= part;
+    if (::mkdir(prefix.c_str(), 0777) == 0) {
+      createdFolders_.push_back(prefix);
+      remember(leftovers.folders, prefix.string());
+      continue;
+    }
+    struct stat st {};
+    if (errno != EEXIST) failed(prefix.string(), errno);
+    if (::stat(prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) failed(prefix.string(), ENOTDIR);
+  }
+}
+
+FileSet::Target& FileSet::targetNamed(const std::string& name) {
+  for (Target& t : targets_)
+    if (t.name == name) return t;
+  throw std::logic_error(name + ": an output that was not checked");
+}
+
+// A file whose folder is missing is refused unless another output creates
+// that folder.
+void FileSet::checkFolders() const {
+  for (const Target& t : targets_) {
+    if (!t.folderMissing || t.inNewFolder) continue;
+    const bool created = std::any_of(targets_.begin(), targets_.end(), [&](const Target& u) {
+      return u.inNewFolder && u.folderKey == t.folderKey;
+    });
+    if (!created) failed(t.name, ENOENT);
+  }
+}
+
+void FileSet::add(const std::string& name, std::string bytes) {
+  if (!foldersChecked_) checkFolders();
+  foldersChecked_ = true;
+  Target& t = targetNamed(name);
+  t.added = true;
+  if (t.kind != Kind::File) {
+    t.bytes = std::move(bytes);
+    return;
+  }
+  const fs::path folder = folderOf(t.path);
+  const std::string prefix = ".qx-" + std::to_string(::getpid()) + "-";
+  for (;;) {
+    t.temp = folder / (prefix + std::to_string(nextTemp_++));
+    {
+      const SignalsBlocked blocked;  // the temporary is known to the handler as soon as it exists
+      t.tempFd = ::open(t.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (t.tempFd >= 0) leftovers.temps.push_back(t.temp.string());
+    }
+    if (t.tempFd >= 0) break;
+    if (errno != EEXIST) {
+      const int err = errno;
+      t.temp.clear();
+      failed(name, err);
+    }
+  }
+  // A replaced file keeps its mode.
+  struct stat st {};
+  if (::lstat(t.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(t.tempFd, st.st_mode & 07777);
+  if (writeAll(t.tempFd, bytes) < bytes.size()) failed(name, errno);
+  // Starts writing the bytes out; commit() waits for them, file by file.
+  ::sync_file_range(t.tempFd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+void FileSet::writeInPlace(Target& t) {
+  int fd = t.fd;
+  if (t.kind == Kind::InPlace) {
+    fd = ::open(t.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) failed(t.name, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      refused(t.name, "changed kind while the run went on");
+    }
+  }
+  const bool ok = writeAll(fd, t.bytes) == t.bytes.size();
+  const int err = errno;
+  if (t.kind == Kind::InPlace && ::close(fd) != 0 && ok) failed(t.name, errno);
+  if (!ok) failed(shown(t.name), err);
+}
+
+void FileSet::checkBeforeNaming(const Target& t) const {
+  struct stat st {};
+  if (::lstat(t.path.c_str(), &st) != 0) return;
+  if (S_ISDIR(st.st_mode)) refused(t.name, "is a folder");
+  if (!S_ISREG(st.st_mode)) refused(t.name, "changed kind while the run went on");
+  if (!replace_) refused(t.name, "the file exists (--force replaces it)");
+}
+
+void FileSet::nameFile(const Target& t) {
+  if (replace_) {
+    if (::rename(t.temp.c_str(), t.path.c_str()) != 0) failed(t.name, errno);
+    return;
+  }
+  if (::link(t.temp.c_str(), t.path.c_str()) == 0) {
+    ::unlink(t.temp.c_str());
+    return;
+  }
+  const int err = errno;
+  // A file system without hard links: the check, then rename.
+  if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP) failed(t.name, err);
+  checkBeforeNaming(t);
+  if (::rename(t.temp.c_str(), t.path.c_str()) != 0) failed(t.name, errno);
+}
+
+namespace {
+
+// Exclusive advisory locks on folders, taken in one order (device, inode)
+// so that two runs never wait on each other in a circle.
+class FolderLocks {
+ public:
+  void add(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) failed(folder.string(), errno);
+    struct stat st {};
+    ::fstat(fd, &st);
+    for (const Held& h : held_)
+      if (h.dev == st.st_dev && h.ino == st.st_ino) {
+        ::close(fd);
+        return;
+      }
+    held_.push_back({st.st_dev, st.st_ino, fd});
+  }
+  void lock() {
+    std::sort(held_.begin(), held_.end(), [](const Held& a, const Held& b) {
+      return std::pair(a.dev, a.ino) < std::pair(b.dev, b.ino);
+    });
+    for (const Held& h : held_)
+      while (::flock(h.fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~FolderLocks() {
+    for (const Held& h : held_) ::close(h.fd);  // closing releases the lock
+  }
+
+ private:
+  struct Held {
+    dev_t dev;
+    ino_t ino;
+    int fd;
+  };
+  std::vector<Held> held_;
+};
+
+}  // namespace
 
 void FileSet::commit() {
-  for (Pending& p : pending_) {
-    const bool ok = ::fsync(p.fd) == 0;
+  for (Target& t : targets_) {
+    if (t.tempFd < 0) continue;
+    const bool ok = ::fsync(t.tempFd) == 0;
     const int err = errno;
-    const bool closed = ::close(p.fd) == 0;
-    p.fd = -1;
-    if (!ok) failed(p.target, err);
-    if (!closed) failed(p.target, errno);
+    const bool closed = ::close(t.tempFd) == 0;
+    t.tempFd = -1;
+    if (!ok) failed(t.name, err);
+    if (!closed) failed(t.name, errno);
   }
-  for (const Pending& p : pending_) check(p.target);
-  while (!pending_.empty()) {
-    const Pending p = pending_.front();
-    if (replace_) {
-      if (::rename(p.temp.c_str(), p.target.c_str()) != 0) failed(p.target, errno);
-    } else {
-      if (::link(p.temp.c_str(), p.target.c_str()) == 0) {
-        ::unlink(p.temp.c_str());
-      } else {
-        const int err = errno;
-        check(p.target);
-        // A file system without hard links: the check above, then rename.
-        if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP) failed(p.target, err);
-        if (::rename(p.temp.c_str(), p.target.c_str()) != 0) failed(p.target, errno);
-      }
-    }
-    pending_.erase(pending_.begin());
+  // Standard output first, then the other descriptors and in-place targets.
+  std::vector<Target*> inPlace;
+  for (Target& t : targets_)
+    if (t.added && t.kind != Kind::File) inPlace.push_back(&t);
+  std::stable_sort(inPlace.begin(), inPlace.end(), [](const Target* a, const Target* b) {
+    return (a->kind == Kind::Descriptor && a->fd == 1) > (b->kind == Kind::Descriptor && b->fd == 1);
+  });
+  for (Target* t : inPlace) writeInPlace(*t);
+
+  FolderLocks locks;
+  for (const Target& t : targets_)
+    if (t.added && t.kind == Kind::File) locks.add(folderOf(t.path));
+  locks.lock();
+  const SignalsBlocked blocked;  // an interrupt waits until the set is named
+  for (const Target& t : targets_)
+    if (t.added && t.kind == Kind::File) checkBeforeNaming(t);
+  for (Target& t : targets_) {
+    if (!t.added || t.kind != Kind::File) continue;
+    nameFile(t);
+    forget(leftovers.temps, t.temp.string());
+    t.temp.clear();
   }
+  committed_ = true;
 }
 
 }  // namespace quelmaro::companion

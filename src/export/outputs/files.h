@@ -1,9 +1,27 @@
-// Output files that appear complete or not at all. Each file of a set is
-// written to a temporary name in its target's folder first; commit() then
-// gives every one its name, by rename() with --force and otherwise by
-// link(), which refuses a name that exists. Files not committed are
-// removed.
+// The companion's outputs as one set of files, and its input file.
+//
+// A target is written by its kind. A regular file or a missing name is
+// written to a short temporary name in its folder (.qx-PID-N) and given its
+// name at the end, by link() (which refuses a name that exists) or, with
+// --force, by rename(), the replaced file's mode kept. Anything else that
+// exists (a device, a FIFO, a socket, a link to one) and every descriptor
+// name ("-" for standard output, /dev/stdout, /dev/fd/N, /proc/self/fd/N)
+// is written in place, as it is: it is never unlinked, renamed over or
+// truncated.
+//
+// Every target is checked before anything is written, and two names of
+// one file (by the device and inode of its folder and its name) are
+// refused. commit() writes the descriptors first (standard output before
+// anything else), then the other in-place targets, and only then names the
+// files, holding an advisory lock (flock) on each of their folders so that
+// two runs naming files in one folder at once leave one run's set. A run
+// that fails, or ends by SIGINT, SIGTERM, SIGHUP or SIGPIPE, removes its
+// temporaries and the folders it created; a signal then ends the process
+// as the signal would have.
 #pragma once
+
+#include <signal.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <stdexcept>
@@ -34,27 +52,68 @@ class InputFile {
   bool own_;
 };
 
+// Makes descriptors 0, 1 and 2 open if they are closed, so that no file
+// of the run takes their numbers: each on /dev/null in the direction that
+// makes its use fail as on a closed descriptor (EBADF).
+void holdStandardDescriptors();
+
+// The set of one run; while it lives, SIGINT, SIGTERM, SIGHUP and SIGPIPE
+// (those not ignored) remove what it made before they end the process.
 class FileSet {
  public:
-  explicit FileSet(bool replace) : replace_(replace) {}
+  explicit FileSet(bool replace);
   FileSet(const FileSet&) = delete;
   FileSet& operator=(const FileSet&) = delete;
+  // Unless committed: removes every temporary and every folder created.
   ~FileSet();
 
-  // Refuses a target that exists, unless replacing.
-  void check(const std::filesystem::path& target) const;
-  // Writes the bytes under a temporary name beside the target.
-  void add(const std::filesystem::path& target, std::string_view bytes);
-  // Waits until every file is on disk, then gives each its name.
+  // Checks a target, named by the option given, before anything is
+  // written: that it can be written as its kind is, and that no other
+  // output names the same file. inNewFolder: its folder is created by
+  // createFolder() if missing.
+  void check(const std::string& target, const std::string& option, bool inNewFolder = false);
+  // Creates the folder and its missing parents, to be removed on failure.
+  void createFolder(const std::filesystem::path& dir);
+  // The bytes of a checked target: a file's under its temporary name, an
+  // in-place target's kept until commit(). The first refuses a file whose
+  // folder is missing and that no output creates.
+  void add(const std::string& target, std::string bytes);
+  // Writes the in-place targets, then waits until every file is on disk
+  // and gives each its name.
   void commit();
 
  private:
-  struct Pending {
-    std::filesystem::path target, temp;
-    int fd = -1;  // open until its bytes are on disk
+  enum class Kind { Descriptor, InPlace, File };
+  struct Target {
+    std::string name, option;
+    Kind kind = Kind::File;
+    int fd = -1;                 // Descriptor: the descriptor's number
+    std::filesystem::path path;  // InPlace, File: the path written (links resolved)
+    std::string key;             // the same for two names of one file
+    std::string folderKey;       // File: the same for two names of its folder
+    bool inNewFolder = false;    // File: its folder is created if missing
+    bool folderMissing = false;  // File: its folder did not exist when checked
+    dev_t folderDev = 0;         // File: its folder, if it exists
+    ino_t folderIno = 0;
+    std::string bytes;           // Descriptor, InPlace
+    std::filesystem::path temp;  // File: its temporary, once added
+    int tempFd = -1;
+    bool added = false;
   };
+
+  Target& targetNamed(const std::string& name);
+  void checkFolders() const;
+  void writeInPlace(Target& t);
+  void nameFile(const Target& t);
+  void checkBeforeNaming(const Target& t) const;
+
   bool replace_;
-  std::vector<Pending> pending_;
+  bool committed_ = false;
+  bool foldersChecked_ = false;
+  int nextTemp_ = 0;  // the N of the next temporary's name
+  std::vector<Target> targets_;
+  std::vector<std::filesystem::path> createdFolders_;  // parents first
+  struct sigaction oldActions_[4] {};  // of the handled signals, restored at the end
 };
 
 }  // namespace quelmaro::companion
