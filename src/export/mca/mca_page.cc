@@ -153,8 +153,12 @@ Results mapModelOf(const McaResults& r) {
   for (std::size_t k = 0; k < a.eigenvalues.size(); ++k) {
     const double percent = 100 * a.eigenvalues[k] / a.total_inertia;
     cumulative += percent;
-    m.eigenvalues.push_back({static_cast<int>(k) + 1, static_cast<float>(a.eigenvalues[k]),
-                             static_cast<float>(percent), cumulative});
+    Eigenvalue e;  // its figures' type is the model's own (the maps title the axes with them)
+    e.factor = static_cast<int>(k) + 1;
+    e.value = static_cast<decltype(e.value)>(a.eigenvalues[k]);
+    e.percent = static_cast<decltype(e.percent)>(percent);
+    e.cumulative_percent = cumulative;
+    m.eigenvalues.push_back(e);
   }
   if (r.individuals && r.respondents <= kMostRespondentsDrawn) {
     RespondentWalk walk(r);
@@ -164,7 +168,7 @@ Results mapModelOf(const McaResults& r) {
       p.label = r.respondentLabel(i);
       p.supplementary = f.supplementary;
       p.distance2 = f.distance2;
-      for (double x : f.coordinates) p.coordinates.push_back(static_cast<float>(x));
+      p.coordinates.assign(f.coordinates.begin(), f.coordinates.end());
       p.cos2 = f.cos2;
       p.quality = f.quality;
       if (!f.supplementary) {
@@ -181,7 +185,7 @@ Results mapModelOf(const McaResults& r) {
     p.label = r.categoryLabel(c);
     p.supplementary = c.supplementary;
     p.distance2 = c.distance2;
-    for (double x : c.coordinates) p.coordinates.push_back(static_cast<float>(x));
+    p.coordinates.assign(c.coordinates.begin(), c.coordinates.end());
     p.cos2 = c.cos2;
     for (double x : c.cos2) p.quality += x;
     if (!c.supplementary) {
