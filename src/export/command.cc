@@ -190,14 +190,14 @@ McaRequest mcaRequestOf(const Options& o, int stdinFd) {
   q.separator = o.separator.value_or(
       o.tableFormat == "tsv" || (o.tableFormat.empty() && ext == ".tsv") ? '\t' : ',');
   q.factors = o.factors;
-  q.id_column = o.idColumn;
-  q.numbered = o.noId;
-  q.no_individuals = o.noIndividuals;
   q.force = o.force;
-  q.supplementary_individuals = o.suppIndividuals;
-  q.supplementary_variables = o.suppVariables;
-  q.supplementary_quantitative = o.suppQuantitative;
-  q.ignored = o.ignored;
+  q.questionnaire = {.id_column = o.idColumn,
+                     .numbered = o.noId,
+                     .supplementary_variables = o.suppVariables,
+                     .supplementary_quantitative = o.suppQuantitative,
+                     .ignored = o.ignored,
+                     .supplementary_individuals = o.suppIndividuals,
+                     .keep_labels = !o.noIndividuals};
   q.threads = o.threads > 0 ? o.threads
                             : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   return q;

@@ -35,21 +35,15 @@ void checkTargets(const McaRequest& q, FileSet& files) {
   files.check(jsonTarget(q), "-o");
   if (!q.csv_dir.empty())
     for (const std::string& name :
-         mcaCsvFileNames(!q.supplementary_quantitative.empty(), !q.no_individuals))
+         mcaCsvFileNames(!q.questionnaire.supplementary_quantitative.empty(),
+                         q.questionnaire.keep_labels))
       files.check(inFolder(q.csv_dir, name), "--csv", true);
   if (!q.html_file.empty()) files.check(q.html_file, "--html");
 }
 
 McaResults analyseQuestionnaire(const McaRequest& q, const std::string& name,
                                 std::vector<std::string>& warnings) {
-  QuestionnaireOptions options;
-  options.id_column = q.id_column;
-  options.numbered = q.numbered;
-  options.supplementary_variables = q.supplementary_variables;
-  options.supplementary_quantitative = q.supplementary_quantitative;
-  options.ignored = q.ignored;
-  options.supplementary_individuals = q.supplementary_individuals;
-  options.keep_labels = !q.no_individuals;
+  QuestionnaireOptions options = q.questionnaire;
   Questionnaire questionnaire;
   {
     try {
@@ -70,7 +64,7 @@ McaResults analyseQuestionnaire(const McaRequest& q, const std::string& name,
   McaResults r;
   r.input = q.table;
   mca::Options analysis_options;
-  analysis_options.keep_respondents = !q.no_individuals;
+  analysis_options.keep_respondents = q.questionnaire.keep_labels;
   analysis_options.factors = q.factors;
   analysis_options.threads = q.threads;
   try {
@@ -86,7 +80,7 @@ McaResults analyseQuestionnaire(const McaRequest& q, const std::string& name,
   r.supplementary_respondents = std::move(a.supplementary_respondents);
   r.labels = std::move(questionnaire.labels);
   r.numbered = questionnaire.numbered;
-  r.individuals = !q.no_individuals;
+  r.individuals = q.questionnaire.keep_labels;
   return r;
 }
 

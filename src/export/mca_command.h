@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "export/mca/questionnaire.h"
+
 namespace quelmaro::companion {
 
 struct McaRequest {
@@ -18,11 +20,11 @@ struct McaRequest {
   std::string output, csv_dir, svg_dir, html_file;  // output: empty or - for standard output
   char separator = ',';
   std::optional<int> factors;  // default: min(5, J - Q)
-  std::string id_column;
-  bool numbered = false, no_individuals = false, force = false;
+  bool force = false;
   int threads = 1;
-  std::vector<std::string> supplementary_individuals, supplementary_variables,
-      supplementary_quantitative, ignored;
+  // The columns' roles and the supplementary respondents; keep_labels is
+  // false for no respondents in the outputs.
+  QuestionnaireOptions questionnaire;
 };
 
 // Writes the outputs through the companion's set of files (the JSON

@@ -18,8 +18,9 @@ using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
-Outcome exportRun(const std::vector<std::string>& args, const TempDir& dir,
-                  const std::string& in = "") {
+// The built program on the arguments, in the folder, with the bytes as its
+// standard input.
+Outcome mca(const std::vector<std::string>& args, const TempDir& dir, const std::string& in = "") {
   return testing::runExecutable(QUELMARO_EXPORT_EXE, args, in, dir.path());
 }
 
@@ -33,7 +34,7 @@ std::vector<std::string> keysOf(const nlohmann::ordered_json& j) {
 
 TEST(McaCommand, TheExampleInEveryOutput) {
   TempDir dir;
-  const Outcome o = exportRun({"--mca", kExample, "--supplementary-variables", "region",
+  const Outcome o = mca({"--mca", kExample, "--supplementary-variables", "region",
                                "--supplementary-quantitative", "age", "--ignore", "comment",
                                "--supplementary-individuals", "P07", "-k", "3", "--csv", "csv",
                                "--svg", "maps", "--html", "page.html"},
@@ -106,7 +107,7 @@ TEST(McaCommand, TheExampleInEveryOutput) {
 
 TEST(McaCommand, NoIndividualsLeavesTheRespondentsOut) {
   TempDir dir;
-  const Outcome o = exportRun({"--mca", "-", "--no-id", "--no-individuals", "--csv", "csv"}, dir,
+  const Outcome o = mca({"--mca", "-", "--no-id", "--no-individuals", "--csv", "csv"}, dir,
                               "a,b\nx,u\ny,v\nx,v\n");
   ASSERT_EQ(o.status, 0) << o.err;
   const auto j = nlohmann::ordered_json::parse(o.out);
@@ -120,7 +121,7 @@ TEST(McaCommand, NoIndividualsLeavesTheRespondentsOut) {
 TEST(McaCommand, RespondentsNumberedWithoutAnIdentifierColumn) {
   TempDir dir;
   writeFile(dir / "q.tsv", "a\tb\tc\nx\tu\tp\ny\tv\tp\nx\tv\tq\ny\tu\tq\n");
-  const Outcome o = exportRun({"--mca", "q.tsv", "--supplementary-individuals", "R2"}, dir);
+  const Outcome o = mca({"--mca", "q.tsv", "--supplementary-individuals", "R2"}, dir);
   ASSERT_EQ(o.status, 0) << o.err;
   const auto j = nlohmann::ordered_json::parse(o.out);
   EXPECT_EQ(j["variables"], 3);
@@ -141,7 +142,7 @@ void expectRefusals(const std::vector<Refusal>& cases, int status) {
     writeFile(dir / "q.csv", c.table);
     std::vector<std::string> args = {"--mca", "q.csv", "-o", "out.json"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const Outcome o = exportRun(args, dir);
+    const Outcome o = mca(args, dir);
     EXPECT_EQ(o.status, status) << c.message;
     EXPECT_EQ(o.err, "quelmaro-export: " + c.message + "\n");
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"q.csv"}) << c.message;
@@ -195,7 +196,7 @@ TEST(McaCommand, BadChoicesExitWith2) {
       2);
   TempDir dir;
   writeFile(dir / "t.csv", "x,a,b\nr,1,2\ns,2,1\n");
-  const Outcome o = exportRun({"t.csv", "--no-individuals"}, dir);
+  const Outcome o = mca({"t.csv", "--no-individuals"}, dir);
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.err, "quelmaro-export: --no-individuals needs --mca\n");
 }

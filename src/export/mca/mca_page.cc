@@ -139,6 +139,27 @@ std::string categories(const McaResults& r) {
   return s + "</table>\n</div>\n</section>\n";
 }
 
+// A point of the map model; a supplementary one without mass, inertia and
+// contributions.
+Point pointOf(std::string label, bool supplementary, double mass, double distance2,
+              double inertia, double total_inertia, const std::vector<double>& coordinates,
+              const std::vector<double>& contributions, const std::vector<double>& cos2) {
+  Point p;
+  p.label = std::move(label);
+  p.supplementary = supplementary;
+  p.distance2 = distance2;
+  p.coordinates.assign(coordinates.begin(), coordinates.end());
+  p.cos2 = cos2;
+  for (double x : cos2) p.quality += x;
+  if (!supplementary) {
+    p.mass = mass;
+    p.inertia = inertia;
+    p.inertia_percent = 100 * inertia / total_inertia;
+    p.contributions = contributions;
+  }
+  return p;
+}
+
 }  // namespace
 
 Results mapModelOf(const McaResults& r) {
@@ -164,38 +185,15 @@ Results mapModelOf(const McaResults& r) {
     RespondentWalk walk(r);
     for (std::size_t i = 0; i < r.respondents; ++i) {
       const RespondentFigures& f = walk.at(i);
-      Point p;
-      p.label = r.respondentLabel(i);
-      p.supplementary = f.supplementary;
-      p.distance2 = f.distance2;
-      p.coordinates.assign(f.coordinates.begin(), f.coordinates.end());
-      p.cos2 = f.cos2;
-      p.quality = f.quality;
-      if (!f.supplementary) {
-        p.mass = f.mass;
-        p.inertia = f.inertia;
-        p.inertia_percent = 100 * f.inertia / a.total_inertia;
-        p.contributions = f.contributions;
-      }
-      m.individual_points.push_back(std::move(p));
+      m.individual_points.push_back(pointOf(r.respondentLabel(i), f.supplementary, f.mass,
+                                            f.distance2, f.inertia, a.total_inertia,
+                                            f.coordinates, f.contributions, f.cos2));
     }
   }
-  for (const mca::Category& c : a.category_points) {
-    Point p;
-    p.label = r.categoryLabel(c);
-    p.supplementary = c.supplementary;
-    p.distance2 = c.distance2;
-    p.coordinates.assign(c.coordinates.begin(), c.coordinates.end());
-    p.cos2 = c.cos2;
-    for (double x : c.cos2) p.quality += x;
-    if (!c.supplementary) {
-      p.mass = c.mass;
-      p.inertia = c.inertia;
-      p.inertia_percent = 100 * c.inertia / a.total_inertia;
-      p.contributions = c.contributions;
-    }
-    m.attribute_points.push_back(std::move(p));
-  }
+  for (const mca::Category& c : a.category_points)
+    m.attribute_points.push_back(pointOf(r.categoryLabel(c), c.supplementary, c.mass, c.distance2,
+                                         c.inertia, a.total_inertia, c.coordinates,
+                                         c.contributions, c.cos2));
   return m;
 }
 
