@@ -75,7 +75,8 @@ question names, one respondent a line), in place of INPUT:
                              column when its header cell is empty)
       --no-id                no identifiers: respondents R1, R2, ...
       --supplementary-variables NAME,...
-                             questions to project instead of analyse
+                             questions to project instead of analyse (names
+                             one CSV record, as above)
       --supplementary-quantitative NAME,...
                              numeric columns: their correlation with each
                              factor
@@ -227,9 +228,9 @@ Options parse(std::span<const char* const> args) {
   app.add_option("--mca", o.mca);
   app.add_option("--id-column", o.idColumn);
   auto* noId = app.add_flag("--no-id", o.noId);
-  app.add_option("--supplementary-variables", o.suppVariables)->delimiter(',');
-  app.add_option("--supplementary-quantitative", o.suppQuantitative)->delimiter(',');
-  app.add_option("--ignore", o.ignored)->delimiter(',');
+  app.add_option("--supplementary-variables", o.suppVariables);
+  app.add_option("--supplementary-quantitative", o.suppQuantitative);
+  app.add_option("--ignore", o.ignored);
   auto* noIndividuals = app.add_flag("--no-individuals", o.noIndividuals);
   auto* threads = app.add_option("--threads", o.threads);
   std::vector<const char*> argv{kProgram.data()};
@@ -245,6 +246,9 @@ Options parse(std::span<const char* const> args) {
   if (!o.mca.empty()) {
     checkOutputNames(app, o);
     o.suppIndividuals = idsOf(o.suppIndividuals, "--supplementary-individuals");
+    o.suppVariables = idsOf(o.suppVariables, "--supplementary-variables");
+    o.suppQuantitative = idsOf(o.suppQuantitative, "--supplementary-quantitative");
+    o.ignored = idsOf(o.ignored, "--ignore");
     if (sep->count() > 0) o.separator = separatorOf(separator);
     checkMcaOptions(o, k->count() > 0 ? std::optional<int>(factors) : std::nullopt);
     return o;

@@ -183,6 +183,7 @@ TEST(McaCommand, BadChoicesExitWith2) {
   expectRefusals(
       {
           {table, {"--ignore", "d"}, "--ignore: no column 'd' in the table"},
+          {table, {"--ignore", "\"b,c\""}, "--ignore: no column 'b,c' in the table"},
           {table, {"--ignore", "a", "--supplementary-variables", "a"},
            "--ignore: column 'a' is already chosen by --supplementary-variables"},
           {table, {"--supplementary-individuals", "r9"},
