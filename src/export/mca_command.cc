@@ -44,22 +44,20 @@ void checkTargets(const McaRequest& q, FileSet& files) {
 McaResults analyseQuestionnaire(const McaRequest& q, const std::string& name,
                                 std::vector<std::string>& warnings) {
   QuestionnaireOptions options = q.questionnaire;
-  Questionnaire questionnaire;
-  {
-    try {
-      const InputFile input(q.table, q.stdin_fd);
-      struct stat st {};
-      if (::fstat(input.fd(), &st) == 0 && S_ISREG(st.st_mode))
-        options.input_bytes = static_cast<std::uint64_t>(st.st_size);
-      RecordReader records(input.fd(), name, q.separator);
-      questionnaire = readQuestionnaire(records, name, options);
-    } catch (const TableError& e) {
-      throw Failure{1, name + ": " + e.what()};
-    } catch (const ChoiceError& e) {
-      throw Failure{2, e.what()};
-    } catch (const FileError& e) {
-      throw Failure{1, e.what()};
-    }
+  Questionnaire questionnaire;  // its answer codes go when the analysis is made
+  try {
+    const InputFile input(q.table, q.stdin_fd);
+    struct stat st {};
+    if (::fstat(input.fd(), &st) == 0 && S_ISREG(st.st_mode))
+      options.input_bytes = static_cast<std::uint64_t>(st.st_size);
+    RecordReader records(input.fd(), name, q.separator);
+    questionnaire = readQuestionnaire(records, name, options);
+  } catch (const TableError& e) {
+    throw Failure{1, name + ": " + e.what()};
+  } catch (const ChoiceError& e) {
+    throw Failure{2, e.what()};
+  } catch (const FileError& e) {
+    throw Failure{1, e.what()};
   }
   McaResults r;
   r.input = q.table;
@@ -95,7 +93,9 @@ int run(const McaRequest& q, std::ostream& err) {
   std::vector<std::string> warnings;
   const McaResults r = analyseQuestionnaire(q, name, warnings);
   if (!q.svg_dir.empty() && r.analysis.factors < 2)
-    warnings.push_back("--svg: 1 factor reported, and a map needs 2: no map written");
+    warnings.push_back("--svg: " + std::to_string(r.analysis.factors) +
+                       (r.analysis.factors == 1 ? " factor" : " factors") +
+                       " reported, and a map needs 2: no map written");
   for (const std::string& w : warnings) err << kProgram << ": warning: " << w << '\n';
 
   // One output at a time, each handed to the set (a file is written out
