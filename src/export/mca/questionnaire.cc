@@ -1,6 +1,7 @@
 #include "export/mca/questionnaire.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -72,6 +73,7 @@ class Coding {
   // The answer's code, or kNone when it is new.
   static constexpr std::uint16_t kNone = 0xFFFF;
   std::uint16_t find(const std::string& answer) const {
+    if (answer.size() == 1) return byByte_[static_cast<unsigned char>(answer[0])];
     if (answers.size() <= kLinear) {
       for (std::size_t k = 0; k < answers.size(); ++k)
         if (same(answers[k], answer))
@@ -84,6 +86,7 @@ class Coding {
   std::uint16_t add(const std::string& answer) {
     const auto code = static_cast<std::uint16_t>(answers.size());
     answers.push_back(answer);
+    if (answer.size() == 1) byByte_[static_cast<unsigned char>(answer[0])] = code;
     if (answers.size() == kLinear + 1)
       for (std::size_t k = 0; k < answers.size(); ++k)
         codes_.emplace(answers[k], static_cast<std::uint16_t>(k));
@@ -102,6 +105,13 @@ class Coding {
            (x.size() < 2 || std::memcmp(x.data() + 1, y.data() + 1, x.size() - 1) == 0);
   }
   std::unordered_map<std::string, std::uint16_t> codes_;
+  // The answers of one byte, by that byte: the most common kind, found at once.
+  std::array<std::uint16_t, 256> byByte_ = filled(kNone);
+  static std::array<std::uint16_t, 256> filled(std::uint16_t v) {
+    std::array<std::uint16_t, 256> a;
+    a.fill(v);
+    return a;
+  }
 };
 
 // The codes of each question remapped so that its answers are in byte
