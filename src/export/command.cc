@@ -18,6 +18,7 @@
 #include "ca/engine.h"
 #include "export/analyse.h"
 #include "export/analyse_double.h"
+#include "export/mca_command.h"
 #include "export/progress.h"
 #include "export/outputs/csv.h"
 #include "export/tables/fault_text.h"
@@ -82,9 +83,9 @@ maps and an HTML page.
                              a progress line on stderr (default: when it
                              is a terminal)
       --supplementary-individuals ID,...
-                             rows to project instead of analyse, one CSV
-                             record: quote a label holding a comma or a
-                             quote ('"r,1",r2')
+                             rows (with --mca respondents) to project
+                             instead of analyse, one CSV record: quote a
+                             label holding a comma or a quote ('"r,1",r2')
       --supplementary-attributes ID,...
                              columns to project instead of analyse (the same)
       --write-input FILE     the active table in quelmaro's input format
@@ -94,6 +95,26 @@ maps and an HTML page.
                              FIFO or a descriptor is written in place)
       --help                 this text
       --version              the version
+
+Multiple correspondence analysis of a questionnaire (CSV/TSV: a header of
+question names, one respondent a line), in place of INPUT:
+      --mca TABLE            the questionnaire; the JSON document, --csv
+                             (eigenvalues, categories, variables,
+                             quantitative, individuals), --svg and --html
+                             as above; -k up to J - Q (default 5)
+      --id-column NAME       the respondents' identifiers (default: the first
+                             column when its header cell is empty)
+      --no-id                no identifiers: respondents R1, R2, ...
+      --supplementary-variables NAME,...
+                             questions to project instead of analyse (names
+                             one CSV record, as above)
+      --supplementary-quantitative NAME,...
+                             numeric columns: their correlation with each
+                             factor
+      --ignore NAME,...      columns left out
+      --no-individuals       no respondents in the JSON and CSV
+      --threads N            threads for the passes over the respondents
+                             (default: all cores; the same bytes for any N)
 
 Exit status: 0 success, 1 a bad table, a missing file, a failed analysis or
 a failed write, 2 a bad command line.
@@ -118,6 +139,10 @@ struct Options {
   std::string rowLabels, columnLabels, solver;
   std::vector<std::string> suppIndividuals, suppAttributes;
   bool force = false, help = false, showVersion = false;
+  // The multiple correspondence analysis.
+  std::string mca, idColumn;
+  std::vector<std::string> suppVariables, suppQuantitative, ignored;
+  bool noId = false, noIndividuals = false;
 };
 
 // A message and the exit status it ends the program with.
@@ -193,6 +218,49 @@ char separatorOf(const std::string& text) {
   return text[0];
 }
 
+// The options of --mca: no INPUT beside it, none of the two-way analysis's
+// own, and any number of factors.
+void checkMcaOptions(Options& o, std::optional<int> factors) {
+  if (!o.input.empty()) throw Failure{2, "--mca TABLE takes the place of INPUT: give one of them"};
+  if (!o.suppAttributes.empty() || !o.writeInput.empty() || o.tableFormat == "legacy")
+    throw Failure{2, "--supplementary-attributes, --write-input and --table-format legacy are "
+                     "not for --mca"};
+  if (!o.engine.empty() || o.longTable || o.dropEmpty || !o.rowLabels.empty() ||
+      !o.columnLabels.empty() || o.interactive)
+    throw Failure{2, "--engine, --long, --drop-empty, --row-labels, --column-labels and "
+                     "--interactive are not for --mca"};
+  if (o.noId && !o.idColumn.empty()) throw Failure{2, "--no-id and --id-column exclude each other"};
+  if (factors && *factors < 0) throw Failure{2, "--factors: " + std::to_string(*factors) + " is negative"};
+  o.factors = factors;
+}
+
+McaRequest mcaRequestOf(const Options& o, int stdinFd) {
+  McaRequest q;
+  q.table = o.mca;
+  q.stdin_fd = stdinFd;
+  q.output = o.output;
+  q.csv_dir = o.csvDir;
+  q.svg_dir = o.svgDir;
+  q.html_file = o.htmlFile;
+  std::string ext = std::filesystem::path(o.mca).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  q.separator = o.separator.value_or(
+      o.tableFormat == "tsv" || (o.tableFormat.empty() && ext == ".tsv") ? '\t' : ',');
+  q.factors = o.factors;
+  q.force = o.force;
+  q.map = o.map;
+  q.questionnaire = {.id_column = o.idColumn,
+                     .numbered = o.noId,
+                     .supplementary_variables = o.suppVariables,
+                     .supplementary_quantitative = o.suppQuantitative,
+                     .ignored = o.ignored,
+                     .supplementary_individuals = o.suppIndividuals,
+                     .keep_labels = !o.noIndividuals};
+  q.threads = o.threads > 0 ? o.threads
+                            : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return q;
+}
+
 Options parse(std::span<const char* const> args) {
   Options o;
   CLI::App app;
@@ -235,6 +303,13 @@ Options parse(std::span<const char* const> args) {
   app.add_flag("--force", o.force);
   app.add_flag("--help", o.help);
   app.add_flag("--version", o.showVersion);
+  app.add_option("--mca", o.mca);
+  app.add_option("--id-column", o.idColumn);
+  auto* noId = app.add_flag("--no-id", o.noId);
+  app.add_option("--supplementary-variables", o.suppVariables);
+  app.add_option("--supplementary-quantitative", o.suppQuantitative);
+  app.add_option("--ignore", o.ignored);
+  auto* noIndividuals = app.add_flag("--no-individuals", o.noIndividuals);
   std::vector<const char*> argv{kProgram.data()};
   argv.insert(argv.end(), args.begin(), args.end());
   try {
@@ -243,7 +318,8 @@ Options parse(std::span<const char* const> args) {
     throw Failure{2, e.what()};
   }
   if (o.help || o.showVersion) return o;
-  if (o.input.empty()) throw Failure{2, "no INPUT given (--help shows the usage)"};
+  if (threads->count() > 0 && o.threads < 1)
+    throw Failure{2, "--threads: " + std::to_string(o.threads) + " is not 1 or more"};
   if (labelOption->count() > 0) o.map.labels = labelCount(labels);
   o.map.colour_by = colourBy == "contribution" ? ColourBy::contribution
                     : colourBy == "cos2"       ? ColourBy::cos2
@@ -252,6 +328,22 @@ Options parse(std::span<const char* const> args) {
     throw Failure{2, "--width: " + generalText(o.map.width, 6) + " is not 300 to 4000 pixels"};
   if (!(o.map.font_size >= 6 && o.map.font_size <= 48))
     throw Failure{2, "--font-size: " + generalText(o.map.font_size, 6) + " is not 6 to 48 pixels"};
+  if (!o.mca.empty()) {
+    checkOutputNames(app, o);
+    o.suppIndividuals = idsOf(o.suppIndividuals, "--supplementary-individuals");
+    o.suppVariables = idsOf(o.suppVariables, "--supplementary-variables");
+    o.suppQuantitative = idsOf(o.suppQuantitative, "--supplementary-quantitative");
+    o.ignored = idsOf(o.ignored, "--ignore");
+    if (sep->count() > 0) o.separator = separatorOf(separator);
+    checkMcaOptions(o, k->count() > 0 ? std::optional<int>(factors) : std::nullopt);
+    return o;
+  }
+  for (const CLI::Option* mcaOnly :
+       {app.get_option("--id-column"), noId, app.get_option("--supplementary-variables"),
+        app.get_option("--supplementary-quantitative"), app.get_option("--ignore"),
+        noIndividuals})
+    if (mcaOnly->count() > 0) throw Failure{2, mcaOnly->get_name() + " needs --mca"};
+  if (o.input.empty()) throw Failure{2, "no INPUT given (--help shows the usage)"};
   checkOutputNames(app, o);
   o.suppIndividuals = idsOf(o.suppIndividuals, "--supplementary-individuals");
   o.suppAttributes = idsOf(o.suppAttributes, "--supplementary-attributes");
@@ -262,8 +354,6 @@ Options parse(std::span<const char* const> args) {
   }
   if (progress && noProgress) throw Failure{2, "--progress and --no-progress: one or the other"};
   if (progress || noProgress) o.progress = progress;
-  if (threads->count() > 0 && o.threads < 1)
-    throw Failure{2, "--threads: " + std::to_string(o.threads) + " is not 1 or more"};
   if (k->count() > 0) {
     if (factors < 0) throw Failure{2, "--factors: " + std::to_string(factors) + " is below 0"};
     o.factors = factors;
@@ -582,6 +672,7 @@ int exportCommand(std::span<const char* const> args, int in, std::ostream& out,
       out.flush();
       return out ? 0 : 1;
     }
+    if (!o.mca.empty()) return runMca(mcaRequestOf(o, in), err);
     return runExport(o, in, out, err);
   } catch (const Failure& f) {
     err << kProgram << ": " << f.message << '\n';

@@ -245,6 +245,7 @@ TEST(Analyse, EveryFigureOfTheEngineIsTheReportsBitForBit) {
   int examples = 0;
   for (const auto& e : std::filesystem::directory_iterator(
            std::filesystem::path(QUELMARO_SOURCE_DIR) / "examples")) {
+    if (e.path().extension() != ".txt") continue;  // the program's tables, not questionnaires
     const std::string bytes = testing::readFile(e.path());
     const auto d = legacyRun(bytes);
     const Table t = readLegacyTable(bytes, "input");

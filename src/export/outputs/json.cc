@@ -121,8 +121,9 @@ void writeJson(const Results& r, const Sink& sink) {
   w.raw("{\n");
   w.topKey("program").string(std::string(kProgram));
   w.topKey("version").string(std::string(version()));
-  w.topKey("engine").string(engineName(r.engine));
   w.topKey("input").string(r.input);
+  w.topKey("analysis").string("ca");
+  w.topKey("engine").string(engineName(r.engine));
   w.topKey("individuals").integer(r.individuals);
   w.topKey("attributes").integer(r.attributes);
   w.topKey("factors").integer(r.factors);

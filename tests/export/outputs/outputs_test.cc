@@ -28,11 +28,12 @@ TEST(Json, AStandardParserReadsBackTheWholeDocument) {
   const Json back = Json::parse(text);
   std::vector<std::string> keys;
   for (const auto& [key, value] : back.items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"program", "version", "engine", "input",
+  EXPECT_EQ(keys, (std::vector<std::string>{"program", "version", "input", "analysis", "engine",
                                             "individuals", "attributes", "factors", "total",
                                             "total_inertia", "chi_square", "degrees_of_freedom",
                                             "eigenvalues_complete", "eigenvalues",
                                             "individual_points", "attribute_points"}));
+  EXPECT_EQ(back["analysis"], "ca");
   EXPECT_EQ(back["engine"], "exact");
   EXPECT_EQ(back["eigenvalues_complete"], true);
   EXPECT_EQ(back["total_inertia"].get<double>(), r.total_inertia);
@@ -59,8 +60,9 @@ TEST(Json, EngineFloatsAreWrittenWithTheirShortestDigits) {
   // The first lines, and the individual AA as the score file has it
   // (1.094374, 8.161545E-02 to seven digits).
   EXPECT_TRUE(text.starts_with(
-      "{\n  \"program\": \"quelmaro-export\",\n  \"version\": \"1.0.0\",\n  \"engine\": "
-      "\"exact\",\n  \"input\": \"examples/small.txt\",\n  \"individuals\": 4,\n  \"attributes\": 3,\n"))
+      "{\n  \"program\": \"quelmaro-export\",\n  \"version\": \"1.0.0\",\n  \"input\": "
+      "\"examples/small.txt\",\n  \"analysis\": \"ca\",\n  \"engine\": \"exact\",\n"
+      "  \"individuals\": 4,\n  \"attributes\": 3,\n"))
       << text;
   EXPECT_NE(text.find("\n  \"total\": 81,\n"), std::string::npos);
   EXPECT_NE(text.find("\"coordinates\": [1.0943743, 0.08161545]"), std::string::npos) << text;

@@ -1,0 +1,397 @@
+#include "export/mca/mca_outputs.h"
+
+#include <cmath>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+
+#include "export/outputs/csv.h"
+#include "export/outputs/number.h"
+#include "export/outputs/version.h"
+
+namespace quelmaro::companion {
+namespace {
+
+// Any string as JSON text, by nlohmann with its escapes (an input's name
+// may hold any bytes: invalid UTF-8 is replaced).
+void appendAnyString(std::string& out, const std::string& s) {
+  out += nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// A label as a JSON string. Labels are printable UTF-8 (the reader refuses
+// control characters): only quotes and backslashes need an escape.
+void appendJsonString(std::string& out, const std::string& s) {
+  out += '"';
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '"';
+}
+
+void appendNumber(std::string& out, double v) {
+  out += std::isfinite(v) ? shortestText(v) : "null";  // JSON has no NaN or infinity
+}
+
+// One JSON object on one line, its keys in the order they are given, ", "
+// and ": " between the parts.
+class Object {
+ public:
+  explicit Object(std::string& out) : out_(out) { out_ += '{'; }
+  ~Object() { out_ += '}'; }
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  Object& key(std::string_view k) {
+    out_ += first_ ? "\"" : ", \"";
+    first_ = false;
+    out_ += k;
+    out_ += "\": ";
+    return *this;
+  }
+  Object& number(std::string_view k, double v) {
+    appendNumber(key(k).out_, v);
+    return *this;
+  }
+  Object& integer(std::string_view k, std::uint64_t v) {
+    key(k).out_ += std::to_string(v);
+    return *this;
+  }
+  Object& text(std::string_view k, const std::string& v) {
+    appendJsonString(key(k).out_, v);
+    return *this;
+  }
+  Object& flag(std::string_view k, bool v) {
+    key(k).out_ += v ? "true" : "false";
+    return *this;
+  }
+  Object& numberOrNull(std::string_view k, bool null, double v) {
+    if (null) {
+      key(k).out_ += "null";
+      return *this;
+    }
+    return number(k, v);
+  }
+  Object& numbers(std::string_view k, const std::vector<double>& v) {
+    key(k).out_ += '[';
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (i > 0) out_ += ", ";
+      appendNumber(out_, v[i]);
+    }
+    out_ += ']';
+    return *this;
+  }
+  Object& numbersOrNull(std::string_view k, bool null, const std::vector<double>& v) {
+    if (null) {
+      key(k).out_ += "null";
+      return *this;
+    }
+    return numbers(k, v);
+  }
+  std::string& out() { return out_; }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
+
+// The document: one key a line, and in a list one object a line.
+class Document {
+ public:
+  explicit Document(std::string& out) : out_(out) { out_ += "{\n"; }
+  std::string& key(std::string_view k) {
+    out_ += first_ ? "  \"" : ",\n  \"";
+    first_ = false;
+    out_ += k;
+    out_ += "\": ";
+    return out_;
+  }
+  // A list of n objects, each written by item(out, index).
+  template <typename Item>
+  void list(std::string_view k, std::size_t n, Item item) {
+    key(k);
+    if (n == 0) {
+      out_ += "[]";
+      return;
+    }
+    out_ += "[\n    ";
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i > 0) out_ += ",\n    ";
+      item(out_, i);
+    }
+    out_ += "\n  ]";
+  }
+  void end() { out_ += "\n}\n"; }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
+
+double quality(const std::vector<double>& cos2) {
+  double q = 0;
+  for (double c : cos2) q += c;
+  return q;
+}
+
+void appendCategory(std::string& out, const McaResults& r, const mca::Category& c) {
+  const bool sup = c.supplementary;
+  Object(out)
+      .text("label", r.categoryLabel(c))
+      .text("variable", r.questions[c.question].name)
+      .text("category", r.questions[c.question].categories[c.code])
+      .flag("supplementary", sup)
+      .integer("count", c.count)
+      .numberOrNull("mass", sup, c.mass)
+      .number("distance2", c.distance2)
+      .numberOrNull("inertia", sup, c.inertia)
+      .numberOrNull("inertia_percent", sup, 100 * c.inertia / r.analysis.total_inertia)
+      .number("quality", quality(c.cos2))
+      .numbers("coordinates", c.coordinates)
+      .numbersOrNull("contributions", sup, c.contributions)
+      .numbers("cos2", c.cos2)
+      .numbers("v_test", c.v_test);
+}
+
+// A respondent's line of the document.
+void appendRespondent(std::string& out, const std::string& label, const RespondentFigures& f) {
+  const bool sup = f.supplementary;
+  Object(out)
+      .text("label", label)
+      .flag("supplementary", sup)
+      .numberOrNull("mass", sup, f.mass)
+      .number("distance2", f.distance2)
+      .numberOrNull("inertia", sup, f.inertia)
+      .number("quality", f.quality)
+      .numbers("coordinates", f.coordinates)
+      .numbersOrNull("contributions", sup, f.contributions)
+      .numbers("cos2", f.cos2);
+}
+
+void appendAdjusted(std::string& out, const std::vector<mca::AdjustedInertia>& list) {
+  out += '[';
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    if (k > 0) out += ", ";
+    Object(out).integer("factor", list[k].factor).number("value", list[k].value).number(
+        "percent", list[k].percent);
+  }
+  out += ']';
+}
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+class Line {
+ public:
+  Line& field(std::string_view text) {
+    if (!first_) text_ += ',';
+    first_ = false;
+    appendCsvField(text_, text);
+    return *this;
+  }
+  Line& number(const std::optional<double>& v) {
+    return field(v && std::isfinite(*v) ? shortestText(*v) : "");
+  }
+  Line& flag(bool b) { return field(b ? "true" : "false"); }
+  std::string end() {
+    text_ += kLineEnd;
+    return std::move(text_);
+  }
+
+ private:
+  std::string text_;
+  bool first_ = true;
+};
+
+std::optional<double> activeOnly(bool supplementary, double v) {
+  return supplementary ? std::nullopt : std::optional<double>(v);
+}
+
+// At least the bytes the respondents take, `fixed` a line beside their
+// labels (at most twice their bytes, escaped) and their 3 K + 4 numbers (at
+// most 24 characters each, and 2 between them). Reserved at once, the text
+// never moves while it grows; the pages beyond its end are never touched.
+std::size_t respondentsBound(const McaResults& r, std::size_t fixed) {
+  std::size_t labels = 0;
+  for (const std::string& label : r.labels) labels += 2 * label.size();
+  if (r.numbered) labels = r.respondents * 24;
+  const std::size_t numbers = 3 * static_cast<std::size_t>(r.analysis.factors) + 4;
+  return labels + r.respondents * (fixed + 26 * numbers);
+}
+
+std::string eigenvaluesCsv(const mca::Analysis& a) {
+  std::string s = Line()
+                      .field("factor").field("value").field("percent").field("cumulative_percent")
+                      .field("residual").field("adjusted").field("benzecri_percent")
+                      .field("greenacre_percent")
+                      .end();
+  double cumulative = 0;
+  for (std::size_t k = 0; k < a.eigenvalues.size(); ++k) {
+    const double percent = 100 * a.eigenvalues[k] / a.total_inertia;
+    cumulative += percent;
+    Line l;
+    l.field(std::to_string(k + 1)).number(a.eigenvalues[k]).number(percent).number(cumulative);
+    l.number(a.residuals[k]);
+    if (k < a.benzecri.size()) {
+      l.number(a.benzecri[k].value).number(a.benzecri[k].percent).number(a.greenacre[k].percent);
+    } else {
+      l.field("").field("").field("");
+    }
+    s += l.end();
+  }
+  return s;
+}
+
+// The header of a points table: the fixed columns, then each factor's.
+std::string header(std::initializer_list<std::string_view> fixed, int factors,
+                   std::initializer_list<std::string_view> per_factor) {
+  Line head;
+  for (std::string_view f : fixed) head.field(f);
+  for (int k = 1; k <= factors; ++k)
+    for (std::string_view f : per_factor) head.field(std::string(f) + std::to_string(k));
+  return head.end();
+}
+
+std::string categoriesCsv(const McaResults& r) {
+  const int K = r.analysis.factors;
+  std::string s = header({"label", "variable", "category", "supplementary", "count", "mass",
+                          "distance2", "inertia", "inertia_percent", "quality"},
+                         K, {"F", "ctr", "cos2_", "vtest"});
+  for (const mca::Category& c : r.analysis.category_points) {
+    const bool sup = c.supplementary;
+    Line l;
+    l.field(r.categoryLabel(c)).field(r.questions[c.question].name);
+    l.field(r.questions[c.question].categories[c.code]).flag(sup).field(std::to_string(c.count));
+    l.number(activeOnly(sup, c.mass)).number(c.distance2).number(activeOnly(sup, c.inertia));
+    l.number(activeOnly(sup, 100 * c.inertia / r.analysis.total_inertia)).number(quality(c.cos2));
+    for (int k = 0; k < K; ++k)
+      l.number(c.coordinates[k])
+          .number(activeOnly(sup, sup ? 0 : c.contributions[k]))
+          .number(c.cos2[k])
+          .number(c.v_test[k]);
+    s += l.end();
+  }
+  return s;
+}
+
+std::string variablesCsv(const McaResults& r) {
+  std::string s = header({"name", "supplementary", "categories"}, r.analysis.factors, {"eta2_"});
+  for (const mca::QuestionFigures& q : r.analysis.question_figures) {
+    Line l;
+    l.field(r.questions[q.question].name).flag(r.questions[q.question].supplementary);
+    l.field(std::to_string(r.questions[q.question].categories.size()));
+    for (double e : q.eta2) l.number(e);
+    s += l.end();
+  }
+  return s;
+}
+
+std::string quantitativeCsv(const McaResults& r) {
+  std::string s = header({"name"}, r.analysis.factors, {"correlation"});
+  for (std::size_t v = 0; v < r.quantitative_names.size(); ++v) {
+    Line l;
+    l.field(r.quantitative_names[v]);
+    for (double c : r.analysis.correlations[v]) l.number(c);
+    s += l.end();
+  }
+  return s;
+}
+
+std::string individualsCsv(const McaResults& r) {
+  const int K = r.analysis.factors;
+  std::string s = header({"label", "supplementary", "mass", "distance2", "inertia", "quality"}, K,
+                         {"F", "ctr", "cos2_"});
+  s.reserve(s.size() + respondentsBound(r, 80));
+  RespondentWalk walk(r);
+  for (std::size_t i = 0; i < r.respondents; ++i) {
+    const RespondentFigures& f = walk.at(i);
+    Line l;
+    l.field(r.respondentLabel(i)).flag(f.supplementary);
+    l.number(activeOnly(f.supplementary, f.mass)).number(f.distance2);
+    l.number(activeOnly(f.supplementary, f.inertia)).number(f.quality);
+    for (int k = 0; k < K; ++k)
+      l.number(f.coordinates[k])
+          .number(activeOnly(f.supplementary, f.contributions[k]))
+          .number(f.cos2[k]);
+    s += l.end();
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string mcaJsonText(const McaResults& r) {
+  const mca::Analysis& a = r.analysis;
+  std::string out;
+  if (r.individuals) out.reserve(respondentsBound(r, 200));
+  Document doc(out);
+  appendAnyString(doc.key("program"), std::string(kProgram));
+  appendAnyString(doc.key("version"), std::string(version()));
+  appendAnyString(doc.key("input"), r.input);
+  doc.key("analysis") += "\"mca\"";
+  doc.key("engine") += "\"double\"";
+  doc.key("individuals") += std::to_string(a.individuals);
+  doc.key("variables") += std::to_string(a.variables);
+  doc.key("categories") += std::to_string(a.categories);
+  doc.key("factors") += std::to_string(a.factors);
+  appendNumber(doc.key("total_inertia"), a.total_inertia);
+  double cumulative = 0;
+  doc.list("eigenvalues", a.eigenvalues.size(), [&](std::string& o, std::size_t k) {
+    const double percent = 100 * a.eigenvalues[k] / a.total_inertia;
+    cumulative += percent;
+    Object(o)
+        .integer("factor", k + 1)
+        .number("value", a.eigenvalues[k])
+        .number("percent", percent)
+        .number("cumulative_percent", cumulative)
+        .number("residual", a.residuals[k]);
+  });
+  std::string& adjusted = doc.key("adjusted_eigenvalues");
+  adjusted += "{\"benzecri\": ";
+  appendAdjusted(adjusted, a.benzecri);
+  adjusted += ", \"greenacre\": ";
+  appendAdjusted(adjusted, a.greenacre);
+  adjusted += '}';
+  doc.list("category_points", a.category_points.size(), [&](std::string& o, std::size_t c) {
+    appendCategory(o, r, a.category_points[c]);
+  });
+  doc.list("variable_summaries", a.question_figures.size(), [&](std::string& o, std::size_t q) {
+    const mca::Question& question = r.questions[a.question_figures[q].question];
+    Object(o)
+        .text("name", question.name)
+        .flag("supplementary", question.supplementary)
+        .integer("categories", question.categories.size())
+        .numbers("eta2", a.question_figures[q].eta2);
+  });
+  doc.list("quantitative_variables", r.quantitative_names.size(),
+           [&](std::string& o, std::size_t v) {
+             Object(o).text("name", r.quantitative_names[v]).numbers("correlations",
+                                                                   a.correlations[v]);
+           });
+  if (r.individuals) {
+    RespondentWalk walk(r);
+    doc.list("individual_points", r.respondents, [&](std::string& o, std::size_t i) {
+      appendRespondent(o, r.respondentLabel(i), walk.at(i));
+    });
+  }
+  doc.end();
+  return out;
+}
+
+std::vector<std::string> mcaCsvFileNames(bool quantitative, bool individuals) {
+  std::vector<std::string> names = {"eigenvalues.csv", "categories.csv", "variables.csv"};
+  if (quantitative) names.push_back("quantitative.csv");
+  if (individuals) names.push_back("individuals.csv");
+  return names;
+}
+
+std::string mcaCsvText(const McaResults& r, std::string_view name) {
+  if (name == "eigenvalues.csv") return eigenvaluesCsv(r.analysis);
+  if (name == "categories.csv") return categoriesCsv(r);
+  if (name == "variables.csv") return variablesCsv(r);
+  if (name == "quantitative.csv") return quantitativeCsv(r);
+  if (name == "individuals.csv") return individualsCsv(r);
+  throw std::invalid_argument("no MCA table " + std::string(name));
+}
+
+}  // namespace quelmaro::companion

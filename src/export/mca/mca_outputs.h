@@ -1,0 +1,27 @@
+// The results of a multiple correspondence analysis as data: the JSON
+// document ("analysis": "mca"; one key, one eigenvalue or one point a line,
+// numbers in their shortest digits) and the RFC 4180 tables
+// eigenvalues.csv, categories.csv, variables.csv, quantitative.csv (when
+// there are numeric columns) and individuals.csv (when the respondents are
+// reported). Supplementary points have empty (null) mass, inertia and
+// contributions.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/mca/mca_results.h"
+
+namespace quelmaro::companion {
+
+std::string mcaJsonText(const McaResults& r);
+
+// The names of the tables, for results with numeric columns or not and
+// with the respondents reported or not.
+std::vector<std::string> mcaCsvFileNames(bool quantitative, bool individuals);
+// The table of that name (one of mcaCsvFileNames), made when asked for:
+// the respondents' may be large.
+std::string mcaCsvText(const McaResults& r, std::string_view name);
+
+}  // namespace quelmaro::companion

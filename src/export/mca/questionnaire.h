@@ -1,0 +1,55 @@
+// A questionnaire read from CSV or TSV records into answer codes: the first
+// record the column names, every other one a respondent. Each column is the
+// respondents' identifiers, an active question, a supplementary question, a
+// supplementary numeric column, or ignored. A missing answer (an empty cell
+// or NA) is the answer "NA" of its own. A question's answers are ordered by
+// their bytes, NA last.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "export/tables/records.h"
+#include "mca/mca.h"
+
+namespace quelmaro::companion {
+
+struct QuestionnaireOptions {
+  // The identifiers' column by name; empty: the first column when its
+  // header cell is empty, and otherwise the respondents are numbered.
+  std::string id_column;
+  bool numbered = false;  // no identifiers at all: R1, R2, ...
+  std::vector<std::string> supplementary_variables, supplementary_quantitative, ignored;
+  std::vector<std::string> supplementary_individuals;  // identifiers
+  bool keep_labels = true;  // every respondent's identifier
+  // The input's size in bytes when known (a regular file), 0 otherwise. A
+  // record takes at least a byte a column, so the codes are reserved for
+  // that many records at once: they never move while they grow, and the
+  // pages reserved beyond the last respondent are never touched.
+  std::uint64_t input_bytes = 0;
+};
+
+struct Questionnaire {
+  mca::Answers answers;
+  // The respondents' identifiers, in order; empty when numbered or not kept.
+  std::vector<std::string> labels;
+  bool numbered = false;
+};
+
+// A column or identifier named by an option that the table does not have,
+// or named twice.
+struct ChoiceError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Reads the whole questionnaire. Throws TableError naming the line and
+// column at fault (an empty table, a row of the wrong length, a respondent
+// with every active answer missing, a label that is not printable UTF-8, a
+// value of a numeric column that is not a number, more than 65,535
+// categories), ChoiceError for the options' names.
+Questionnaire readQuestionnaire(RecordReader& records, const std::string& name,
+                                const QuestionnaireOptions& options);
+
+}  // namespace quelmaro::companion

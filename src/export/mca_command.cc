@@ -1,0 +1,144 @@
+#include "export/mca_command.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <ostream>
+#include <stdexcept>
+
+#include "export/maps/svg_map.h"
+#include "export/mca/mca_outputs.h"
+#include "export/mca/mca_page.h"
+#include "export/mca/questionnaire.h"
+#include "export/outputs/files.h"
+#include "export/outputs/version.h"
+#include "export/tables/table_error.h"
+
+namespace quelmaro::companion {
+namespace {
+
+struct Failure {
+  int status;
+  std::string message;
+};
+
+const std::string& jsonTarget(const McaRequest& q) {
+  static const std::string kStdout = "-";
+  return q.output.empty() ? kStdout : q.output;
+}
+
+std::string inFolder(const std::string& dir, std::string_view name) {
+  return (std::filesystem::path(dir) / name).string();
+}
+
+void checkTargets(const McaRequest& q, FileSet& files) {
+  files.check(jsonTarget(q), "-o");
+  if (!q.csv_dir.empty())
+    for (const std::string& name :
+         mcaCsvFileNames(!q.questionnaire.supplementary_quantitative.empty(),
+                         q.questionnaire.keep_labels))
+      files.check(inFolder(q.csv_dir, name), "--csv", true);
+  if (!q.html_file.empty()) files.check(q.html_file, "--html");
+}
+
+McaResults analyseQuestionnaire(const McaRequest& q, const std::string& name,
+                                std::vector<std::string>& warnings) {
+  QuestionnaireOptions options = q.questionnaire;
+  Questionnaire questionnaire;  // its answer codes go when the analysis is made
+  try {
+    const InputFile input(q.table, q.stdin_fd);
+    struct stat st {};
+    if (::fstat(input.fd(), &st) == 0 && S_ISREG(st.st_mode))
+      options.input_bytes = static_cast<std::uint64_t>(st.st_size);
+    RecordReader records(input.fd(), name, q.separator);
+    questionnaire = readQuestionnaire(records, name, options);
+  } catch (const TableError& e) {
+    throw Failure{1, name + ": " + e.what()};
+  } catch (const ChoiceError& e) {
+    throw Failure{2, e.what()};
+  } catch (const FileError& e) {
+    throw Failure{1, e.what()};
+  }
+  McaResults r;
+  r.input = q.table;
+  mca::Options analysis_options;
+  analysis_options.keep_respondents = q.questionnaire.keep_labels;
+  analysis_options.factors = q.factors;
+  analysis_options.threads = q.threads;
+  try {
+    r.analysis = mca::analyse(questionnaire.answers, analysis_options);
+  } catch (const mca::AnalysisError& e) {
+    throw Failure{1, name + ": " + e.what()};
+  }
+  for (std::string& w : r.analysis.warnings) warnings.push_back(std::move(w));
+  mca::Answers& a = questionnaire.answers;
+  r.questions = std::move(a.questions);
+  r.quantitative_names = std::move(a.quantitative_names);
+  r.respondents = a.respondents;
+  r.supplementary_respondents = std::move(a.supplementary_respondents);
+  r.labels = std::move(questionnaire.labels);
+  r.numbered = questionnaire.numbered;
+  r.individuals = q.questionnaire.keep_labels;
+  return r;
+}
+
+int run(const McaRequest& q, std::ostream& err) {
+  FileSet files(q.force);
+  try {
+    checkTargets(q, files);
+  } catch (const FileError& e) {
+    throw Failure{1, e.what()};
+  }
+  const std::string name = q.table == "-" ? "standard input" : q.table;
+  std::vector<std::string> warnings;
+  const McaResults r = analyseQuestionnaire(q, name, warnings);
+  if (!q.svg_dir.empty() && r.analysis.factors < 2)
+    warnings.push_back("--svg: " + std::to_string(r.analysis.factors) +
+                       (r.analysis.factors == 1 ? " factor" : " factors") +
+                       " reported, and a map needs 2: no map written");
+  for (const std::string& w : warnings) err << kProgram << ": warning: " << w << '\n';
+
+  // One output at a time, each handed to the set (a file is written out
+  // then) before the next is made.
+  try {
+    if (!q.svg_dir.empty())
+      for (int h = 1; h <= r.analysis.factors; ++h)
+        for (int v = h + 1; v <= r.analysis.factors; ++v)
+          files.check(inFolder(q.svg_dir, svgMapFileName(h, v)), "--svg", true);
+    if (!q.csv_dir.empty()) {
+      files.createFolder(q.csv_dir);
+      for (const std::string& table : mcaCsvFileNames(!r.quantitative_names.empty(), r.individuals))
+        files.add(inFolder(q.csv_dir, table), mcaCsvText(r, table));
+    }
+    if (!q.svg_dir.empty() || !q.html_file.empty()) {
+      const std::vector<SvgMap> maps = mcaMaps(r, q.map);
+      if (!q.svg_dir.empty() && !maps.empty()) {
+        files.createFolder(q.svg_dir);
+        for (const SvgMap& map : maps)
+          files.add(inFolder(q.svg_dir, svgMapFileName(map.h, map.v)), svgFile(map));
+      }
+      if (!q.html_file.empty()) files.add(q.html_file, mcaPage(r, maps));
+    }
+    files.add(jsonTarget(q), mcaJsonText(r));
+    files.commit();
+  } catch (const FileError& e) {
+    throw Failure{1, e.what()};
+  } catch (const std::invalid_argument& e) {
+    throw Failure{1, name + ": no map can be drawn: " + e.what()};
+  }
+  return 0;
+}
+
+}  // namespace
+
+int runMca(const McaRequest& request, std::ostream& err) {
+  try {
+    return run(request, err);
+  } catch (const Failure& f) {
+    err << kProgram << ": " << f.message << '\n';
+    err.flush();
+    return f.status;
+  }
+}
+
+}  // namespace quelmaro::companion

@@ -1,0 +1,437 @@
+#include "mca/mca.h"
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace quelmaro::mca {
+namespace {
+
+// A running sum with Neumaier's compensation: the respondents' sums keep
+// their full precision over millions of terms.
+class Sum {
+ public:
+  void add(double x) {
+    const double t = sum_ + x;
+    comp_ += std::fabs(sum_) >= std::fabs(x) ? (sum_ - t) + x : (x - t) + sum_;
+    sum_ = t;
+  }
+  double value() const { return sum_ + comp_; }
+
+ private:
+  double sum_ = 0, comp_ = 0;
+};
+
+// The respondents go by blocks of this many: each block's sums are made
+// alone and added in the blocks' order, so no thread count changes a bit.
+constexpr std::size_t kBlock = std::size_t{1} << 16;
+
+// Runs work(block, worker) once for every block 0 .. blocks - 1 on up to
+// `threads` threads; worker numbers the thread, from 0.
+template <typename Work>
+int forEachBlock(std::size_t blocks, int threads, Work work) {
+  const int workers = static_cast<int>(std::min<std::size_t>(std::max(threads, 1), std::max<std::size_t>(blocks, 1)));
+  if (workers == 1) {
+    for (std::size_t b = 0; b < blocks; ++b) work(b, 0);
+    return 1;
+  }
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> pool;
+  for (int t = 0; t < workers; ++t)
+    pool.emplace_back([&, t] {
+      for (std::size_t b; (b = next++) < blocks;) work(b, t);
+    });
+  for (std::thread& thread : pool) thread.join();
+  return workers;
+}
+
+// Where each question's categories start among all categories, and among
+// the active ones (npos for a supplementary question).
+struct Layout {
+  std::vector<std::size_t> first;         // all categories
+  std::vector<std::size_t> first_active;  // active categories
+  std::vector<std::size_t> active;        // the active questions
+  std::size_t all = 0, J = 0;
+  std::vector<bool> supplementary_row;
+  std::size_t N = 0;
+};
+
+Layout layoutOf(const Answers& a) {
+  Layout l;
+  for (std::size_t q = 0; q < a.questions.size(); ++q) {
+    const Question& question = a.questions[q];
+    l.first.push_back(l.all);
+    l.all += question.categories.size();
+    if (question.supplementary) {
+      l.first_active.push_back(std::size_t(-1));
+    } else {
+      l.first_active.push_back(l.J);
+      l.J += question.categories.size();
+      l.active.push_back(q);
+    }
+  }
+  l.supplementary_row.assign(a.respondents, false);
+  for (std::size_t i : a.supplementary_respondents) l.supplementary_row[i] = true;
+  l.N = a.respondents - a.supplementary_respondents.size();
+  return l;
+}
+
+void checkAnswers(const Answers& a, const Layout& l) {
+  if (l.active.size() < 2)
+    throw AnalysisError("fewer than 2 active questions: there is nothing to analyse");
+  if (l.N < 2) throw AnalysisError("fewer than 2 active respondents: there is nothing to analyse");
+  if (l.all > kMostCategories)
+    throw AnalysisError("more than " + std::to_string(kMostCategories) +
+                        " categories in all (a code has 16 bits)");
+  for (const Question& q : a.questions)
+    if (q.categories.size() < 2)
+      throw AnalysisError("question '" + q.name + "' has one answer only");
+}
+
+// The count of every category (all questions) over the active respondents.
+std::vector<std::uint64_t> countsOf(const Answers& a, const Layout& l) {
+  std::vector<std::uint64_t> n(l.all, 0);
+  const std::size_t Q = a.questions.size();
+  for (std::size_t i = 0; i < a.respondents; ++i) {
+    if (l.supplementary_row[i]) continue;
+    const std::uint16_t* row = &a.codes[i * Q];
+    for (std::size_t q = 0; q < Q; ++q) ++n[l.first[q] + row[q]];
+  }
+  for (std::size_t q = 0; q < Q; ++q)
+    for (std::size_t c = 0; c < a.questions[q].categories.size(); ++c)
+      if (n[l.first[q] + c] == 0)
+        throw AnalysisError("question '" + a.questions[q].name + "': answer '" +
+                            a.questions[q].categories[c] + "' is given by no active respondent");
+  return n;
+}
+
+// The counts of the pairs of answers of questions s and t (s before t) over
+// a chunk of respondents, added to the Burt table's block: four interleaved
+// tables break the chains of increments of one cell.
+void addPairCounts(const std::uint16_t* cs, const std::uint16_t* ct, std::size_t n,
+                   std::size_t Lt, std::vector<std::uint32_t>& table, std::uint64_t* block,
+                   std::size_t stride, std::size_t cells) {
+  table.assign(4 * cells, 0);
+  std::uint32_t* t0 = table.data();
+  std::uint32_t *t1 = t0 + cells, *t2 = t1 + cells, *t3 = t2 + cells;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    ++t0[cs[i] * Lt + ct[i]];
+    ++t1[cs[i + 1] * Lt + ct[i + 1]];
+    ++t2[cs[i + 2] * Lt + ct[i + 2]];
+    ++t3[cs[i + 3] * Lt + ct[i + 3]];
+  }
+  for (; i < n; ++i) ++t0[cs[i] * Lt + ct[i]];
+  for (std::size_t x = 0; x < cells; ++x)
+    block[(x / Lt) * stride + x % Lt] += std::uint64_t{t0[x]} + t1[x] + t2[x] + t3[x];
+}
+
+// The upper triangle of the Burt table Z^T Z over the active categories,
+// off the diagonal blocks (those are the counts), in exact integers: each
+// worker counts its blocks of respondents in a table of its own, and the
+// tables are added (integers: in any order the same). Within a block the
+// respondents go by chunks, each chunk's codes a column a question.
+std::vector<std::uint64_t> burtOf(const Answers& a, const Layout& l, int threads) {
+  constexpr std::size_t kChunk = 4096, kMostCells = 4096;
+  const std::size_t J = l.J, Q = a.questions.size(), A = l.active.size();
+  const std::size_t blocks = (a.respondents + kBlock - 1) / kBlock;
+  std::vector<std::vector<std::uint64_t>> tables(static_cast<std::size_t>(std::max(threads, 1)));
+  const int workers = forEachBlock(blocks, threads, [&](std::size_t block, int worker) {
+    std::vector<std::uint64_t>& B = tables[static_cast<std::size_t>(worker)];
+    if (B.empty()) B.assign(J * J, 0);
+    std::vector<std::uint16_t> columns(A * kChunk);
+    std::vector<std::uint32_t> table;
+    std::size_t i = block * kBlock;
+    const std::size_t end = std::min(a.respondents, i + kBlock);
+    while (i < end) {
+      std::size_t n = 0;
+      for (; i < end && n < kChunk; ++i) {
+        if (l.supplementary_row[i]) continue;
+        const std::uint16_t* row = &a.codes[i * Q];
+        for (std::size_t s = 0; s < A; ++s) columns[s * kChunk + n] = row[l.active[s]];
+        ++n;
+      }
+      for (std::size_t s = 0; s < A; ++s) {
+        const std::size_t js = l.first_active[l.active[s]];
+        const std::uint16_t* cs = &columns[s * kChunk];
+        for (std::size_t t = s + 1; t < A; ++t) {
+          const std::size_t jt = l.first_active[l.active[t]];
+          const std::size_t Lt = a.questions[l.active[t]].categories.size();
+          const std::size_t cells = a.questions[l.active[s]].categories.size() * Lt;
+          const std::uint16_t* ct = &columns[t * kChunk];
+          if (cells <= kMostCells) {
+            addPairCounts(cs, ct, n, Lt, table, &B[js * J + jt], J, cells);
+          } else {
+            for (std::size_t k = 0; k < n; ++k) ++B[(js + cs[k]) * J + jt + ct[k]];
+          }
+        }
+      }
+    }
+  });
+  std::vector<std::uint64_t>& B = tables.front();
+  if (B.empty()) B.assign(J * J, 0);
+  for (int t = 1; t < workers; ++t)
+    if (!tables[static_cast<std::size_t>(t)].empty())
+      for (std::size_t x = 0; x < J * J; ++x) B[x] += tables[static_cast<std::size_t>(t)][x];
+  return std::move(B);
+}
+
+// G = D^-1/2 (B / (N Q^2) - c c^T) D^-1/2 with c the column masses, the
+// Gram matrix S^T S of the standardized indicator S, whose eigenvalues are
+// the indicator analysis's own. Entry by entry,
+//   G_jl = (N B_jl - n_j n_l) / (N Q sqrt(n_j n_l)),
+// the numerator an exact integer: the centring removes the trivial
+// direction without rounding.
+Eigen::MatrixXd gramOf(const std::vector<std::uint64_t>& B, const std::vector<std::uint64_t>& n,
+                       std::size_t N, std::size_t Q, std::size_t J) {
+  Eigen::MatrixXd G(J, J);
+  const double scale = static_cast<double>(N) * static_cast<double>(Q);
+  for (std::size_t j = 0; j < J; ++j)
+    for (std::size_t m = j; m < J; ++m) {
+      const std::uint64_t b = j == m ? n[j] : std::max(B[j * J + m], B[m * J + j]);
+      const __int128 num = static_cast<__int128>(N) * b - static_cast<__int128>(n[j]) * n[m];
+      const double den = scale * std::sqrt(static_cast<double>(n[j]) * static_cast<double>(n[m]));
+      G(j, m) = G(m, j) = static_cast<double>(num) / den;
+    }
+  return G;
+}
+
+// The sign of each eigenvector: its entry of largest magnitude (the first
+// of equal ones) positive.
+void fixSign(Eigen::Ref<Eigen::VectorXd> v) {
+  Eigen::Index at = 0;
+  for (Eigen::Index j = 1; j < v.size(); ++j)
+    if (std::fabs(v(j)) > std::fabs(v(at))) at = j;
+  if (v(at) < 0) v = -v;
+}
+
+void adjustInertias(Analysis& r, double frobenius2) {
+  const double Q = static_cast<double>(r.variables);
+  const double f = Q / (Q - 1);
+  std::vector<double> adjusted;
+  for (double lambda : r.eigenvalues)
+    if (lambda > 1 / Q) adjusted.push_back(f * f * (lambda - 1 / Q) * (lambda - 1 / Q));
+  Sum sum;
+  for (double v : adjusted) sum.add(v);
+  // The sum of all lambda^2 is the Burt analysis's inertia, |G|_F^2.
+  const double total = f * (frobenius2 - (static_cast<double>(r.categories) - Q) / (Q * Q));
+  for (std::size_t k = 0; k < adjusted.size(); ++k) {
+    const int factor = static_cast<int>(k) + 1;
+    r.benzecri.push_back({factor, adjusted[k], 100 * adjusted[k] / sum.value()});
+    r.greenacre.push_back({factor, adjusted[k], 100 * adjusted[k] / total});
+  }
+}
+
+double frobenius2Of(const Eigen::MatrixXd& G) {
+  Sum s;
+  for (Eigen::Index j = 0; j < G.cols(); ++j)
+    for (Eigen::Index i = 0; i < G.rows(); ++i) s.add(G(i, j) * G(i, j));
+  return s.value();
+}
+
+void setCosAndVTest(Category& c, double N, int K) {
+  c.cos2.resize(K);
+  c.v_test.resize(K);
+  const double n = static_cast<double>(c.count);
+  const double vt = std::sqrt(n * (N - 1) / (N - n));
+  for (int k = 0; k < K; ++k) {
+    c.cos2[k] = c.coordinates[k] * c.coordinates[k] / c.distance2;
+    c.v_test[k] = c.coordinates[k] * vt;
+  }
+}
+
+}  // namespace
+
+Analysis analyse(const Answers& a, const Options& options) {
+  const Layout l = layoutOf(a);
+  checkAnswers(a, l);
+  const std::vector<std::uint64_t> counts = countsOf(a, l);
+  const std::size_t J = l.J, Q = l.active.size(), N = l.N, QA = a.questions.size();
+  std::vector<std::uint64_t> n(J);
+  for (std::size_t q : l.active)
+    for (std::size_t c = 0; c < a.questions[q].categories.size(); ++c)
+      n[l.first_active[q] + c] = counts[l.first[q] + c];
+
+  Analysis r;
+  r.individuals = N;
+  r.variables = Q;
+  r.categories = J;
+  r.total_inertia = static_cast<double>(J - Q) / static_cast<double>(Q);
+
+  const Eigen::MatrixXd G = gramOf(burtOf(a, l, options.threads), n, N, Q, J);
+  Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(G);
+  if (eig.info() != Eigen::Success) throw AnalysisError("the eigen-decomposition failed");
+  const std::size_t nontrivial = J - Q;
+  Eigen::MatrixXd V(J, nontrivial);
+  for (std::size_t k = 0; k < nontrivial; ++k) {
+    const Eigen::Index at = static_cast<Eigen::Index>(J - 1 - k);
+    const double lambda = std::max(0.0, eig.eigenvalues()(at));
+    V.col(k) = eig.eigenvectors().col(at);
+    fixSign(V.col(k));
+    r.eigenvalues.push_back(lambda);
+    r.residuals.push_back((G * V.col(k) - lambda * V.col(k)).norm());
+  }
+  adjustInertias(r, frobenius2Of(G));
+
+  // The reported factors: those asked for, lowered to the positive ones.
+  // The eigenvalues are at most 1; those below the floor are rounding.
+  if (r.eigenvalues.front() < 1e-13)
+    throw AnalysisError("every eigenvalue is zero: the answers have no structure");
+  const double floor = 1e-12 * r.eigenvalues.front();
+  const int asked = options.factors.value_or(5);
+  int K = std::min<int>(asked, static_cast<int>(nontrivial));
+  if (options.factors && asked > static_cast<int>(nontrivial))
+    r.warnings.push_back(std::to_string(asked) + " factors asked for, and the table has " +
+                         std::to_string(nontrivial) + ": " + std::to_string(nontrivial) +
+                         " reported");
+  int positive = 0;
+  while (positive < K && r.eigenvalues[positive] > floor) ++positive;
+  if (positive < K) {
+    r.warnings.push_back(std::to_string(K) + " factors asked for, and only " +
+                         std::to_string(positive) + " have a positive eigenvalue: " +
+                         std::to_string(positive) + " reported");
+    K = positive;
+  }
+  r.factors = K;
+
+  // The categories: the active ones from the eigenvectors; h_jk, the
+  // category's share of a respondent's coordinate, g_jk / (Q sqrt(lambda_k)).
+  const double dN = static_cast<double>(N), dQ = static_cast<double>(Q);
+  std::vector<double> h(J * K), w(J);
+  std::vector<std::size_t> where(l.all);  // a category's place in category_points
+  for (std::size_t q = 0; q < QA; ++q) {
+    for (std::size_t code = 0; code < a.questions[q].categories.size(); ++code) {
+      Category c;
+      c.question = q;
+      c.code = code;
+      c.supplementary = a.questions[q].supplementary;
+      c.count = counts[l.first[q] + code];
+      c.distance2 = (dN - static_cast<double>(c.count)) / static_cast<double>(c.count);
+      if (!c.supplementary) {
+        const std::size_t j = l.first_active[q] + code;
+        c.mass = static_cast<double>(c.count) / (dN * dQ);
+        c.inertia = (dN - static_cast<double>(c.count)) / (dN * dQ);
+        w[j] = dN / (dQ * static_cast<double>(c.count));
+        for (int k = 0; k < K; ++k) {
+          const double v = V(j, k);
+          c.coordinates.push_back(std::sqrt(r.eigenvalues[k] / c.mass) * v);
+          c.contributions.push_back(100 * v * v);
+          h[j * K + k] = c.coordinates[k] / (dQ * std::sqrt(r.eigenvalues[k]));
+        }
+        setCosAndVTest(c, dN, K);
+      }
+      where[l.first[q] + code] = r.category_points.size();
+      r.category_points.push_back(std::move(c));
+    }
+  }
+
+  // The second pass: each respondent's coordinates from its answers; the
+  // supplementary categories at the barycentres of their respondents; the
+  // numeric columns' correlations.
+  const std::size_t S = a.quantitative.size();
+  std::vector<double> means(S);
+  for (std::size_t s = 0; s < S; ++s) {
+    Sum m;
+    for (std::size_t i = 0; i < a.respondents; ++i)
+      if (!l.supplementary_row[i]) m.add(a.quantitative[s][i]);
+    means[s] = m.value() / dN;
+  }
+  // The supplementary categories, numbered among themselves.
+  std::vector<std::size_t> supplementary_at(l.all, 0);
+  std::size_t T = 0;
+  for (std::size_t q = 0; q < QA; ++q)
+    if (a.questions[q].supplementary)
+      for (std::size_t code = 0; code < a.questions[q].categories.size(); ++code)
+        supplementary_at[l.first[q] + code] = T++;
+  if (options.keep_respondents) {
+    r.respondents.coordinates.resize(a.respondents * K);
+    r.respondents.distance2.resize(a.respondents);
+  }
+  // One block's sums: of f over each supplementary category's respondents,
+  // of x f and x x for each numeric column x (centred), of f f and f.
+  struct Sums {
+    std::vector<Sum> barycentre, xf, xx, ff, fsum;
+  };
+  const std::size_t blocks = (a.respondents + kBlock - 1) / kBlock;
+  std::vector<Sums> sums(blocks);
+  forEachBlock(blocks, options.threads, [&](std::size_t block, int) {
+    Sums& m = sums[block];
+    m.barycentre.resize(T * K);
+    m.xf.resize(S * K);
+    m.xx.resize(S);
+    m.ff.resize(K);
+    m.fsum.resize(K);
+    std::vector<double> f(K);
+    for (std::size_t i = block * kBlock; i < std::min(a.respondents, (block + 1) * kBlock); ++i) {
+      const std::uint16_t* row = &a.codes[i * QA];
+      std::fill(f.begin(), f.end(), 0.0);
+      double d2 = -1;
+      for (std::size_t q : l.active) {
+        const std::size_t j = l.first_active[q] + row[q];
+        for (int k = 0; k < K; ++k) f[k] += h[j * K + k];
+        d2 += w[j];
+      }
+      if (options.keep_respondents) {
+        std::copy(f.begin(), f.end(), &r.respondents.coordinates[i * K]);
+        r.respondents.distance2[i] = d2;
+      }
+      if (l.supplementary_row[i]) continue;
+      for (std::size_t q = 0; q < QA; ++q)
+        if (a.questions[q].supplementary)
+          for (int k = 0; k < K; ++k)
+            m.barycentre[supplementary_at[l.first[q] + row[q]] * K + k].add(f[k]);
+      for (int k = 0; k < K; ++k) {
+        m.ff[k].add(f[k] * f[k]);
+        m.fsum[k].add(f[k]);
+      }
+      for (std::size_t s = 0; s < S; ++s) {
+        const double x = a.quantitative[s][i] - means[s];
+        m.xx[s].add(x * x);
+        for (int k = 0; k < K; ++k) m.xf[s * K + k].add(x * f[k]);
+      }
+    }
+  });
+  // The blocks' sums in their order.
+  auto total = [&](std::vector<Sum> Sums::*part, std::size_t at) {
+    Sum all;
+    for (const Sums& m : sums) all.add((m.*part)[at].value());
+    return all.value();
+  };
+  for (std::size_t q = 0; q < QA; ++q) {
+    if (!a.questions[q].supplementary) continue;
+    for (std::size_t code = 0; code < a.questions[q].categories.size(); ++code) {
+      const std::size_t t = l.first[q] + code;
+      Category& c = r.category_points[where[t]];
+      for (int k = 0; k < K; ++k)
+        c.coordinates.push_back(total(&Sums::barycentre, supplementary_at[t] * K + k) /
+                                static_cast<double>(c.count) / std::sqrt(r.eigenvalues[k]));
+      setCosAndVTest(c, dN, K);
+    }
+  }
+  for (std::size_t q = 0; q < QA; ++q) {
+    QuestionFigures figures{q, std::vector<double>(K, 0.0)};
+    for (int k = 0; k < K; ++k) {
+      Sum eta;
+      for (std::size_t code = 0; code < a.questions[q].categories.size(); ++code) {
+        const Category& c = r.category_points[where[l.first[q] + code]];
+        eta.add(static_cast<double>(c.count) / dN * c.coordinates[k] * c.coordinates[k]);
+      }
+      figures.eta2[k] = eta.value();
+    }
+    r.question_figures.push_back(std::move(figures));
+  }
+  for (std::size_t s = 0; s < S; ++s) {
+    std::vector<double> corr(K);
+    for (int k = 0; k < K; ++k) {
+      const double fmean = total(&Sums::fsum, k) / dN;
+      const double fvar = total(&Sums::ff, k) - dN * fmean * fmean;
+      corr[k] = total(&Sums::xf, s * K + k) / std::sqrt(total(&Sums::xx, s) * fvar);
+    }
+    r.correlations.push_back(std::move(corr));
+  }
+  return r;
+}
+
+}  // namespace quelmaro::mca

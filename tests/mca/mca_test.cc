@@ -1,0 +1,310 @@
+// The analysis against an independent computation: the dense indicator
+// table's correspondence analysis by Eigen's Jacobi SVD, and every derived
+// figure computed again from its definition on the respondents.
+#include "mca/mca.h"
+
+#include <gtest/gtest.h>
+
+#include <Eigen/Dense>
+#include <cmath>
+#include <cstdint>
+
+namespace quelmaro::mca {
+namespace {
+
+// A questionnaire with structure: answers driven by one latent trait, from
+// a fixed linear congruential sequence.
+Answers sample(std::size_t respondents) {
+  Answers a;
+  a.questions = {{"colour", false, {"blue", "green", "red"}},
+                 {"size", false, {"L", "M", "S", "XL"}},
+                 {"sport", false, {"no", "yes"}},
+                 {"town", false, {"NA", "city", "village"}},
+                 {"region", true, {"north", "south"}},
+                 {"pet", false, {"cat", "dog", "fish"}}};
+  a.respondents = respondents;
+  std::uint64_t state = 12345;
+  auto next = [&](std::uint64_t m) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % m;
+  };
+  a.quantitative_names = {"age"};
+  a.quantitative.resize(1);
+  for (std::size_t i = 0; i < respondents; ++i) {
+    const std::uint64_t trait = next(3);
+    for (const Question& q : a.questions) {
+      const std::uint64_t n = q.categories.size();
+      const std::uint64_t code = next(3) == 0 ? next(n) : (trait + next(2)) % n;
+      a.codes.push_back(static_cast<std::uint16_t>(code));
+    }
+    a.quantitative[0].push_back(20.0 + 7.0 * static_cast<double>(trait) +
+                                static_cast<double>(next(11)));
+  }
+  a.supplementary_respondents = {3, 17, 30};
+  return a;
+}
+
+// The dense analysis of the active indicator table.
+struct Dense {
+  Eigen::MatrixXd Z;         // active respondents x active categories
+  Eigen::VectorXd lambda;    // the non-trivial eigenvalues
+  Eigen::MatrixXd f, g;      // principal coordinates of rows and columns
+  std::vector<std::size_t> rows;        // the active respondents
+  std::vector<std::size_t> column_of;   // all categories -> active column (or -1)
+  std::vector<std::size_t> first;       // each question's first category
+};
+
+Dense denseOf(const Answers& a) {
+  Dense d;
+  std::size_t all = 0, J = 0, Q = 0;
+  for (const Question& q : a.questions) {
+    d.first.push_back(all);
+    for (std::size_t c = 0; c < q.categories.size(); ++c)
+      d.column_of.push_back(q.supplementary ? std::size_t(-1) : J++);
+    all += q.categories.size();
+    Q += !q.supplementary;
+  }
+  for (std::size_t i = 0; i < a.respondents; ++i)
+    if (std::find(a.supplementary_respondents.begin(), a.supplementary_respondents.end(), i) ==
+        a.supplementary_respondents.end())
+      d.rows.push_back(i);
+  const Eigen::Index N = static_cast<Eigen::Index>(d.rows.size());
+  d.Z = Eigen::MatrixXd::Zero(N, static_cast<Eigen::Index>(J));
+  for (Eigen::Index r = 0; r < N; ++r)
+    for (std::size_t q = 0; q < a.questions.size(); ++q) {
+      const std::size_t col = d.column_of[d.first[q] + a.code(d.rows[r], q)];
+      if (col != std::size_t(-1)) d.Z(r, static_cast<Eigen::Index>(col)) = 1;
+    }
+  const Eigen::MatrixXd P = d.Z / d.Z.sum();
+  const Eigen::VectorXd rm = P.rowwise().sum(), cm = P.colwise().sum().transpose();
+  const Eigen::MatrixXd S = rm.cwiseSqrt().cwiseInverse().asDiagonal() * (P - rm * cm.transpose()) *
+                            cm.cwiseSqrt().cwiseInverse().asDiagonal();
+  Eigen::JacobiSVD<Eigen::MatrixXd> svd(S, Eigen::ComputeThinU | Eigen::ComputeThinV);
+  const Eigen::Index K = static_cast<Eigen::Index>(J - Q);
+  const Eigen::VectorXd sigma = svd.singularValues().head(K);
+  d.lambda = sigma.cwiseProduct(sigma);
+  d.f = rm.cwiseSqrt().cwiseInverse().asDiagonal() * svd.matrixU().leftCols(K) * sigma.asDiagonal();
+  d.g = cm.cwiseSqrt().cwiseInverse().asDiagonal() * svd.matrixV().leftCols(K) * sigma.asDiagonal();
+  return d;
+}
+
+class AgainstDense : public ::testing::Test {
+ protected:
+  static constexpr int kFactors = 4;
+  void SetUp() override {
+    answers = sample(60);
+    Options o;
+    o.factors = kFactors;
+    result = analyse(answers, o);
+    dense = denseOf(answers);
+    // The signs of the dense factors made the analysis's.
+    for (int k = 0; k < kFactors; ++k) {
+      double dot = 0;
+      for (const Category& c : result.category_points)
+        if (!c.supplementary)
+          dot += c.coordinates[k] * dense.g(static_cast<Eigen::Index>(
+                                                dense.column_of[dense.first[c.question] + c.code]),
+                                            k);
+      sign[k] = dot < 0 ? -1 : 1;
+    }
+  }
+  double f(std::size_t row, int k) const { return sign[k] * dense.f(static_cast<Eigen::Index>(row), k); }
+
+  Answers answers;
+  Analysis result;
+  Dense dense;
+  double sign[kFactors] = {};
+};
+
+TEST_F(AgainstDense, EigenvaluesAndTotals) {
+  ASSERT_EQ(result.eigenvalues.size(), static_cast<std::size_t>(dense.lambda.size()));
+  for (std::size_t k = 0; k < result.eigenvalues.size(); ++k)
+    EXPECT_NEAR(result.eigenvalues[k], dense.lambda(static_cast<Eigen::Index>(k)),
+                1e-10 * dense.lambda(static_cast<Eigen::Index>(k)) + 1e-15)
+        << "factor " << k + 1;
+  EXPECT_EQ(result.categories, 15u);
+  EXPECT_EQ(result.variables, 5u);
+  EXPECT_NEAR(dense.lambda.sum(), result.total_inertia, 1e-12);
+  EXPECT_EQ(result.total_inertia, 2.0);
+  for (double residual : result.residuals) EXPECT_LT(residual, 1e-13);
+}
+
+TEST_F(AgainstDense, ActiveCategories) {
+  const double N = static_cast<double>(dense.rows.size());
+  for (const Category& c : result.category_points) {
+    if (c.supplementary) continue;
+    const Eigen::Index j = static_cast<Eigen::Index>(dense.column_of[dense.first[c.question] + c.code]);
+    const double n = dense.Z.col(j).sum();
+    EXPECT_EQ(static_cast<double>(c.count), n);
+    // The squared chi-square distance of the column profile to the row masses.
+    double d2 = 0;
+    for (Eigen::Index i = 0; i < dense.Z.rows(); ++i)
+      d2 += std::pow(dense.Z(i, j) / n - 1 / N, 2) * N;
+    EXPECT_NEAR(c.distance2, d2, 1e-12);
+    for (int k = 0; k < kFactors; ++k) {
+      const double g = sign[k] * dense.g(j, k);
+      EXPECT_NEAR(c.coordinates[k], g, 1e-10);
+      EXPECT_NEAR(c.contributions[k], 100 * c.mass * g * g / dense.lambda(k), 1e-9);
+      EXPECT_NEAR(c.cos2[k], g * g / d2, 1e-10);
+      EXPECT_NEAR(c.v_test[k], g * std::sqrt(n * (N - 1) / (N - n)), 1e-9);
+    }
+  }
+}
+
+TEST_F(AgainstDense, RespondentsActiveAndSupplementary) {
+  const std::size_t K = kFactors;
+  ASSERT_EQ(result.respondents.coordinates.size(), answers.respondents * K);
+  for (std::size_t r = 0; r < dense.rows.size(); ++r)
+    for (int k = 0; k < kFactors; ++k)
+      EXPECT_NEAR(result.respondents.coordinates[dense.rows[r] * K + k], f(r, k), 1e-10);
+  // A supplementary respondent by the transition formula over the dense g.
+  for (std::size_t i : answers.supplementary_respondents) {
+    for (int k = 0; k < kFactors; ++k) {
+      double sum = 0;
+      for (std::size_t q = 0; q < answers.questions.size(); ++q) {
+        const std::size_t col = dense.column_of[dense.first[q] + answers.code(i, q)];
+        if (col != std::size_t(-1)) sum += sign[k] * dense.g(static_cast<Eigen::Index>(col), k);
+      }
+      EXPECT_NEAR(result.respondents.coordinates[i * K + k], sum / 5 / std::sqrt(dense.lambda(k)),
+                  1e-10);
+    }
+  }
+}
+
+TEST_F(AgainstDense, SupplementaryQuestionEtaAndCorrelation) {
+  const double N = static_cast<double>(dense.rows.size());
+  for (int k = 0; k < kFactors; ++k) {
+    // The correlation ratio of each question with the factor, from the
+    // respondents' coordinates: between-answers over total variance.
+    double total = 0;
+    for (std::size_t r = 0; r < dense.rows.size(); ++r) total += f(r, k) * f(r, k);
+    for (std::size_t q = 0; q < answers.questions.size(); ++q) {
+      double between = 0;
+      for (std::size_t code = 0; code < answers.questions[q].categories.size(); ++code) {
+        double sum = 0, n = 0;
+        for (std::size_t r = 0; r < dense.rows.size(); ++r)
+          if (answers.code(dense.rows[r], q) == code) {
+            sum += f(r, k);
+            ++n;
+          }
+        between += sum * sum / n;
+        if (answers.questions[q].supplementary) {
+          const Category& c = result.category_points[dense.first[q] + code];
+          ASSERT_TRUE(c.supplementary);
+          EXPECT_NEAR(c.coordinates[k], sum / n / std::sqrt(dense.lambda(k)), 1e-10);
+          EXPECT_NEAR(c.v_test[k], c.coordinates[k] * std::sqrt(n * (N - 1) / (N - n)), 1e-9);
+          EXPECT_NEAR(c.cos2[k], c.coordinates[k] * c.coordinates[k] / (N / n - 1), 1e-10);
+        }
+      }
+      EXPECT_NEAR(result.question_figures[q].eta2[k], between / total, 1e-10)
+          << answers.questions[q].name << " on factor " << k + 1;
+    }
+    // The numeric column's Pearson correlation with the factor.
+    double mx = 0, mf = 0;
+    for (std::size_t r = 0; r < dense.rows.size(); ++r) {
+      mx += answers.quantitative[0][dense.rows[r]] / N;
+      mf += f(r, k) / N;
+    }
+    double sxy = 0, sxx = 0, syy = 0;
+    for (std::size_t r = 0; r < dense.rows.size(); ++r) {
+      const double x = answers.quantitative[0][dense.rows[r]] - mx, y = f(r, k) - mf;
+      sxy += x * y;
+      sxx += x * x;
+      syy += y * y;
+    }
+    EXPECT_NEAR(result.correlations[0][k], sxy / std::sqrt(sxx * syy), 1e-10);
+  }
+}
+
+TEST_F(AgainstDense, AdjustedInertias) {
+  const double Q = 5;
+  double sum = 0, squares = 0;
+  std::vector<double> adjusted;
+  for (Eigen::Index k = 0; k < dense.lambda.size(); ++k) {
+    squares += dense.lambda(k) * dense.lambda(k);
+    if (dense.lambda(k) > 1 / Q)
+      adjusted.push_back(std::pow(Q / (Q - 1), 2) * std::pow(dense.lambda(k) - 1 / Q, 2));
+  }
+  for (double v : adjusted) sum += v;
+  const double total = Q / (Q - 1) * (squares - (15 - Q) / (Q * Q));
+  ASSERT_EQ(result.benzecri.size(), adjusted.size());
+  ASSERT_FALSE(adjusted.empty());
+  for (std::size_t k = 0; k < adjusted.size(); ++k) {
+    EXPECT_NEAR(result.benzecri[k].value, adjusted[k], 1e-10 * adjusted[k]);
+    EXPECT_NEAR(result.benzecri[k].percent, 100 * adjusted[k] / sum, 1e-9);
+    EXPECT_NEAR(result.greenacre[k].percent, 100 * adjusted[k] / total, 1e-9);
+  }
+}
+
+TEST(Mca, TheSameBytesOnEveryRun) {
+  const Answers a = sample(200);
+  Options o;
+  o.factors = 3;
+  const Analysis x = analyse(a, o), y = analyse(a, o);
+  EXPECT_EQ(x.eigenvalues, y.eigenvalues);
+  EXPECT_EQ(x.respondents.coordinates, y.respondents.coordinates);
+}
+
+TEST(Mca, TheSameBytesForAnyThreadCount) {
+  const Answers a = sample(150000);  // three blocks of respondents
+  Options o;
+  o.factors = 3;
+  const Analysis one = analyse(a, o);
+  for (int threads : {2, 5}) {
+    o.threads = threads;
+    const Analysis more = analyse(a, o);
+    EXPECT_EQ(one.eigenvalues, more.eigenvalues);
+    EXPECT_EQ(one.respondents.coordinates, more.respondents.coordinates);
+    for (std::size_t c = 0; c < one.category_points.size(); ++c)
+      EXPECT_EQ(one.category_points[c].coordinates, more.category_points[c].coordinates);
+    EXPECT_EQ(one.correlations, more.correlations);
+  }
+}
+
+TEST(Mca, RespondentsCopiedTwiceChangeNoCategory) {
+  Answers once = sample(50);
+  once.supplementary_respondents.clear();
+  Answers twice = once;
+  twice.respondents *= 2;
+  twice.codes.insert(twice.codes.end(), once.codes.begin(), once.codes.end());
+  twice.quantitative[0].insert(twice.quantitative[0].end(), once.quantitative[0].begin(),
+                               once.quantitative[0].end());
+  const Analysis x = analyse(once, {}), y = analyse(twice, {});
+  for (std::size_t k = 0; k < x.eigenvalues.size(); ++k)
+    EXPECT_NEAR(x.eigenvalues[k], y.eigenvalues[k], 1e-14);
+  for (std::size_t c = 0; c < x.category_points.size(); ++c)
+    for (int k = 0; k < x.factors; ++k)
+      EXPECT_NEAR(x.category_points[c].coordinates[k], y.category_points[c].coordinates[k], 1e-12);
+}
+
+TEST(Mca, RefusesAnswersWithNoAnalysis) {
+  struct Case {
+    const char* what;
+    void (*change)(Answers&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"one answer", [](Answers& a) { a.questions[2].categories = {"yes"}; },
+       "question 'sport' has one answer only"},
+      {"unused answer", [](Answers& a) { a.questions[0].categories.push_back("white"); },
+       "question 'colour': answer 'white' is given by no active respondent"},
+      {"one question",
+       [](Answers& a) {
+         for (std::size_t q = 1; q < a.questions.size(); ++q) a.questions[q].supplementary = true;
+       },
+       "fewer than 2 active questions"},
+  };
+  for (const Case& c : cases) {
+    Answers a = sample(30);
+    c.change(a);
+    try {
+      analyse(a, {});
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const AnalysisError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quelmaro::mca
