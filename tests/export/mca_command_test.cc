@@ -100,7 +100,10 @@ TEST(McaCommand, TheExampleInEveryOutput) {
             (std::vector<std::string>{"map-1-2.svg", "map-1-3.svg", "map-2-3.svg"}));
   const std::string map = readFile(dir / "maps/map-1-2.svg");
   EXPECT_NE(map.find("screen time=NA"), std::string::npos);
-  EXPECT_NE(map.find(" width=\"500.00\""), std::string::npos);  // the map options apply
+  // The map options apply: the width asked for (less where the data are taller than wide).
+  const std::size_t width = map.find(" width=\"");
+  ASSERT_NE(width, std::string::npos);
+  EXPECT_LE(std::stod(map.substr(width + 8)), 500.0);
   const std::string page = readFile(dir / "page.html");
   for (const char* part : {"Benz&#233;cri", "id=\"questions\"", "id=\"map-2-3\"",
                            "<td>region=north</td>"})
