@@ -1,6 +1,7 @@
 #include "export/maps/html_page.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <numeric>
 #include <string_view>
 
@@ -201,7 +202,11 @@ std::string contents(const std::vector<SvgMap>& all) {
     s += "<li>Maps of factors:";
     for (const SvgMap& map : all) {
       const std::string id = std::to_string(map.h) + "-" + std::to_string(map.v);
-      s += " <a href=\"#map-" + id + "\">" + id + "</a>";
+      s += " <a href=\"#map-";
+      s += id;
+      s += "\">";
+      s += id;
+      s += "</a>";
     }
     s += "</li>\n";
   }
@@ -278,7 +283,7 @@ std::vector<std::size_t> tableRows(const std::vector<Point>& points, int factors
     };
     std::vector<std::size_t> order = all;
     const std::size_t n = std::min(kManyLabels, order.size());
-    std::partial_sort(order.begin(), order.begin() + n, order.end(),
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(n), order.end(),
                       [&](std::size_t a, std::size_t b) {
                         return contribution(a) != contribution(b) ? contribution(a) > contribution(b)
                                                                   : a < b;

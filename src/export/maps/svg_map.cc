@@ -1,6 +1,7 @@
 #include "export/maps/svg_map.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <initializer_list>
 #include <map>
@@ -117,8 +118,9 @@ std::vector<std::size_t> selectMarks(std::vector<Mark>& marks, const MapOptions&
       if (marks[i].attribute == attribute) kind.push_back(keyOf(i));
     // Only the drawn marks need their order.
     const std::size_t drawn = std::min(kind.size(), kMostMarks);
-    std::nth_element(kind.begin(), kind.begin() + drawn, kind.end());
-    std::sort(kind.begin(), kind.begin() + drawn);
+    const auto drawnEnd = kind.begin() + static_cast<std::ptrdiff_t>(drawn);
+    std::nth_element(kind.begin(), drawnEnd, kind.end());
+    std::sort(kind.begin(), drawnEnd);
     const std::size_t labels = o.labels ? *o.labels
                                : kind.size() <= kFewPoints ? kind.size()
                                                            : kManyLabels;
@@ -133,6 +135,7 @@ std::vector<std::size_t> selectMarks(std::vector<Mark>& marks, const MapOptions&
     if (marks[i].labelled) labelled.push_back(keyOf(i));
   std::sort(labelled.begin(), labelled.end());
   std::vector<std::size_t> order;
+  order.reserve(labelled.size());
   for (const RankKey& k : labelled) order.push_back(k.index);
   return order;
 }
@@ -153,11 +156,6 @@ std::string axisTitle(const Results& r, int factor) {
     title += ": " + fixedText(e.value, 4) + " (" + fixedText(e.percent, 1) + " %)";
   }
   return title;
-}
-
-// Appends each part to `s`: the writers build the picture in place.
-void put(std::string& s, std::initializer_list<std::string_view> parts) {
-  for (std::string_view p : parts) s += p;
 }
 
 // The fill of an active mark: its kind's colour, or the class of its
@@ -488,8 +486,8 @@ void writeDensity(const std::vector<Mark>& marks, const Layout& l, std::string& 
     const std::string cls = kind ? "density attribute" : "density individual";
     for (const auto& [bin, count] : bins[kind]) {
       const double opacity = 0.15 + 0.6 * std::sqrt(static_cast<double>(count) / most);
-      put(s, {"<rect class=\"", cls, "\" x=\"", px(f.left + bin.first * style::kDensityBin),
-              "\" y=\"", px(f.top + bin.second * style::kDensityBin), "\" width=\"",
+      put(s, {"<rect class=\"", cls, "\" x=\"", px(f.left + static_cast<double>(bin.first) * style::kDensityBin),
+              "\" y=\"", px(f.top + static_cast<double>(bin.second) * style::kDensityBin), "\" width=\"",
               px(style::kDensityBin), "\" height=\"", px(style::kDensityBin), "\" fill=\"", fill,
               "\" fill-opacity=\"", fixedText(opacity, 2), "\"><title>",
               std::to_string(count), kind ? " attributes" : " individuals",
@@ -608,6 +606,7 @@ SvgMap svgMap(const Results& r, int h, int v, const MapOptions& o) {
     shapes.push_back({box, (box.left + box.right) / 2, (box.top + box.bottom) / 2});
   }
   std::vector<LabelRequest> requests;
+  requests.reserve(order.size());
   const double labelHeight = (style::kAscent + style::kDescent) * l.fonts.label;
   for (std::size_t i : order)
     requests.push_back({shapeOf[i], textWidth(marks[i].label, l.fonts.label), labelHeight});

@@ -3,6 +3,7 @@
 // an XML parser accepts before they are escaped.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,10 @@ std::string shownLabel(std::string_view cleaned);
 // `text` with &, <, >, " and ' written as entities, for element text and
 // attribute values alike.
 std::string escapedText(std::string_view text);
+
+// Appends each part to `s`: the writers build a picture or a page in place.
+inline void put(std::string& s, std::initializer_list<std::string_view> parts) {
+  for (std::string_view p : parts) s += p;
+}
 
 }  // namespace quelmaro::companion

@@ -104,11 +104,10 @@ std::string maps(const std::vector<SvgMap>& all) {
   std::string s;
   for (const SvgMap& map : all) {
     const std::string h = std::to_string(map.h), v = std::to_string(map.v);
-    s += "<section class=\"map\" id=\"map-" + h + "-" + v + "\">\n<h2>The categories on factors " +
-         h + " and " + v + "</h2>\n<figure>\n" + map.svg + "<figcaption>Factor " + h +
-         " across, factor " + v + " up: the categories as triangles and the respondents as circles, "
-         "supplementary ones hollow.</figcaption>\n"
-         "</figure>\n</section>\n";
+    put(s, {"<section class=\"map\" id=\"map-", h, "-", v, "\">\n<h2>The categories on factors ", h,
+            " and ", v, "</h2>\n<figure>\n", map.svg, "<figcaption>Factor ", h, " across, factor ", v,
+            " up: the categories as triangles and the respondents as circles, "
+            "supplementary ones hollow.</figcaption>\n</figure>\n</section>\n"});
   }
   return s;
 }
@@ -120,8 +119,8 @@ std::string categories(const McaResults& r) {
                   "<th scope=\"col\">Mass</th><th scope=\"col\">Quality</th>";
   for (int k = 1; k <= K; ++k) {
     const std::string n = std::to_string(k);
-    s += "<th scope=\"col\">F" + n + "</th><th scope=\"col\">ctr" + n +
-         " %</th><th scope=\"col\">cos2 " + n + "</th><th scope=\"col\">v-test " + n + "</th>";
+    put(s, {"<th scope=\"col\">F", n, "</th><th scope=\"col\">ctr", n,
+            " %</th><th scope=\"col\">cos2 ", n, "</th><th scope=\"col\">v-test ", n, "</th>"});
   }
   s += "</tr>\n";
   for (const mca::Category& c : r.analysis.category_points) {
