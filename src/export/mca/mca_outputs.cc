@@ -179,30 +179,6 @@ void appendAdjusted(std::string& out, const std::vector<mca::AdjustedInertia>& l
   out += ']';
 }
 
-constexpr std::string_view kLineEnd = "\r\n";
-
-class Line {
- public:
-  Line& field(std::string_view text) {
-    if (!first_) text_ += ',';
-    first_ = false;
-    appendCsvField(text_, text);
-    return *this;
-  }
-  Line& number(const std::optional<double>& v) {
-    return field(v && std::isfinite(*v) ? shortestText(*v) : "");
-  }
-  Line& flag(bool b) { return field(b ? "true" : "false"); }
-  std::string end() {
-    text_ += kLineEnd;
-    return std::move(text_);
-  }
-
- private:
-  std::string text_;
-  bool first_ = true;
-};
-
 std::optional<double> activeOnly(bool supplementary, double v) {
   return supplementary ? std::nullopt : std::optional<double>(v);
 }
@@ -220,7 +196,7 @@ std::size_t respondentsBound(const McaResults& r, std::size_t fixed) {
 }
 
 std::string eigenvaluesCsv(const mca::Analysis& a) {
-  std::string s = Line()
+  std::string s = CsvLine()
                       .field("factor").field("value").field("percent").field("cumulative_percent")
                       .field("residual").field("adjusted").field("benzecri_percent")
                       .field("greenacre_percent")
@@ -229,7 +205,7 @@ std::string eigenvaluesCsv(const mca::Analysis& a) {
   for (std::size_t k = 0; k < a.eigenvalues.size(); ++k) {
     const double percent = 100 * a.eigenvalues[k] / a.total_inertia;
     cumulative += percent;
-    Line l;
+    CsvLine l;
     l.field(std::to_string(k + 1)).number(a.eigenvalues[k]).number(percent).number(cumulative);
     l.number(a.residuals[k]);
     if (k < a.benzecri.size()) {
@@ -245,7 +221,7 @@ std::string eigenvaluesCsv(const mca::Analysis& a) {
 // The header of a points table: the fixed columns, then each factor's.
 std::string header(std::initializer_list<std::string_view> fixed, int factors,
                    std::initializer_list<std::string_view> per_factor) {
-  Line head;
+  CsvLine head;
   for (std::string_view f : fixed) head.field(f);
   for (int k = 1; k <= factors; ++k)
     for (std::string_view f : per_factor) head.field(std::string(f) + std::to_string(k));
@@ -259,7 +235,7 @@ std::string categoriesCsv(const McaResults& r) {
                          K, {"F", "ctr", "cos2_", "vtest"});
   for (const mca::Category& c : r.analysis.category_points) {
     const bool sup = c.supplementary;
-    Line l;
+    CsvLine l;
     l.field(r.categoryLabel(c)).field(r.questions[c.question].name);
     l.field(r.questions[c.question].categories[c.code]).flag(sup).field(std::to_string(c.count));
     l.number(activeOnly(sup, c.mass)).number(c.distance2).number(activeOnly(sup, c.inertia));
@@ -277,7 +253,7 @@ std::string categoriesCsv(const McaResults& r) {
 std::string variablesCsv(const McaResults& r) {
   std::string s = header({"name", "supplementary", "categories"}, r.analysis.factors, {"eta2_"});
   for (const mca::QuestionFigures& q : r.analysis.question_figures) {
-    Line l;
+    CsvLine l;
     l.field(r.questions[q.question].name).flag(r.questions[q.question].supplementary);
     l.field(std::to_string(r.questions[q.question].categories.size()));
     for (double e : q.eta2) l.number(e);
@@ -289,7 +265,7 @@ std::string variablesCsv(const McaResults& r) {
 std::string quantitativeCsv(const McaResults& r) {
   std::string s = header({"name"}, r.analysis.factors, {"correlation"});
   for (std::size_t v = 0; v < r.quantitative_names.size(); ++v) {
-    Line l;
+    CsvLine l;
     l.field(r.quantitative_names[v]);
     for (double c : r.analysis.correlations[v]) l.number(c);
     s += l.end();
@@ -305,7 +281,7 @@ std::string individualsCsv(const McaResults& r) {
   RespondentWalk walk(r);
   for (std::size_t i = 0; i < r.respondents; ++i) {
     const RespondentFigures& f = walk.at(i);
-    Line l;
+    CsvLine l;
     l.field(r.respondentLabel(i)).flag(f.supplementary);
     l.number(activeOnly(f.supplementary, f.mass)).number(f.distance2);
     l.number(activeOnly(f.supplementary, f.inertia)).number(f.quality);

@@ -1,5 +1,7 @@
 #include "export/outputs/csv.h"
 
+#include <cmath>
+
 #include "export/outputs/number.h"
 
 namespace quelmaro::companion {
@@ -7,25 +9,6 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kPiece = 1 << 16;
-
-class Line {
- public:
-  Line& field(std::string_view text) {
-    if (!first_) text_ += ',';
-    first_ = false;
-    appendCsvField(text_, text);
-    return *this;
-  }
-  Line& number(const std::optional<double>& v) { return field(v ? shortestText(*v) : ""); }
-  std::string end() {
-    text_ += kLineEnd;
-    return std::move(text_);
-  }
-
- private:
-  std::string text_;
-  bool first_ = true;
-};
 
 // Lines gathered into pieces for the sink.
 class Lines {
@@ -50,7 +33,7 @@ class Lines {
 };
 
 void eigenvalues(const Results& r, Lines& out) {
-  out.add(Line()
+  out.add(CsvLine()
               .field("factor")
               .field("value")
               .field("percent")
@@ -58,7 +41,7 @@ void eigenvalues(const Results& r, Lines& out) {
               .field("residual")
               .end());
   for (const Eigenvalue& e : r.eigenvalues)
-    out.add(Line()
+    out.add(CsvLine()
                 .field(std::to_string(e.factor))
                 .field(engineText(e.value, r.engine))
                 .field(engineText(e.percent, r.engine))
@@ -68,7 +51,7 @@ void eigenvalues(const Results& r, Lines& out) {
 }
 
 void points(const std::vector<Point>& points, int factors, Engine engine, Lines& out) {
-  Line head;
+  CsvLine head;
   head.field("label").field("supplementary").field("mass").field("distance2").field("inertia");
   head.field("inertia_percent").field("quality");
   for (int f = 1; f <= factors; ++f) {
@@ -77,7 +60,7 @@ void points(const std::vector<Point>& points, int factors, Engine engine, Lines&
   }
   out.add(head.end());
   for (const Point& p : points) {
-    Line l;
+    CsvLine l;
     l.field(p.label).field(p.supplementary ? "true" : "false").number(p.mass).number(p.distance2);
     l.number(p.inertia).number(p.inertia_percent).number(p.quality);
     for (std::size_t f = 0; f < static_cast<std::size_t>(factors); ++f) {
@@ -90,6 +73,22 @@ void points(const std::vector<Point>& points, int factors, Engine engine, Lines&
 }
 
 }  // namespace
+
+CsvLine& CsvLine::field(std::string_view text) {
+  if (!first_) text_ += ',';
+  first_ = false;
+  appendCsvField(text_, text);
+  return *this;
+}
+
+CsvLine& CsvLine::number(const std::optional<double>& v) {
+  return field(v && std::isfinite(*v) ? shortestText(*v) : "");
+}
+
+std::string CsvLine::end() {
+  text_ += kLineEnd;
+  return std::move(text_);
+}
 
 void appendCsvField(std::string& line, std::string_view field) {
   if (field.find_first_of(",\"\r\n") == std::string_view::npos) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,5 +33,20 @@ std::vector<CsvFile> csvFiles(const Results& r);
 
 // Appends one field, quoted where it must be.
 void appendCsvField(std::string& line, std::string_view field);
+
+// One line of a table: fields separated by commas, quoted where they must
+// be, numbers in their shortest digits (a missing or non-finite one as an
+// empty field), ended by CR LF.
+class CsvLine {
+ public:
+  CsvLine& field(std::string_view text);
+  CsvLine& number(const std::optional<double>& v);
+  CsvLine& flag(bool b) { return field(b ? "true" : "false"); }
+  std::string end();
+
+ private:
+  std::string text_;
+  bool first_ = true;
+};
 
 }  // namespace quelmaro::companion
