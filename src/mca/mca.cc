@@ -107,41 +107,114 @@ std::vector<std::uint64_t> countsOf(const Answers& a, const Layout& l) {
   return n;
 }
 
-// The counts of the pairs of answers of questions s and t (s before t) over
-// a chunk of respondents, added to the Burt table's block: four interleaved
-// tables break the chains of increments of one cell.
-void addPairCounts(const std::uint16_t* cs, const std::uint16_t* ct, std::size_t n,
-                   std::size_t Lt, std::vector<std::uint32_t>& table, std::uint64_t* block,
-                   std::size_t stride, std::size_t cells) {
+// The active questions in groups of consecutive ones whose answers together
+// take at most kGroupCodes combinations: a respondent's answers to a group are
+// one code (mixed radix, the group's first question the most significant),
+// so that the pair counts of two groups, and the counts of a group's own
+// codes, give the Burt table's blocks of all their questions at once.
+constexpr std::size_t kGroupCodes = 32;
+
+struct Group {
+  std::vector<std::size_t> members;  // positions among the active questions
+  std::size_t codes = 1;             // the combinations of their answers
+  std::vector<std::size_t> radix;    // each member's weight in the group's code
+  std::vector<std::uint16_t> digits; // codes x members: each member's answer
+};
+
+std::vector<Group> groupsOf(const Answers& a, const Layout& l) {
+  std::vector<Group> groups;
+  for (std::size_t s = 0; s < l.active.size(); ++s) {
+    const std::size_t L = a.questions[l.active[s]].categories.size();
+    if (groups.empty() || groups.back().codes * L > kGroupCodes) groups.emplace_back();
+    groups.back().members.push_back(s);
+    groups.back().codes *= L;
+  }
+  for (Group& g : groups) {
+    const std::size_t m = g.members.size();
+    g.radix.assign(m, 1);
+    for (std::size_t k = m - 1; k-- > 0;)
+      g.radix[k] = g.radix[k + 1] * a.questions[l.active[g.members[k + 1]]].categories.size();
+    g.digits.resize(g.codes * m);
+    for (std::size_t x = 0; x < g.codes; ++x)
+      for (std::size_t k = 0; k < m; ++k)
+        g.digits[x * m + k] = static_cast<std::uint16_t>(
+            x / g.radix[k] % a.questions[l.active[g.members[k]]].categories.size());
+  }
+  return groups;
+}
+
+// The counts of the pairs of codes of groups g and h (g before h) over a
+// chunk of respondents, in `table` (cells = g's codes x h's codes): four
+// interleaved tables break the chains of increments of one cell.
+void countPairs(const std::uint16_t* cg, const std::uint16_t* ch, std::size_t n,
+                std::size_t Lh, std::vector<std::uint32_t>& table, std::size_t cells) {
   table.assign(4 * cells, 0);
   std::uint32_t* t0 = table.data();
   std::uint32_t *t1 = t0 + cells, *t2 = t1 + cells, *t3 = t2 + cells;
   std::size_t i = 0;
   for (; i + 4 <= n; i += 4) {
-    ++t0[cs[i] * Lt + ct[i]];
-    ++t1[cs[i + 1] * Lt + ct[i + 1]];
-    ++t2[cs[i + 2] * Lt + ct[i + 2]];
-    ++t3[cs[i + 3] * Lt + ct[i + 3]];
+    ++t0[cg[i] * Lh + ch[i]];
+    ++t1[cg[i + 1] * Lh + ch[i + 1]];
+    ++t2[cg[i + 2] * Lh + ch[i + 2]];
+    ++t3[cg[i + 3] * Lh + ch[i + 3]];
   }
-  for (; i < n; ++i) ++t0[cs[i] * Lt + ct[i]];
-  for (std::size_t x = 0; x < cells; ++x)
-    block[(x / Lt) * stride + x % Lt] += std::uint64_t{t0[x]} + t1[x] + t2[x] + t3[x];
+  for (; i < n; ++i) ++t0[cg[i] * Lh + ch[i]];
+  for (std::size_t x = 0; x < cells; ++x) t0[x] += t1[x] + t2[x] + t3[x];
+}
+
+// Adds the pair counts of groups g and h to the Burt table: every pair of a
+// member of g and a member of h.
+void addGroupPairs(const std::vector<std::uint32_t>& table, const Group& g, const Group& h,
+                   const std::vector<std::size_t>& first, std::uint64_t* B, std::size_t J) {
+  const std::size_t mg = g.members.size(), mh = h.members.size();
+  for (std::size_t x = 0; x < g.codes; ++x)
+    for (std::size_t y = 0; y < h.codes; ++y) {
+      const std::uint32_t c = table[x * h.codes + y];
+      if (c == 0) continue;
+      for (std::size_t k = 0; k < mg; ++k) {
+        std::uint64_t* row = B + (first[g.members[k]] + g.digits[x * mg + k]) * J;
+        for (std::size_t m = 0; m < mh; ++m) row[first[h.members[m]] + h.digits[y * mh + m]] += c;
+      }
+    }
+}
+
+// Adds the counts of a group's own codes to the Burt table: every pair of
+// two of its members.
+void addWithinGroup(const std::vector<std::uint32_t>& counts, const Group& g,
+                    const std::vector<std::size_t>& first, std::uint64_t* B, std::size_t J) {
+  const std::size_t m = g.members.size();
+  for (std::size_t x = 0; x < g.codes; ++x) {
+    if (counts[x] == 0) continue;
+    for (std::size_t k = 0; k < m; ++k) {
+      std::uint64_t* row = B + (first[g.members[k]] + g.digits[x * m + k]) * J;
+      for (std::size_t r = k + 1; r < m; ++r)
+        row[first[g.members[r]] + g.digits[x * m + r]] += counts[x];
+    }
+  }
 }
 
 // The upper triangle of the Burt table Z^T Z over the active categories,
 // off the diagonal blocks (those are the counts), in exact integers: each
 // worker counts its blocks of respondents in a table of its own, and the
 // tables are added (integers: in any order the same). Within a block the
-// respondents go by chunks, each chunk's codes a column a question.
+// respondents go by chunks, each chunk's codes a column a question and a
+// column a group.
 std::vector<std::uint64_t> burtOf(const Answers& a, const Layout& l, int threads) {
-  constexpr std::size_t kChunk = 4096, kMostCells = 4096;
+  constexpr std::size_t kChunk = 16384, kMostCells = 4096;
+  // A column's room: a little more than a chunk, so that the columns do not
+  // all start in the same cache set.
+  constexpr std::size_t kColumn = kChunk + 64;
   const std::size_t J = l.J, Q = a.questions.size(), A = l.active.size();
   const std::size_t blocks = (a.respondents + kBlock - 1) / kBlock;
+  const std::vector<Group> groups = groupsOf(a, l);
+  const std::size_t G = groups.size();
+  std::vector<std::size_t> first(A);  // an active question's first active category
+  for (std::size_t s = 0; s < A; ++s) first[s] = l.first_active[l.active[s]];
   std::vector<std::vector<std::uint64_t>> tables(static_cast<std::size_t>(std::max(threads, 1)));
   const int workers = forEachBlock(blocks, threads, [&](std::size_t block, int worker) {
     std::vector<std::uint64_t>& B = tables[static_cast<std::size_t>(worker)];
     if (B.empty()) B.assign(J * J, 0);
-    std::vector<std::uint16_t> columns(A * kChunk);
+    std::vector<std::uint16_t> columns(A * kColumn), grouped(G * kColumn);
     std::vector<std::uint32_t> table;
     std::size_t i = block * kBlock;
     const std::size_t end = std::min(a.respondents, i + kBlock);
@@ -150,24 +223,40 @@ std::vector<std::uint64_t> burtOf(const Answers& a, const Layout& l, int threads
       for (; i < end && n < kChunk; ++i) {
         if (l.supplementary_row[i]) continue;
         const std::uint16_t* row = &a.codes[i * Q];
-        for (std::size_t s = 0; s < A; ++s) columns[s * kChunk + n] = row[l.active[s]];
+        for (std::size_t s = 0; s < A; ++s) columns[s * kColumn + n] = row[l.active[s]];
         ++n;
       }
-      for (std::size_t s = 0; s < A; ++s) {
-        const std::size_t js = l.first_active[l.active[s]];
-        const std::uint16_t* cs = &columns[s * kChunk];
-        for (std::size_t t = s + 1; t < A; ++t) {
-          const std::size_t jt = l.first_active[l.active[t]];
-          const std::size_t Lt = a.questions[l.active[t]].categories.size();
-          const std::size_t cells = a.questions[l.active[s]].categories.size() * Lt;
-          const std::uint16_t* ct = &columns[t * kChunk];
-          if (cells <= kMostCells) {
-            addPairCounts(cs, ct, n, Lt, table, &B[js * J + jt], J, cells);
-          } else {
-            for (std::size_t k = 0; k < n; ++k) ++B[(js + cs[k]) * J + jt + ct[k]];
-          }
+      for (std::size_t g = 0; g < G; ++g) {
+        std::uint16_t* cg = &grouped[g * kColumn];
+        const Group& group = groups[g];
+        std::fill(cg, cg + n, std::uint16_t{0});
+        for (std::size_t k = 0; k < group.members.size(); ++k) {
+          const std::uint16_t* cs = &columns[group.members[k] * kColumn];
+          const auto w = static_cast<std::uint16_t>(group.radix[k]);
+          for (std::size_t r = 0; r < n; ++r) cg[r] = static_cast<std::uint16_t>(cg[r] + cs[r] * w);
+        }
+        if (group.members.size() > 1) {
+          table.assign(group.codes, 0);
+          for (std::size_t r = 0; r < n; ++r) ++table[cg[r]];
+          addWithinGroup(table, group, first, B.data(), J);
         }
       }
+      for (std::size_t g = 0; g < G; ++g)
+        for (std::size_t h = g + 1; h < G; ++h) {
+          const std::size_t cells = groups[g].codes * groups[h].codes;
+          if (cells <= kMostCells) {
+            countPairs(&grouped[g * kColumn], &grouped[h * kColumn], n, groups[h].codes, table,
+                       cells);
+            addGroupPairs(table, groups[g], groups[h], first, B.data(), J);
+            continue;
+          }
+          for (std::size_t s : groups[g].members)
+            for (std::size_t t : groups[h].members) {
+              const std::uint16_t* cs = &columns[s * kColumn];
+              const std::uint16_t* ct = &columns[t * kColumn];
+              for (std::size_t k = 0; k < n; ++k) ++B[(first[s] + cs[k]) * J + first[t] + ct[k]];
+            }
+        }
     }
   });
   std::vector<std::uint64_t>& B = tables.front();

@@ -236,6 +236,37 @@ TEST_F(AgainstDense, AdjustedInertias) {
   }
 }
 
+// Questions of many answers are counted alone, and two of them together take
+// more cells than a pair table holds: every way of counting the Burt table
+// agrees with the dense indicator.
+TEST(Mca, ManyAnswersAgainstDense) {
+  const Answers small = sample(600);
+  Answers a = small;
+  const std::size_t wide[] = {40, 110};
+  for (std::size_t L : wide) {
+    Question q{std::to_string(L) + " answers", false, {}};
+    for (std::size_t c = 0; c < L; ++c) q.categories.push_back(std::to_string(1000 + c));
+    a.questions.push_back(q);
+  }
+  const std::size_t Q0 = small.questions.size(), Q = a.questions.size();
+  a.codes.assign(a.respondents * Q, 0);
+  for (std::size_t i = 0; i < a.respondents; ++i) {
+    for (std::size_t q = 0; q < Q0; ++q) a.codes[i * Q + q] = small.code(i, q);
+    for (std::size_t w = 0; w < 2; ++w)  // tied to the first answer, every answer given
+      a.codes[i * Q + Q0 + w] =
+          static_cast<std::uint16_t>((i * (w + 1) + 7 * small.code(i, 0)) % wide[w]);
+  }
+  Options o;
+  o.factors = 3;
+  const Analysis result = analyse(a, o);
+  const Dense dense = denseOf(a);
+  ASSERT_EQ(result.eigenvalues.size(), static_cast<std::size_t>(dense.lambda.size()));
+  for (std::size_t k = 0; k < result.eigenvalues.size(); ++k)
+    EXPECT_NEAR(result.eigenvalues[k], dense.lambda(static_cast<Eigen::Index>(k)),
+                1e-10 * dense.lambda(static_cast<Eigen::Index>(k)) + 1e-15)
+        << "factor " << k + 1;
+}
+
 TEST(Mca, TheSameBytesOnEveryRun) {
   const Answers a = sample(200);
   Options o;
