@@ -219,7 +219,10 @@ std::vector<double> startVector(const std::vector<double>& q) {
 GramFactors lanczosFactors(const Operator& op, int factors, const Settings& settings) {
   const auto n = static_cast<Eigen::Index>(op.n());
   GramOperator gram(op, settings);
-  const Eigen::Index ncv = std::min<Eigen::Index>(n, std::max(2 * factors + 1, factors + 20));
+  // A wide subspace: on the flat spectra of document-term tables, K + 20
+  // vectors needed restarts and some 200 products for K = 10, K + 50 about
+  // 120 (each restart costs the products of the vectors it drops).
+  const Eigen::Index ncv = std::min<Eigen::Index>(n, std::max(2 * factors + 1, factors + 50));
   Spectra::SymEigsSolver<GramOperator> eigs(gram, factors, ncv);
   const std::vector<double> start = startVector(op.sqrtColumn);
   eigs.init(start.data());
