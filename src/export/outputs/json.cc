@@ -150,7 +150,8 @@ void onThreads(std::size_t count, int threads, const std::function<void(std::siz
     }
   };
   std::vector<std::thread> helpers;
-  const std::size_t wanted = std::min<std::size_t>(count, static_cast<std::size_t>(std::max(threads, 1)));
+  const std::size_t wanted =
+      std::min<std::size_t>(count, static_cast<std::size_t>(std::max(threads, 1)));
   for (std::size_t t = 1; t < wanted; ++t) helpers.emplace_back(take);
   take();
   for (std::thread& t : helpers) t.join();
