@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "ca/parallel.h"
 #include "ca/sums.h"
@@ -25,6 +26,43 @@ double dot(const double* x, const double* y, std::size_t n) {
 }
 
 double norm(const std::vector<double>& x) { return std::sqrt(dot(x.data(), x.data(), x.size())); }
+
+// The table's transpose, the same as transposed() makes, on the threads:
+// the rows cut into some 16 bands of about equal nonzeros, each band's
+// entries of a column placed after those of the bands before it.
+SparseTable transposedOn(const SparseTable& t, Workers& threads) {
+  const std::vector<std::size_t> bands = rowBlocks(t.row_start, t.nonzeros() / 16 + 1);
+  const std::size_t B = bands.size() - 1, J = t.columns();
+  // Band b's entries of column j: their count, then the first place of them.
+  std::vector<std::uint64_t> at(B * J, 0);
+  threads.run(B, [&](std::size_t b) {
+    std::uint64_t* count = at.data() + b * J;
+    for (std::uint64_t k = t.row_start[bands[b]]; k < t.row_start[bands[b + 1]]; ++k)
+      ++count[t.column[k]];
+  });
+  SparseTable u;
+  u.row_labels = t.column_labels;
+  u.column_labels = t.row_labels;
+  u.row_start.resize(J + 1);
+  std::uint64_t place = 0;
+  for (std::size_t j = 0; j < J; ++j) {
+    u.row_start[j] = place;
+    for (std::size_t b = 0; b < B; ++b) place += std::exchange(at[b * J + j], place);
+  }
+  u.row_start[J] = place;
+  u.column.resize(t.nonzeros());
+  u.value.resize(t.nonzeros());
+  threads.run(B, [&](std::size_t b) {
+    std::uint64_t* next = at.data() + b * J;
+    for (std::size_t r = bands[b]; r < bands[b + 1]; ++r)
+      for (std::uint64_t k = t.row_start[r]; k < t.row_start[r + 1]; ++k) {
+        const std::uint64_t p = next[t.column[k]]++;
+        u.column[p] = static_cast<std::uint32_t>(r);
+        u.value[p] = t.value[k];
+      }
+  });
+  return u;
+}
 
 // The compensated sum of each row's values, block by block.
 std::vector<double> rowSums(const SparseTable& t, const std::vector<std::size_t>& blocks,
@@ -219,7 +257,10 @@ std::vector<double> startVector(const std::vector<double>& q) {
 GramFactors lanczosFactors(const Operator& op, int factors, const Settings& settings) {
   const auto n = static_cast<Eigen::Index>(op.n());
   GramOperator gram(op, settings);
-  const Eigen::Index ncv = std::min<Eigen::Index>(n, std::max(2 * factors + 1, factors + 20));
+  // A wide subspace: on the flat spectra of document-term tables, K + 20
+  // vectors needed restarts and some 200 products for K = 10, K + 50 about
+  // 120 (each restart costs the products of the vectors it drops).
+  const Eigen::Index ncv = std::min<Eigen::Index>(n, std::max(2 * factors + 1, factors + 50));
   Spectra::SymEigsSolver<GramOperator> eigs(gram, factors, ncv);
   const std::vector<double> start = startVector(op.sqrtColumn);
   eigs.init(start.data());
@@ -246,7 +287,7 @@ Solution solve(SparseTable table, const Settings& settings) {
   if (settings.progress) settings.progress("preparing the table");
 
   // Margins, from the raw counts in both orientations.
-  SparseTable columns = transposed(table);
+  SparseTable columns = transposedOn(table, threads);
   const std::vector<std::size_t> rowBlocksOf = rowBlocks(table.row_start, kBlockNonzeros);
   const std::vector<std::size_t> columnBlocksOf = rowBlocks(columns.row_start, kBlockNonzeros);
   const std::vector<double> R = rowSums(table, rowBlocksOf, threads);

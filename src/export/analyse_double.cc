@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "ca/parallel.h"
 #include "export/analyse.h"
 
 namespace quelmaro::companion {
@@ -86,29 +87,34 @@ void activeFigures(Point& p, double mass, const Results& r) {
 
 // One side's points in the table's order: the active ones from the
 // engine's solution (coordinates factor by factor, masses and squared
-// distances in active order), the supplementary ones from their projection.
+// distances in active order), the supplementary ones from their projection;
+// made in fixed blocks of points on the threads.
 std::vector<Point> pointsOf(const std::vector<std::string>& labels,
                             const std::vector<bool>& supplementary, const ca::Projection& projected,
                             const std::vector<double>& coordinates,
                             const std::vector<double>& distance2, const std::vector<double>& mass,
-                            const Results& r) {
+                            const Results& r, ca::Workers& threads) {
   const std::size_t activeCount = mass.size(), passiveCount = projected.distance2.size();
-  std::vector<Point> points;
-  points.reserve(labels.size());
-  std::size_t active = 0, passive = 0;
-  for (std::size_t k = 0; k < labels.size(); ++k) {
-    if (supplementary[k]) {
-      points.push_back(pointOf(labels[k], projected.coordinates.data() + passive, passiveCount,
-                               projected.distance2[passive], r.factors));
-      points.back().supplementary = true;
-      ++passive;
-    } else {
-      points.push_back(pointOf(labels[k], coordinates.data() + active, activeCount,
-                               distance2[active], r.factors));
-      activeFigures(points.back(), mass[active], r);
-      ++active;
+  // Each point's place among the active or the supplementary ones.
+  std::vector<std::size_t> place(labels.size());
+  for (std::size_t k = 0, active = 0, passive = 0; k < labels.size(); ++k)
+    place[k] = supplementary[k] ? passive++ : active++;
+  std::vector<Point> points(labels.size());
+  constexpr std::size_t kBlock = 4096;
+  threads.run((labels.size() + kBlock - 1) / kBlock, [&](std::size_t b) {
+    for (std::size_t k = b * kBlock; k < std::min(labels.size(), (b + 1) * kBlock); ++k) {
+      const std::size_t at = place[k];
+      if (supplementary[k]) {
+        points[k] = pointOf(labels[k], projected.coordinates.data() + at, passiveCount,
+                            projected.distance2[at], r.factors);
+        points[k].supplementary = true;
+      } else {
+        points[k] = pointOf(labels[k], coordinates.data() + at, activeCount, distance2[at],
+                            r.factors);
+        activeFigures(points[k], mass[at], r);
+      }
     }
-  }
+  });
   return points;
 }
 
@@ -261,10 +267,11 @@ Results analyseDouble(ca::SparseTable table, const Supplementary& given,
       ca::project(suppRows, s.column_coordinates, s.column_mass, s.eigenvalues, wanted);
   const ca::Projection columnsProjected =
       ca::project(suppColumns, s.row_coordinates, s.row_mass, s.eigenvalues, wanted);
+  ca::Workers threads(std::max(settings.threads, 1));
   r.individual_points = pointsOf(rowLabels, supp.rows, rowsProjected, s.row_coordinates,
-                                 s.row_distance2, s.row_mass, r);
+                                 s.row_distance2, s.row_mass, r, threads);
   r.attribute_points = pointsOf(columnLabels, supp.columns, columnsProjected,
-                                s.column_coordinates, s.column_distance2, s.column_mass, r);
+                                s.column_coordinates, s.column_distance2, s.column_mass, r, threads);
   return r;
 }
 

@@ -426,6 +426,12 @@ std::vector<bool> named(const std::vector<std::string>& labels, const std::vecto
   return flags;
 }
 
+// The threads of the double engine and of the outputs' formatting: as asked, or every core.
+int threadsOf(const Options& o) {
+  return o.threads > 0 ? o.threads
+                       : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 // The files the options ask for, made from the results. Another output is
 // one more entry here.
 struct Outputs {
@@ -456,7 +462,9 @@ struct Outputs {
   void stage(const Results& r, std::string legacy, const std::vector<SvgMap>& maps) {
     if (!options.csvDir.empty()) files.createFolder(options.csvDir);
     if (!options.svgDir.empty() && !maps.empty()) files.createFolder(options.svgDir);
-    files.add(this->json(), FileSet::Producer([&r](const Sink& sink) { writeJson(r, sink); }));
+    files.add(this->json(), FileSet::Producer([&r, threads = threadsOf(options)](const Sink& sink) {
+      writeJson(r, sink, threads);
+    }));
     if (!options.writeInput.empty()) files.add(options.writeInput, std::move(legacy));
     if (!options.csvDir.empty())
       for (std::size_t k = 0; k < kCsvFileNames.size(); ++k)
@@ -479,12 +487,6 @@ struct Outputs {
   FileSet files;
   const Options& options;
 };
-
-// The double engine's threads: as asked, or every core.
-int threadsOf(const Options& o) {
-  return o.threads > 0 ? o.threads
-                       : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 // A table read for the double engine, and its default factors.
 struct DoubleInput {

@@ -1,7 +1,11 @@
 #include "export/outputs/json.h"
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cmath>
+#include <exception>
+#include <thread>
 
 #include "export/outputs/number.h"
 #include "export/outputs/version.h"
@@ -10,20 +14,25 @@ namespace quelmaro::companion {
 namespace {
 
 constexpr std::size_t kPiece = 1 << 16;
+// Points formatted together, and chunks formatted in one round: a round
+// holds some 15 MB of text for the double engine's points.
+constexpr std::size_t kChunkPoints = 256;
+constexpr std::size_t kRoundChunks = 64;
 
 const char* engineName(Engine e) { return e == Engine::Exact ? "exact" : "double"; }
 
-// The document's text, passed on to the sink in pieces.
+// The document's text, passed on to the sink in pieces, or kept whole
+// (no sink) for a chunk of it.
 class Writer {
  public:
-  explicit Writer(const Sink& sink) : sink_(sink) {}
+  explicit Writer(const Sink* sink) : sink_(sink) {}
   ~Writer() { flush(); }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
   Writer& raw(std::string_view s) {
     out_ += s;
-    if (out_.size() >= kPiece) flush();
+    if (sink_ && out_.size() >= kPiece) flush();
     return *this;
   }
   // A string as JSON text: as it stands between quotes when nothing in it
@@ -43,7 +52,13 @@ class Writer {
     }
     return raw(Json(s).dump(-1, ' ', false, Json::error_handler_t::replace));
   }
-  Writer& number(double x) { return raw(std::isfinite(x) ? shortestText(x) : "null"); }
+  // The shortest digits (shortestText's), formatted in place.
+  Writer& number(double x) {
+    if (!std::isfinite(x)) return raw("null");
+    char buf[32];
+    const char* end = std::to_chars(buf, buf + sizeof buf, x).ptr;
+    return raw(std::string_view(buf, static_cast<std::size_t>(end - buf)));
+  }
   Writer& number(const std::optional<double>& x) { return x ? number(*x) : raw("null"); }
   Writer& integer(long long x) { return raw(std::to_string(x)); }
   Writer& boolean(bool b) { return raw(b ? "true" : "false"); }
@@ -84,13 +99,18 @@ class Writer {
     }
     return raw("\n  ]");
   }
+  // A top-level list of points, one on a line; their text formatted in
+  // fixed chunks on up to `threads` threads and handed on in order, so the
+  // same bytes on any number of them.
+  Writer& points(const std::vector<Point>& items, Engine e, int threads);
   void flush() {
-    if (!out_.empty()) sink_(out_);
+    if (sink_ && !out_.empty()) (*sink_)(out_);
     out_.clear();
   }
+  std::string take() { return std::move(out_); }
 
  private:
-  const Sink& sink_;
+  const Sink* sink_;
   std::string out_;
   bool first_ = true;
 };
@@ -114,10 +134,59 @@ void writePoint(Writer& w, const Point& p, Engine e) {
   w.raw("}");
 }
 
+// Runs work(c) for every c < count on up to `threads` threads; the first
+// exception thrown is thrown again here.
+void onThreads(std::size_t count, int threads, const std::function<void(std::size_t)>& work) {
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::atomic<bool> failed{false};
+  auto take = [&] {
+    for (std::size_t c; (c = next++) < count;) {
+      try {
+        work(c);
+      } catch (...) {
+        if (!failed.exchange(true)) failure = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> helpers;
+  const std::size_t wanted =
+      std::min<std::size_t>(count, static_cast<std::size_t>(std::max(threads, 1)));
+  for (std::size_t t = 1; t < wanted; ++t) helpers.emplace_back(take);
+  take();
+  for (std::thread& t : helpers) t.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+Writer& Writer::points(const std::vector<Point>& items, Engine e, int threads) {
+  if (items.empty()) return raw("[]");
+  raw("[\n");
+  const std::size_t chunks = (items.size() + kChunkPoints - 1) / kChunkPoints;
+  std::vector<std::string> texts(std::min(chunks, kRoundChunks));
+  for (std::size_t first = 0; first < chunks; first += kRoundChunks) {
+    const std::size_t count = std::min(kRoundChunks, chunks - first);
+    onThreads(count, threads, [&](std::size_t c) {
+      Writer chunk(nullptr);
+      const std::size_t begin = (first + c) * kChunkPoints;
+      const std::size_t end = std::min(items.size(), begin + kChunkPoints);
+      for (std::size_t k = begin; k < end; ++k) {
+        chunk.raw(k ? ",\n    " : "    ");
+        writePoint(chunk, items[k], e);
+      }
+      texts[c] = chunk.take();
+    });
+    for (std::size_t c = 0; c < count; ++c) {
+      raw(texts[c]);
+      texts[c] = std::string();
+    }
+  }
+  return raw("\n  ]");
+}
+
 }  // namespace
 
-void writeJson(const Results& r, const Sink& sink) {
-  Writer w(sink);
+void writeJson(const Results& r, const Sink& sink, int threads) {
+  Writer w(&sink);
   w.raw("{\n");
   w.topKey("program").string(std::string(kProgram));
   w.topKey("version").string(std::string(version()));
@@ -144,12 +213,8 @@ void writeJson(const Results& r, const Sink& sink) {
     w.key("residual").number(e.residual);
     w.raw("}");
   });
-  w.topKey("individual_points").list(r.individual_points, [&](const Point& p) {
-    writePoint(w, p, r.engine);
-  });
-  w.topKey("attribute_points").list(r.attribute_points, [&](const Point& p) {
-    writePoint(w, p, r.engine);
-  });
+  w.topKey("individual_points").points(r.individual_points, r.engine, threads);
+  w.topKey("attribute_points").points(r.attribute_points, r.engine, threads);
   w.raw("\n}\n");
 }
 

@@ -21,7 +21,9 @@ using Json = nlohmann::ordered_json;
 // Receives the output piece by piece.
 using Sink = std::function<void(std::string_view)>;
 
-void writeJson(const Results& r, const Sink& sink);
+// `threads`: the points' text is formatted on up to that many threads; the
+// bytes are the same for any number.
+void writeJson(const Results& r, const Sink& sink, int threads = 1);
 std::string jsonText(const Results& r);
 
 }  // namespace quelmaro::companion

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "export/analyse.h"
@@ -77,6 +78,34 @@ TEST(Json, EngineFloatsAreWrittenWithTheirShortestDigits) {
                 c);
       EXPECT_NE(text.find(shortestText(c)), std::string::npos);
     }
+}
+
+// More points than one round of formatted chunks, on several threads: the
+// same bytes as on one, each point in its place.
+TEST(Json, ManyPointsOnThreadsAreTheSameBytesInOrder) {
+  Results r = smallResults();
+  r.engine = Engine::Double;  // coordinates as the doubles they are
+  const Point model = r.individual_points.front();
+  const auto label = [](int k) { return std::string("i").append(std::to_string(k)); };
+  r.individual_points.clear();
+  for (int k = 0; k < 20000; ++k) {
+    Point p = model;
+    p.label = label(k);
+    p.coordinates[0] = k / 7.0;
+    r.individual_points.push_back(p);
+  }
+  const std::string one = jsonText(r);
+  for (int threads : {2, 7}) {
+    std::string text;
+    writeJson(r, [&](std::string_view piece) { text += piece; }, threads);
+    EXPECT_EQ(text, one) << threads << " threads";
+  }
+  const Json back = Json::parse(one);
+  ASSERT_EQ(back["individual_points"].size(), 20000u);
+  for (int k : {0, 255, 256, 16383, 16384, 19999}) {
+    EXPECT_EQ(back["individual_points"][k]["label"], label(k));
+    EXPECT_EQ(back["individual_points"][k]["coordinates"][0].get<double>(), k / 7.0);
+  }
 }
 
 TEST(Json, SupplementaryPointsHaveNullsAndLabelsAreEscaped) {
