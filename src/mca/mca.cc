@@ -28,6 +28,9 @@ class Sum {
 // alone and added in the blocks' order, so no thread count changes a bit.
 constexpr std::size_t kBlock = std::size_t{1} << 16;
 
+// An index of the analysis as Eigen's.
+Eigen::Index ix(std::size_t i) { return static_cast<Eigen::Index>(i); }
+
 // Runs work(block, worker) once for every block 0 .. blocks - 1 on up to
 // `threads` threads; worker numbers the thread, from 0.
 template <typename Work>
@@ -39,6 +42,7 @@ int forEachBlock(std::size_t blocks, int threads, Work work) {
   }
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> pool;
+  pool.reserve(static_cast<std::size_t>(workers));
   for (int t = 0; t < workers; ++t)
     pool.emplace_back([&, t] {
       for (std::size_t b; (b = next++) < blocks;) work(b, t);
@@ -275,14 +279,14 @@ std::vector<std::uint64_t> burtOf(const Answers& a, const Layout& l, int threads
 // direction without rounding.
 Eigen::MatrixXd gramOf(const std::vector<std::uint64_t>& B, const std::vector<std::uint64_t>& n,
                        std::size_t N, std::size_t Q, std::size_t J) {
-  Eigen::MatrixXd G(J, J);
+  Eigen::MatrixXd G(ix(J), ix(J));
   const double scale = static_cast<double>(N) * static_cast<double>(Q);
   for (std::size_t j = 0; j < J; ++j)
     for (std::size_t m = j; m < J; ++m) {
       const std::uint64_t b = j == m ? n[j] : std::max(B[j * J + m], B[m * J + j]);
       const __int128 num = static_cast<__int128>(N) * b - static_cast<__int128>(n[j]) * n[m];
       const double den = scale * std::sqrt(static_cast<double>(n[j]) * static_cast<double>(n[m]));
-      G(j, m) = G(m, j) = static_cast<double>(num) / den;
+      G(ix(j), ix(m)) = G(ix(m), ix(j)) = static_cast<double>(num) / den;
     }
   return G;
 }
@@ -353,14 +357,14 @@ Analysis analyse(const Answers& a, const Options& options) {
   Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(G);
   if (eig.info() != Eigen::Success) throw AnalysisError("the eigen-decomposition failed");
   const std::size_t nontrivial = J - Q;
-  Eigen::MatrixXd V(J, nontrivial);
+  Eigen::MatrixXd V(ix(J), ix(nontrivial));
   for (std::size_t k = 0; k < nontrivial; ++k) {
     const Eigen::Index at = static_cast<Eigen::Index>(J - 1 - k);
     const double lambda = std::max(0.0, eig.eigenvalues()(at));
-    V.col(k) = eig.eigenvectors().col(at);
-    fixSign(V.col(k));
+    V.col(ix(k)) = eig.eigenvectors().col(at);
+    fixSign(V.col(ix(k)));
     r.eigenvalues.push_back(lambda);
-    r.residuals.push_back((G * V.col(k) - lambda * V.col(k)).norm());
+    r.residuals.push_back((G * V.col(ix(k)) - lambda * V.col(ix(k))).norm());
   }
   adjustInertias(r, frobenius2Of(G));
 
@@ -404,7 +408,7 @@ Analysis analyse(const Answers& a, const Options& options) {
         c.inertia = (dN - static_cast<double>(c.count)) / (dN * dQ);
         w[j] = dN / (dQ * static_cast<double>(c.count));
         for (int k = 0; k < K; ++k) {
-          const double v = V(j, k);
+          const double v = V(ix(j), k);
           c.coordinates.push_back(std::sqrt(r.eigenvalues[k] / c.mass) * v);
           c.contributions.push_back(100 * v * v);
           h[j * K + k] = c.coordinates[k] / (dQ * std::sqrt(r.eigenvalues[k]));

@@ -106,8 +106,8 @@ std::string maps(const std::vector<SvgMap>& all) {
     const std::string h = std::to_string(map.h), v = std::to_string(map.v);
     put(s, {"<section class=\"map\" id=\"map-", h, "-", v, "\">\n<h2>The categories on factors ", h,
             " and ", v, "</h2>\n<figure>\n", map.svg, "<figcaption>Factor ", h, " across, factor ", v,
-            " up: the categories as triangles and the respondents as circles, "
-            "supplementary ones hollow.</figcaption>\n</figure>\n</section>\n"});
+            " up: the categories as triangles and the respondents as circles, supplementary ones ",
+            "hollow.</figcaption>\n</figure>\n</section>\n"});
   }
   return s;
 }
