@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <csignal>
 #include <nlohmann/json.hpp>
@@ -62,7 +64,43 @@ Ended run(const Launch& l) {
   return ended(l, p);
 }
 
-Ended run(const TempDir& dir, std::vector<std::string> args) { return run(exportIn(dir, args)); }
+
+// The launch inside a private mount namespace whose /dev is a folder of its
+// own holding only fd and stdout, so that a run given /dev names can never
+// write to, replace or remove the machine's own entries.
+Launch withPrivateDev(Launch l) {
+  std::vector<std::string> args = {
+      "-m", "-r", "/bin/sh", "-c",
+      "mount -t tmpfs private-dev /dev && ln -s /proc/self/fd /dev/fd && "
+      "ln -s /proc/self/fd/1 /dev/stdout && exec \"$0\" \"$@\"",
+      l.exe};
+  args.insert(args.end(), l.args.begin(), l.args.end());
+  l.exe = "/usr/bin/unshare";
+  l.args = std::move(args);
+  return l;
+}
+
+// Whether a private mount namespace can be made here (root, unshare present).
+bool privateDevAllowed() {
+  return std::system("/usr/bin/unshare -m -r /bin/sh -c 'mount -t tmpfs t /dev' 2>/dev/null") == 0;
+}
+
+bool namesDev(const std::vector<std::string>& args) {
+  return std::any_of(args.begin(), args.end(),
+                     [](const std::string& a) { return a.starts_with("/dev/"); });
+}
+
+// A run of the companion in the folder; one whose arguments name /dev
+// entries runs in its private /dev, and fails the test where none can be
+// made.
+Ended run(const TempDir& dir, std::vector<std::string> args) {
+  if (!namesDev(args)) return run(exportIn(dir, std::move(args)));
+  if (!privateDevAllowed()) {
+    ADD_FAILURE() << "a run naming /dev needs a private mount namespace (unshare -m -r)";
+    return Ended{-1, "", ""};
+  }
+  return run(withPrivateDev(exportIn(dir, std::move(args))));
+}
 
 // A character device node made in the test's folder (1,3: a null device;
 // 1,7: a full one), or false where the test may not make one.
@@ -202,6 +240,7 @@ TEST(ExportEnvironment, DevicesFifosAndDescriptorsAreWrittenInPlace) {
 // /dev/stdout, /proc/self/fd/1 and "-" write the descriptor itself, at its
 // offset; a >(...) of the shell is a descriptor name too.
 TEST(ExportEnvironment, DescriptorNamesWriteTheDescriptor) {
+  if (!privateDevAllowed()) GTEST_SKIP() << "no private mount namespace here";
   TempDir dir;
   writeFile(dir / "t.csv", kTable);
   const std::string json = run(dir, {"t.csv"}).out;
@@ -220,7 +259,7 @@ TEST(ExportEnvironment, DescriptorNamesWriteTheDescriptor) {
                              "' t.csv -o >(cat > piped.json) --force; s=$?; wait; exit $s";
   Launch l = exportIn(dir, {"-c", script});
   l.exe = "/bin/bash";
-  const Ended shell = run(l);
+  const Ended shell = run(withPrivateDev(l));
   EXPECT_EQ(shell.status, 0) << shell.err;
   for (int k = 0; k < 200 && readFile(dir / "piped.json").size() < json.size(); ++k)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
