@@ -25,13 +25,11 @@ double dot(const double* x, const double* y, std::size_t n) {
   return s;
 }
 
-double norm(const std::vector<double>& x) { return std::sqrt(dot(x.data(), x.data(), x.size())); }
-
 // The table's transpose, the same as transposed() makes, on the threads:
-// the rows cut into some 16 bands of about equal nonzeros, each band's
+// the rows cut into some 32 bands of about equal nonzeros, each band's
 // entries of a column placed after those of the bands before it.
 SparseTable transposedOn(const SparseTable& t, Workers& threads) {
-  const std::vector<std::size_t> bands = rowBlocks(t.row_start, t.nonzeros() / 16 + 1);
+  const std::vector<std::size_t> bands = rowBlocks(t.row_start, t.nonzeros() / 32 + 1);
   const std::size_t B = bands.size() - 1, J = t.columns();
   // Band b's entries of column j: their count, then the first place of them.
   std::vector<std::uint64_t> at(B * J, 0);
@@ -119,17 +117,48 @@ struct Operator {
   std::size_t n() const { return at.rows(); }
 
   // y = B x - s (s'^T x) for B = a or at, with s, s' the square roots of
-  // the masses of B's rows and columns.
+  // the masses of B's rows and columns. Each row's sum runs in four
+  // interleaved parts, so that four additions are under way at once.
   static void centred(const SparseTable& t, const std::vector<std::size_t>& blocks,
                       const std::vector<double>& sRow, const std::vector<double>& sColumn,
                       Workers& threads, const double* x, double* y) {
     const double d = dot(sColumn.data(), x, sColumn.size());
+    const std::uint32_t* column = t.column.data();
+    const double* value = t.value.data();
     threads.run(blocks.size() - 1, [&](std::size_t b) {
       for (std::size_t r = blocks[b]; r < blocks[b + 1]; ++r) {
-        double s = 0.0;
-        for (std::uint64_t k = t.row_start[r]; k < t.row_start[r + 1]; ++k)
-          s += t.value[k] * x[t.column[k]];
-        y[r] = s - sRow[r] * d;
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        std::uint64_t k = t.row_start[r];
+        const std::uint64_t end = t.row_start[r + 1];
+        for (; k + 4 <= end; k += 4) {
+          s0 += value[k] * x[column[k]];
+          s1 += value[k + 1] * x[column[k + 1]];
+          s2 += value[k + 2] * x[column[k + 2]];
+          s3 += value[k + 3] * x[column[k + 3]];
+        }
+        for (; k < end; ++k) s0 += value[k] * x[column[k]];
+        y[r] = ((s0 + s1) + (s2 + s3)) - sRow[r] * d;
+      }
+    });
+  }
+  // Y = B X - s (s'^T X) for `width` vectors at once, X and Y row by row
+  // (entry f of row j at [j * width + f]): the table read once for all.
+  static void centredBlock(const SparseTable& t, const std::vector<std::size_t>& blocks,
+                           const std::vector<double>& sRow, const std::vector<double>& sColumn,
+                           Workers& threads, std::size_t width, const double* x, double* y) {
+    std::vector<double> d(width, 0.0);
+    for (std::size_t j = 0; j < sColumn.size(); ++j)
+      for (std::size_t f = 0; f < width; ++f) d[f] += sColumn[j] * x[j * width + f];
+    threads.run(blocks.size() - 1, [&](std::size_t b) {
+      std::vector<double> s(width);
+      for (std::size_t r = blocks[b]; r < blocks[b + 1]; ++r) {
+        std::fill(s.begin(), s.end(), 0.0);
+        for (std::uint64_t k = t.row_start[r]; k < t.row_start[r + 1]; ++k) {
+          const double v = t.value[k];
+          const double* xj = x + static_cast<std::size_t>(t.column[k]) * width;
+          for (std::size_t f = 0; f < width; ++f) s[f] += v * xj[f];
+        }
+        for (std::size_t f = 0; f < width; ++f) y[r * width + f] = s[f] - sRow[r] * d[f];
       }
     });
   }
@@ -140,6 +169,15 @@ struct Operator {
   void transposeTimes(const double* y, double* x) const {  // x = S^T y
     centred(at, atBlocks, sqrtColumn, sqrtRow, threads, y, x);
     ++products;
+  }
+  // The same for `width` vectors at once, row by row.
+  void timesBlock(std::size_t width, const double* x, double* y) const {
+    centredBlock(a, aBlocks, sqrtRow, sqrtColumn, threads, width, x, y);
+    products += width;
+  }
+  void transposeTimesBlock(std::size_t width, const double* y, double* x) const {
+    centredBlock(at, atBlocks, sqrtColumn, sqrtRow, threads, width, y, x);
+    products += width;
   }
 };
 
@@ -163,10 +201,31 @@ class GramOperator {
       settings_.progress("solving: " + std::to_string(op_.products) + " products");
   }
 
+  // The iterations' inner products on the threads: res = X^T y for the
+  // `width` columns of X (n x width, column by column), each summed over
+  // fixed pieces of the n entries, the pieces' sums added in order.
+  void innerProducts(const double* X, std::size_t n, std::size_t width, const double* y,
+                     double* res) const {
+    const std::size_t pieces = (n + kPiece - 1) / kPiece;
+    parts_.resize(pieces * width);
+    op_.threads.run(pieces, [&](std::size_t p) {
+      const std::size_t begin = p * kPiece, end = std::min(n, begin + kPiece);
+      for (std::size_t f = 0; f < width; ++f)
+        parts_[p * width + f] = dot(X + f * n + begin, y + begin, end - begin);
+    });
+    for (std::size_t f = 0; f < width; ++f) {
+      double sum = 0.0;
+      for (std::size_t p = 0; p < pieces; ++p) sum += parts_[p * width + f];
+      res[f] = sum;
+    }
+  }
+
  private:
+  static constexpr std::size_t kPiece = 4096;
   const Operator& op_;
   const Settings& settings_;
   mutable std::vector<double> t_;
+  mutable std::vector<double> parts_;
 };
 
 // The columns' Gram matrix S^T S = A^T A - sqrt(c) sqrt(c)^T, the first
@@ -254,6 +313,43 @@ std::vector<double> startVector(const std::vector<double>& q) {
   return x;
 }
 
+}  // namespace
+}  // namespace quelmaro::ca
+
+// Spectra's inner products for the Gram operator, taken on the engine's
+// threads: with the products on all cores, the orthogonalisation against
+// the basis is most of what remains of a step, and half of it is these
+// (the other half, the basis times a vector, stays Spectra's own). Spectra
+// hands them whole vectors and its basis as one block, column by column.
+template <>
+class Spectra::ArnoldiOp<double, quelmaro::ca::GramOperator, Spectra::IdentityBOp> {
+ public:
+  ArnoldiOp(const quelmaro::ca::GramOperator& op, const IdentityBOp& /*identity*/) : op_(op) {}
+  Eigen::Index rows() const { return op_.rows(); }
+  template <typename X, typename Y>
+  double inner_product(const X& x, const Y& y) const {
+    double r = 0.0;
+    op_.innerProducts(x.data(), static_cast<std::size_t>(x.size()), 1, y.data(), &r);
+    return r;
+  }
+  template <typename X, typename Y>
+  void trans_product(const X& x, const Y& y, Eigen::Ref<Eigen::VectorXd> res) const {
+    op_.innerProducts(x.data(), static_cast<std::size_t>(x.rows()),
+                      static_cast<std::size_t>(x.cols()), y.data(), res.data());
+  }
+  template <typename X>
+  double norm(const X& x) const {
+    return std::sqrt(inner_product(x, x));
+  }
+  void perform_op(const double* x, double* y) const { op_.perform_op(x, y); }
+
+ private:
+  const quelmaro::ca::GramOperator& op_;
+};
+
+namespace quelmaro::ca {
+namespace {
+
 GramFactors lanczosFactors(const Operator& op, int factors, const Settings& settings) {
   const auto n = static_cast<Eigen::Index>(op.n());
   GramOperator gram(op, settings);
@@ -282,12 +378,16 @@ GramFactors lanczosFactors(const Operator& op, int factors, const Settings& sett
 Solution solve(SparseTable table, const Settings& settings) {
   const std::size_t I = table.rows(), J = table.columns();
   if (I < 2 || J < 2) throw EngineError("the table needs at least 2 rows and 2 columns");
+  // The threads are made after the table's transpose and so stop before
+  // it and the table are freed: freeing memory while they are watching for
+  // work makes the kernel interrupt each of them.
+  SparseTable columns;
   Workers threads(std::max(settings.threads, 1));
   Solution s;
   if (settings.progress) settings.progress("preparing the table");
 
   // Margins, from the raw counts in both orientations.
-  SparseTable columns = transposedOn(table, threads);
+  columns = transposedOn(table, threads);
   const std::vector<std::size_t> rowBlocksOf = rowBlocks(table.row_start, kBlockNonzeros);
   const std::vector<std::size_t> columnBlocksOf = rowBlocks(columns.row_start, kBlockNonzeros);
   const std::vector<double> R = rowSums(table, rowBlocksOf, threads);
@@ -334,28 +434,34 @@ Solution solve(SparseTable table, const Settings& settings) {
   s.eigenvalues = g.eigenvalues;
   s.factors = static_cast<int>(g.vectors.size());
 
-  // Each factor refined on the operator: sigma = |S v|, u = S v / sigma.
-  const std::size_t m = op.m();
-  std::vector<double> tallCoords(m * static_cast<std::size_t>(s.factors));
-  std::vector<double> gramCoords(n * static_cast<std::size_t>(s.factors));
-  std::vector<double> t(m), w(n);
-  for (int k = 0; k < s.factors; ++k) {
-    const std::vector<double>& v = g.vectors[static_cast<std::size_t>(k)];
-    op.times(v.data(), t.data());
-    const double sigma = norm(t);
-    const auto K = static_cast<std::size_t>(k);
-    if (sigma > 0.0) {
-      std::vector<double> u(m);
-      for (std::size_t i = 0; i < m; ++i) u[i] = t[i] / sigma;
-      op.transposeTimes(u.data(), w.data());
-      for (std::size_t j = 0; j < n; ++j) w[j] -= sigma * v[j];
-    } else {
-      std::fill(w.begin(), w.end(), 0.0);
+  // Each factor refined on the operator, all of them in one pass each way:
+  // sigma = |S v|, u = S v / sigma, residual |S^T u - sigma v|.
+  const std::size_t m = op.m(), F = static_cast<std::size_t>(s.factors);
+  std::vector<double> v(n * F), t(m * F), w(n * F);
+  for (std::size_t f = 0; f < F; ++f)
+    for (std::size_t j = 0; j < n; ++j) v[j * F + f] = g.vectors[f][j];
+  op.timesBlock(F, v.data(), t.data());
+  std::vector<double> sigma(F, 0.0);
+  for (std::size_t i = 0; i < m; ++i)
+    for (std::size_t f = 0; f < F; ++f) sigma[f] += t[i * F + f] * t[i * F + f];
+  for (double& x : sigma) x = std::sqrt(x);
+  std::vector<double> u(m * F);
+  for (std::size_t i = 0; i < m; ++i)
+    for (std::size_t f = 0; f < F; ++f) u[i * F + f] = sigma[f] > 0.0 ? t[i * F + f] / sigma[f] : 0.0;
+  op.transposeTimesBlock(F, u.data(), w.data());
+  std::vector<double> residual2(F, 0.0);
+  for (std::size_t j = 0; j < n; ++j)
+    for (std::size_t f = 0; f < F; ++f) {
+      const double e = sigma[f] > 0.0 ? w[j * F + f] - sigma[f] * v[j * F + f] : 0.0;
+      residual2[f] += e * e;
     }
-    s.eigenvalues[K] = sigma * sigma;
-    s.residuals.push_back(norm(w));
-    for (std::size_t i = 0; i < m; ++i) tallCoords[K * m + i] = t[i] / op.sqrtRow[i];
-    for (std::size_t j = 0; j < n; ++j) gramCoords[K * n + j] = sigma * v[j] / op.sqrtColumn[j];
+  std::vector<double> tallCoords(m * F), gramCoords(n * F);
+  for (std::size_t f = 0; f < F; ++f) {
+    s.eigenvalues[f] = sigma[f] * sigma[f];
+    s.residuals.push_back(std::sqrt(residual2[f]));
+    for (std::size_t i = 0; i < m; ++i) tallCoords[f * m + i] = t[i * F + f] / op.sqrtRow[i];
+    for (std::size_t j = 0; j < n; ++j)
+      gramCoords[f * n + j] = sigma[f] * v[j * F + f] / op.sqrtColumn[j];
   }
   s.products = op.products;
   s.row_coordinates = std::move(tall ? tallCoords : gramCoords);

@@ -1,6 +1,22 @@
 #include "ca/parallel.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace quelmaro::ca {
+namespace {
+
+// A hint to the processor that this thread is waiting in a loop.
+void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+}  // namespace
 
 Workers::Workers(int threads) {
   for (int t = 1; t < threads; ++t) helpers_.emplace_back([this] { help(); });
@@ -9,7 +25,7 @@ Workers::Workers(int threads) {
 Workers::~Workers() {
   {
     const std::lock_guard lock(mutex_);
-    stop_ = true;
+    stop_.store(true);
   }
   wake_.notify_all();
   for (std::thread& t : helpers_) t.join();
@@ -28,34 +44,45 @@ void Workers::take() {
   lock.release();
 }
 
+bool Workers::awaitRound(std::uint64_t seen) {
+  const auto changed = [&] { return stop_.load() || round_.load() != seen; };
+  const auto until = std::chrono::steady_clock::now() + kWatch;
+  for (int spins = 1; !changed(); ++spins) {
+    relax();
+    if (spins % 256 == 0 && std::chrono::steady_clock::now() > until) {
+      std::unique_lock lock(mutex_);
+      ++sleeping_;
+      wake_.wait(lock, changed);
+      --sleeping_;
+      break;
+    }
+  }
+  return !stop_.load();
+}
+
 void Workers::help() {
-  std::unique_lock lock(mutex_);
   std::uint64_t seen = 0;
-  for (;;) {
-    wake_.wait(lock, [&] { return stop_ || round_ != seen; });
-    if (stop_) return;
-    seen = round_;
+  while (awaitRound(seen)) {
+    mutex_.lock();
+    seen = round_.load();
     ++busy_;
-    lock.release();
     take();
-    lock = std::unique_lock(mutex_, std::adopt_lock);
-    if (--busy_ == 0) done_.notify_all();
+    --busy_;
+    mutex_.unlock();
   }
 }
 
 void Workers::run(std::size_t blocks, const std::function<void(std::size_t)>& work) {
-  std::unique_lock lock(mutex_);
+  mutex_.lock();
   work_ = &work;
   blocks_ = blocks;
   next_ = 0;
   ++round_;
-  if (!helpers_.empty() && blocks > 1) wake_.notify_all();
-  lock.release();
+  if (sleeping_ > 0 && blocks > 1) wake_.notify_all();
   take();
-  lock = std::unique_lock(mutex_, std::adopt_lock);
+  mutex_.unlock();
   // Every block is taken; wait for the helpers still working on theirs.
-  done_.wait(lock, [&] { return busy_ == 0; });
-  work_ = nullptr;
+  while (busy_.load() != 0) relax();
 }
 
 std::vector<std::size_t> rowBlocks(const std::vector<std::uint64_t>& row_start,

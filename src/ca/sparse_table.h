@@ -8,18 +8,37 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace quelmaro::ca {
 
+// An allocator whose elements are left uninitialised by resize(n): a
+// table's arrays are written whole right after they are made, often on
+// several threads, so zeroing them first would only cost a serial pass.
+template <class T>
+struct Uninitialised : std::allocator<T> {
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+template <class T>
+using Array = std::vector<T, Uninitialised<T>>;
+
 struct SparseTable {
   std::vector<std::string> row_labels;
   std::vector<std::string> column_labels;
   std::vector<std::uint64_t> row_start{0};  // rows() + 1 offsets into column and value
-  std::vector<std::uint32_t> column;        // per nonzero, increasing within a row
-  std::vector<double> value;                // per nonzero, positive
+  Array<std::uint32_t> column;              // per nonzero, increasing within a row
+  Array<double> value;                      // per nonzero, positive
 
   std::size_t rows() const { return row_start.size() - 1; }
   std::size_t columns() const { return column_labels.size(); }
@@ -53,8 +72,8 @@ class EntryCollector {
   std::uint32_t lastRow_ = 0;
   std::vector<std::uint64_t> rowStart_{0};  // while sorted: where each row's entries begin
   std::vector<std::uint32_t> row_;          // once unsorted: every entry's row
-  std::vector<std::uint32_t> column_;
-  std::vector<double> value_;
+  Array<std::uint32_t> column_;
+  Array<double> value_;
 };
 
 // The table with rows and columns exchanged (labels too).
