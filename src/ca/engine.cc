@@ -14,10 +14,10 @@
 namespace quelmaro::ca {
 namespace {
 
-// Nonzeros a block of rows holds, about: small enough that a table of 10^7
-// nonzeros has some 150 blocks to share out, large enough that a block's
-// start costs nothing.
-constexpr std::uint64_t kBlockNonzeros = 1 << 16;
+// Nonzeros a block of rows holds, about: small enough that a table of 10^6
+// nonzeros has some 30 blocks to share out (each product then waits less
+// for the last of them), large enough that a block's start costs nothing.
+constexpr std::uint64_t kBlockNonzeros = 1 << 15;
 
 double dot(const double* x, const double* y, std::size_t n) {
   double s = 0.0;
@@ -219,9 +219,34 @@ class GramOperator {
       res[f] = sum;
     }
   }
+  // y = X c, and y -= X c, for the `width` columns of X (n x width, column
+  // by column), on the threads in fixed pieces of the n entries, column
+  // after column.
+  void combination(const double* X, std::size_t n, std::size_t width, const double* c,
+                   double* y) const {
+    combine(X, n, width, c, y, [](double& to, double x) { to += x; }, true);
+  }
+  void subtractCombination(const double* X, std::size_t n, std::size_t width, const double* c,
+                           double* y) const {
+    combine(X, n, width, c, y, [](double& to, double x) { to -= x; }, false);
+  }
 
  private:
-  static constexpr std::size_t kPiece = 4096;
+  static constexpr std::size_t kPiece = 2048;
+
+  template <typename Add>
+  void combine(const double* X, std::size_t n, std::size_t width, const double* c, double* y,
+               Add add, bool fresh) const {
+    op_.threads.run((n + kPiece - 1) / kPiece, [&](std::size_t p) {
+      const std::size_t begin = p * kPiece, end = std::min(n, begin + kPiece);
+      if (fresh) std::fill(y + begin, y + end, 0.0);
+      for (std::size_t f = 0; f < width; ++f) {
+        const double* x = X + f * n;
+        for (std::size_t i = begin; i < end; ++i) add(y[i], x[i] * c[f]);
+      }
+    });
+  }
+
   const Operator& op_;
   const Settings& settings_;
   mutable std::vector<double> t_;
@@ -342,10 +367,96 @@ class Spectra::ArnoldiOp<double, quelmaro::ca::GramOperator, Spectra::IdentityBO
     return std::sqrt(inner_product(x, x));
   }
   void perform_op(const double* x, double* y) const { op_.perform_op(x, y); }
+  // Not Spectra's: y = X c and y -= X c, for the step and the restart below.
+  void combination(const double* x, Eigen::Index n, Eigen::Index width, const double* c,
+                   double* y) const {
+    op_.combination(x, static_cast<std::size_t>(n), static_cast<std::size_t>(width), c, y);
+  }
+  void subtract_combination(const double* x, Eigen::Index n, Eigen::Index width, const double* c,
+                            double* y) const {
+    op_.subtractCombination(x, static_cast<std::size_t>(n), static_cast<std::size_t>(width), c, y);
+  }
 
  private:
   const quelmaro::ca::GramOperator& op_;
 };
+
+// Spectra's Lanczos step for the Gram operator: its own operations in its
+// own order (Spectra/LinAlg/Lanczos.h, 1.0), but for the basis times a
+// vector, which it leaves to Eigen on one thread, where Eigen's kernel
+// walks all of the basis's columns (up to K + 50 of them, each n long) at
+// once and runs at a third of the speed of one column after another. With
+// that on the threads too, a step is its product with the operator.
+template <>
+void Spectra::Lanczos<double, Spectra::ArnoldiOp<double, quelmaro::ca::GramOperator,
+                                                 Spectra::IdentityBOp>>::
+    factorize_from(Index from_k, Index to_m, Index& op_counter) {
+  if (to_m <= from_k) return;
+  if (from_k > m_k)
+    throw std::invalid_argument("Lanczos: from_k (= " + std::to_string(from_k) +
+                                ") is larger than the current subspace dimension (= " +
+                                std::to_string(m_k) + ")");
+  const double beta_thresh = m_eps * std::sqrt(static_cast<double>(m_n));
+  Vector Vf(to_m);
+  Vector w(m_n);
+  m_fac_H.rightCols(m_m - from_k).setZero();
+  m_fac_H.block(from_k, 0, m_m - from_k, from_k).setZero();
+  for (Index i = from_k; i <= to_m - 1; i++) {
+    bool restart = false;
+    if (m_beta < m_near_0) {
+      MapConstMat V(m_fac_V.data(), m_n, i);
+      this->expand_basis(V, 2 * i, m_fac_f, m_beta, op_counter);
+      restart = true;
+    }
+    MapVec v(&m_fac_V(0, i), m_n);
+    v.noalias() = m_fac_f / m_beta;
+    m_fac_H(i, i - 1) = restart ? 0.0 : m_beta;
+    m_fac_H(i - 1, i) = m_fac_H(i, i - 1);
+    m_op.perform_op(v.data(), w.data());
+    op_counter++;
+    if (!restart) w.noalias() -= m_fac_H(i, i - 1) * m_fac_V.col(i - 1);
+    m_fac_H(i, i) = m_op.inner_product(v, w);
+    m_fac_f.noalias() = w - m_fac_H(i, i) * v;
+    m_beta = m_op.norm(m_fac_f);
+    const Index i1 = i + 1;
+    MapMat Vs(m_fac_V.data(), m_n, i1);
+    m_op.trans_product(Vs, m_fac_f, Vf.head(i1));
+    double ortho_err = Vf.head(i1).cwiseAbs().maxCoeff();
+    for (int count = 0; count < 5 && ortho_err > m_eps * m_beta; ++count) {
+      if (m_beta < beta_thresh) {
+        m_fac_f.setZero();
+        m_beta = 0.0;
+        break;
+      }
+      m_op.subtract_combination(Vs.data(), m_n, i1, Vf.data(), m_fac_f.data());
+      m_fac_H(i - 1, i) += Vf[i - 1];
+      m_fac_H(i, i - 1) = m_fac_H(i - 1, i);
+      m_fac_H(i, i) += Vf[i];
+      m_beta = m_op.norm(m_fac_f);
+      m_op.trans_product(Vs, m_fac_f, Vf.head(i1));
+      ortho_err = Vf.head(i1).cwiseAbs().maxCoeff();
+    }
+  }
+  m_k = to_m;
+}
+
+// Spectra's compression of the basis at a restart, V Q, the same way
+// (Spectra/LinAlg/Arnoldi.h, 1.0), its products with the basis on the
+// threads for the reason above.
+template <>
+void Spectra::Arnoldi<double, Spectra::ArnoldiOp<double, quelmaro::ca::GramOperator,
+                                                 Spectra::IdentityBOp>>::compress_V(const Matrix& Q) {
+  Matrix Vs(m_n, m_k + 1);
+  for (Index i = 0; i < m_k; i++) {
+    const Index nnz = m_m - m_k + i + 1;
+    m_op.combination(m_fac_V.data(), m_n, nnz, &Q(0, i), Vs.col(i).data());
+  }
+  m_op.combination(m_fac_V.data(), m_n, m_m, &Q(0, m_k), Vs.col(m_k).data());
+  m_fac_V.leftCols(m_k + 1).noalias() = Vs;
+  Vector fk = m_fac_f * Q(m_m - 1, m_k - 1) + m_fac_V.col(m_k) * m_fac_H(m_k, m_k - 1);
+  m_fac_f.swap(fk);
+  m_beta = m_op.norm(m_fac_f);
+}
 
 namespace quelmaro::ca {
 namespace {
@@ -482,6 +593,7 @@ Solution solve(SparseTable table, const Settings& settings) {
       for (std::size_t i = 0; i < I; ++i) row[i] = -row[i];
     }
   }
+  if (settings.threads > 1) s.spent = Release(std::move(table), std::move(columns));
   return s;
 }
 

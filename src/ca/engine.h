@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "ca/parallel.h"
 #include "ca/sparse_table.h"
 
 namespace quelmaro::ca {
@@ -66,6 +67,7 @@ struct Solution {
   // largest coordinate in absolute value on a factor has it positive.
   std::vector<double> row_coordinates, column_coordinates;
   std::size_t products = 0;        // products with S and S^T taken
+  Release spent;                   // the table's arrays, being freed
 };
 
 // Analyses the table; its values are scaled in place, so it is taken by

@@ -31,21 +31,21 @@ Workers::~Workers() {
   for (std::thread& t : helpers_) t.join();
 }
 
-// Takes blocks until none is left; called with the lock held, returns with
-// it held.
 void Workers::take() {
-  std::unique_lock lock(mutex_, std::adopt_lock);
-  while (next_ < blocks_) {
-    const std::size_t b = next_++;
-    lock.unlock();
-    (*work_)(b);
-    lock.lock();
+  for (;;) {
+    const std::uint64_t ticket = next_.fetch_add(1, std::memory_order_acq_rel);
+    const std::uint64_t job = job_.load(std::memory_order_acquire);
+    if ((ticket >> kRoundShift) != (job >> kRoundShift) || (ticket & kIndexMask) >= (job & kIndexMask))
+      return;
+    (*work_)(ticket & kIndexMask);
+    done_.fetch_add(1, std::memory_order_release);
   }
-  lock.release();
 }
 
-bool Workers::awaitRound(std::uint64_t seen) {
-  const auto changed = [&] { return stop_.load() || round_.load() != seen; };
+bool Workers::awaitRound(std::uint32_t seen) {
+  const auto changed = [&] {
+    return stop_.load() || (next_.load(std::memory_order_acquire) >> kRoundShift) != seen;
+  };
   const auto until = std::chrono::steady_clock::now() + kWatch;
   for (int spins = 1; !changed(); ++spins) {
     relax();
@@ -61,28 +61,27 @@ bool Workers::awaitRound(std::uint64_t seen) {
 }
 
 void Workers::help() {
-  std::uint64_t seen = 0;
+  std::uint32_t seen = 0;
   while (awaitRound(seen)) {
-    mutex_.lock();
-    seen = round_.load();
-    ++busy_;
+    seen = static_cast<std::uint32_t>(next_.load(std::memory_order_acquire) >> kRoundShift);
     take();
-    --busy_;
-    mutex_.unlock();
   }
 }
 
 void Workers::run(std::size_t blocks, const std::function<void(std::size_t)>& work) {
-  mutex_.lock();
+  if (blocks == 0) return;
   work_ = &work;
-  blocks_ = blocks;
-  next_ = 0;
-  ++round_;
-  if (sleeping_ > 0 && blocks > 1) wake_.notify_all();
+  done_.store(0, std::memory_order_relaxed);
+  const std::uint64_t round = std::uint64_t{++round_} << kRoundShift;
+  job_.store(round | blocks, std::memory_order_release);
+  next_.store(round, std::memory_order_release);
+  if (blocks > 1 && !helpers_.empty()) {
+    const std::lock_guard lock(mutex_);
+    if (sleeping_ > 0) wake_.notify_all();
+  }
   take();
-  mutex_.unlock();
   // Every block is taken; wait for the helpers still working on theirs.
-  while (busy_.load() != 0) relax();
+  while (done_.load(std::memory_order_acquire) != blocks) relax();
 }
 
 std::vector<std::size_t> rowBlocks(const std::vector<std::uint64_t>& row_start,

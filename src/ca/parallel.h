@@ -18,6 +18,8 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace quelmaro::ca {
@@ -37,21 +39,42 @@ class Workers {
 
  private:
   void help();
+  // Takes and runs blocks of the round until none is left for it.
   void take();
   // Waits until the round is no longer `seen` or the threads stop: true
   // for a new round.
-  bool awaitRound(std::uint64_t seen);
+  bool awaitRound(std::uint32_t seen);
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
+  // A round is published as two words, each with the round's number in its
+  // upper half: `job_` with the number of blocks, then `next_` with the
+  // next block to take, which the threads count up. A block is taken only
+  // by a thread whose count and job are of the same round, so a thread
+  // late from an earlier round takes nothing.
+  static constexpr int kRoundShift = 32;
+  static constexpr std::uint64_t kIndexMask = (std::uint64_t{1} << kRoundShift) - 1;
+  std::atomic<std::uint64_t> job_{0}, next_{0};
+  std::atomic<std::size_t> done_{0};  // blocks of the round finished
   const std::function<void(std::size_t)>* work_ = nullptr;
-  std::size_t blocks_ = 0, next_ = 0;
-  // Written under the mutex, watched without it.
-  std::atomic<std::uint64_t> round_{0};
-  std::atomic<int> busy_{0};
+  std::uint32_t round_ = 0;           // the caller's
   std::atomic<bool> stop_{false};
+  std::mutex mutex_;                  // for sleeping and waking only
+  std::condition_variable wake_;
   int sleeping_ = 0;
   std::vector<std::thread> helpers_;
+};
+
+// Things freed on a thread of their own, which is joined when the holder
+// goes: freeing the arrays of a table of 10^7 nonzeros keeps the kernel
+// busy for some 25 ms, time the caller can spend on its outputs.
+class Release {
+ public:
+  Release() = default;
+  template <typename... Things>
+  explicit Release(Things&&... things)
+      : thread_([](std::decay_t<Things>...) {}, std::forward<Things>(things)...) {}
+
+ private:
+  std::jthread thread_;
 };
 
 // Splits the rows [0, rows) into blocks of about `perBlock` nonzeros each

@@ -31,16 +31,18 @@ struct Counts {
 };
 
 Counts countsOf(const ca::SparseTable& t, const Supplementary& s) {
-  Counts c{std::vector<bool>(t.rows(), false), std::vector<bool>(t.columns(), false)};
+  // Bytes, not bits, in the pass over the nonzeros.
+  const std::vector<char> passive(s.columns.begin(), s.columns.end());
+  std::vector<char> row(t.rows(), 0), column(t.columns(), 0);
   for (std::size_t i = 0; i < t.rows(); ++i) {
     if (s.rows[i]) continue;
     for (std::uint64_t k = t.row_start[i]; k < t.row_start[i + 1]; ++k)
-      if (!s.columns[t.column[k]]) {
-        c.row[i] = true;
-        c.column[t.column[k]] = true;
+      if (!passive[t.column[k]]) {
+        row[i] = 1;
+        column[t.column[k]] = 1;
       }
   }
-  return c;
+  return {std::vector<bool>(row.begin(), row.end()), std::vector<bool>(column.begin(), column.end())};
 }
 
 // A supplementary point's counts over the active points of the other side.
@@ -63,6 +65,8 @@ Point pointOf(const std::string& label, const double* coords, std::size_t stride
   Point p;
   p.label = label;
   p.distance2 = d2;
+  p.coordinates.reserve(static_cast<std::size_t>(factors));
+  p.cos2.reserve(static_cast<std::size_t>(factors));
   for (int f = 0; f < factors; ++f) {
     const double x = coords[static_cast<std::size_t>(f) * stride];
     p.coordinates.push_back(x);
@@ -78,6 +82,7 @@ void activeFigures(Point& p, double mass, const Results& r) {
   p.inertia = mass * p.distance2;
   p.inertia_percent = r.total_inertia > 0.0 ? 100.0 * *p.inertia / r.total_inertia : 0.0;
   std::vector<double> ctr;
+  ctr.reserve(static_cast<std::size_t>(r.factors));
   for (int f = 0; f < r.factors; ++f) {
     const double x = p.coordinates[static_cast<std::size_t>(f)];
     ctr.push_back(100.0 * mass * x * x / r.eigenvalues[static_cast<std::size_t>(f)].value);
