@@ -487,13 +487,14 @@ GramFactors lanczosFactors(const Operator& op, int factors, const Settings& sett
 }  // namespace
 
 Solution solve(SparseTable table, const Settings& settings) {
+  Workers threads(std::max(settings.threads, 1));
+  return solve(std::move(table), settings, threads);
+}
+
+Solution solve(SparseTable table, const Settings& settings, Workers& threads) {
   const std::size_t I = table.rows(), J = table.columns();
   if (I < 2 || J < 2) throw EngineError("the table needs at least 2 rows and 2 columns");
-  // The threads are made after the table's transpose and so stop before
-  // it and the table are freed: freeing memory while they are watching for
-  // work makes the kernel interrupt each of them.
   SparseTable columns;
-  Workers threads(std::max(settings.threads, 1));
   Solution s;
   if (settings.progress) settings.progress("preparing the table");
 
@@ -593,7 +594,6 @@ Solution solve(SparseTable table, const Settings& settings) {
       for (std::size_t i = 0; i < I; ++i) row[i] = -row[i];
     }
   }
-  if (settings.threads > 1) s.spent = Release(std::move(table), std::move(columns));
   return s;
 }
 

@@ -25,10 +25,11 @@
 #include <string>
 #include <vector>
 
-#include "ca/parallel.h"
 #include "ca/sparse_table.h"
 
 namespace quelmaro::ca {
+
+class Workers;
 
 enum class Method { Automatic, Dense, Lanczos };
 
@@ -38,7 +39,7 @@ inline constexpr std::size_t kDenseSide = 1000;
 
 struct Settings {
   int factors = 5;   // factors wanted, lowered to min(rows, columns) - 1
-  int threads = 1;   // threads for the products
+  int threads = 1;   // threads for the products, when the engine makes its own
   Method method = Method::Automatic;
   // Told what the engine is doing ("solving: 120 products"), when set.
   std::function<void(const std::string&)> progress;
@@ -67,11 +68,12 @@ struct Solution {
   // largest coordinate in absolute value on a factor has it positive.
   std::vector<double> row_coordinates, column_coordinates;
   std::size_t products = 0;        // products with S and S^T taken
-  Release spent;                   // the table's arrays, being freed
 };
 
 // Analyses the table; its values are scaled in place, so it is taken by
-// value (move a large one in).
+// value (move a large one in). The products run on `threads` (the
+// caller's, to use them again), or on settings.threads of its own.
+Solution solve(SparseTable table, const Settings& settings, Workers& threads);
 Solution solve(SparseTable table, const Settings& settings);
 
 // The coordinates and squared distances of supplementary profiles by the

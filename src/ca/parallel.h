@@ -18,8 +18,6 @@
 #include <functional>
 #include <mutex>
 #include <thread>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 namespace quelmaro::ca {
@@ -61,20 +59,6 @@ class Workers {
   std::condition_variable wake_;
   int sleeping_ = 0;
   std::vector<std::thread> helpers_;
-};
-
-// Things freed on a thread of their own, which is joined when the holder
-// goes: freeing the arrays of a table of 10^7 nonzeros keeps the kernel
-// busy for some 25 ms, time the caller can spend on its outputs.
-class Release {
- public:
-  Release() = default;
-  template <typename... Things>
-  explicit Release(Things&&... things)
-      : thread_([](std::decay_t<Things>...) {}, std::forward<Things>(things)...) {}
-
- private:
-  std::jthread thread_;
 };
 
 // Splits the rows [0, rows) into blocks of about `perBlock` nonzeros each

@@ -223,7 +223,8 @@ Results analyseDouble(ca::SparseTable table, const Supplementary& given,
   engine.threads = settings.threads;
   engine.method = settings.method;
   engine.progress = settings.progress;
-  const ca::Solution s = ca::solve(std::move(table), engine);
+  ca::Workers threads(std::max(settings.threads, 1));
+  const ca::Solution s = ca::solve(std::move(table), engine, threads);
 
   // The rank: the eigenvalues above the rounding of the Gram matrix's,
   // whose largest is the trivial 1.
@@ -272,7 +273,6 @@ Results analyseDouble(ca::SparseTable table, const Supplementary& given,
       ca::project(suppRows, s.column_coordinates, s.column_mass, s.eigenvalues, wanted);
   const ca::Projection columnsProjected =
       ca::project(suppColumns, s.row_coordinates, s.row_mass, s.eigenvalues, wanted);
-  ca::Workers threads(std::max(settings.threads, 1));
   r.individual_points = pointsOf(rowLabels, supp.rows, rowsProjected, s.row_coordinates,
                                  s.row_distance2, s.row_mass, r, threads);
   r.attribute_points = pointsOf(columnLabels, supp.columns, columnsProjected,
