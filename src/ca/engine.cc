@@ -2,6 +2,7 @@
 
 #include <Eigen/Eigenvalues>
 #include <Spectra/SymEigsSolver.h>
+#include <Spectra/Util/Version.h>
 
 #include <algorithm>
 #include <cmath>
@@ -184,9 +185,10 @@ struct Operator {
 // The Gram operator S^T S for Spectra: S x over the rows of A, then S^T of
 // it over the rows of A^T (the table's columns), each output entry summed
 // by one block in its row's order. (One pass over the rows, adding each
-// row's share into a vector per block, reads the table once instead of
-// twice but measured slower on 15 threads: its blocks' vectors must be
-// added up after every product.)
+// row's share into a vector per band of rows, reads the table once instead
+// of twice but measured no faster on 15 threads at 10^7 nonzeros and
+// slower at 10^6: the bands' vectors must be added up after every product.
+// Nor did values held as floats make the products faster.)
 class GramOperator {
  public:
   using Scalar = double;
@@ -341,11 +343,17 @@ std::vector<double> startVector(const std::vector<double>& q) {
 }  // namespace
 }  // namespace quelmaro::ca
 
+// What follows stands in for parts of Spectra 1.0's own code: a new
+// Spectra is to be read against it before this line changes.
+static_assert(SPECTRA_MAJOR_VERSION == 1 && SPECTRA_MINOR_VERSION == 0,
+              "the Lanczos step below follows Spectra 1.0");
+
 // Spectra's inner products for the Gram operator, taken on the engine's
 // threads: with the products on all cores, the orthogonalisation against
 // the basis is most of what remains of a step, and half of it is these
-// (the other half, the basis times a vector, stays Spectra's own). Spectra
-// hands them whole vectors and its basis as one block, column by column.
+// (the other half, the basis times a vector, is in the step and restart
+// below). Spectra hands them whole vectors and its basis as one block,
+// column by column.
 template <>
 class Spectra::ArnoldiOp<double, quelmaro::ca::GramOperator, Spectra::IdentityBOp> {
  public:
