@@ -453,7 +453,8 @@ void Spectra::Lanczos<double, Spectra::ArnoldiOp<double, quelmaro::ca::GramOpera
 // threads for the reason above.
 template <>
 void Spectra::Arnoldi<double, Spectra::ArnoldiOp<double, quelmaro::ca::GramOperator,
-                                                 Spectra::IdentityBOp>>::compress_V(const Matrix& Q) {
+                                                 Spectra::IdentityBOp>>::
+    compress_V(const Matrix& Q) {
   Matrix Vs(m_n, m_k + 1);
   for (Index i = 0; i < m_k; i++) {
     const Index nnz = m_m - m_k + i + 1;
@@ -567,7 +568,8 @@ Solution solve(SparseTable table, const Settings& settings, Workers& threads) {
   for (double& x : sigma) x = std::sqrt(x);
   std::vector<double> u(m * F);
   for (std::size_t i = 0; i < m; ++i)
-    for (std::size_t f = 0; f < F; ++f) u[i * F + f] = sigma[f] > 0.0 ? t[i * F + f] / sigma[f] : 0.0;
+    for (std::size_t f = 0; f < F; ++f)
+      u[i * F + f] = sigma[f] > 0.0 ? t[i * F + f] / sigma[f] : 0.0;
   op.transposeTimesBlock(F, u.data(), w.data());
   std::vector<double> residual2(F, 0.0);
   for (std::size_t j = 0; j < n; ++j)

@@ -35,8 +35,8 @@ void Workers::take() {
   for (;;) {
     const std::uint64_t ticket = next_.fetch_add(1, std::memory_order_acq_rel);
     const std::uint64_t job = job_.load(std::memory_order_acquire);
-    if ((ticket >> kRoundShift) != (job >> kRoundShift) || (ticket & kIndexMask) >= (job & kIndexMask))
-      return;
+    const bool sameRound = (ticket >> kRoundShift) == (job >> kRoundShift);
+    if (!sameRound || (ticket & kIndexMask) >= (job & kIndexMask)) return;
     (*work_)(ticket & kIndexMask);
     done_.fetch_add(1, std::memory_order_release);
   }

@@ -42,7 +42,8 @@ Counts countsOf(const ca::SparseTable& t, const Supplementary& s) {
         column[t.column[k]] = 1;
       }
   }
-  return {std::vector<bool>(row.begin(), row.end()), std::vector<bool>(column.begin(), column.end())};
+  return {std::vector<bool>(row.begin(), row.end()),
+          std::vector<bool>(column.begin(), column.end())};
 }
 
 // A supplementary point's counts over the active points of the other side.
