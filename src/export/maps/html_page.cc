@@ -202,11 +202,7 @@ std::string contents(const std::vector<SvgMap>& all) {
     s += "<li>Maps of factors:";
     for (const SvgMap& map : all) {
       const std::string id = std::to_string(map.h) + "-" + std::to_string(map.v);
-      s += " <a href=\"#map-";
-      s += id;
-      s += "\">";
-      s += id;
-      s += "</a>";
+      put(s, {" <a href=\"#map-", id, "\">", id, "</a>"});
     }
     s += "</li>\n";
   }

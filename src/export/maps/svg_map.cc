@@ -486,8 +486,9 @@ void writeDensity(const std::vector<Mark>& marks, const Layout& l, std::string& 
     const std::string cls = kind ? "density attribute" : "density individual";
     for (const auto& [bin, count] : bins[kind]) {
       const double opacity = 0.15 + 0.6 * std::sqrt(static_cast<double>(count) / most);
-      put(s, {"<rect class=\"", cls, "\" x=\"", px(f.left + static_cast<double>(bin.first) * style::kDensityBin),
-              "\" y=\"", px(f.top + static_cast<double>(bin.second) * style::kDensityBin), "\" width=\"",
+      const double x = f.left + static_cast<double>(bin.first) * style::kDensityBin;
+      const double y = f.top + static_cast<double>(bin.second) * style::kDensityBin;
+      put(s, {"<rect class=\"", cls, "\" x=\"", px(x), "\" y=\"", px(y), "\" width=\"",
               px(style::kDensityBin), "\" height=\"", px(style::kDensityBin), "\" fill=\"", fill,
               "\" fill-opacity=\"", fixedText(opacity, 2), "\"><title>",
               std::to_string(count), kind ? " attributes" : " individuals",
