@@ -6,35 +6,13 @@
 #pragma once
 
 #include <cstddef>
-#include <limits>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "export/maps/map_selection.h"
 #include "export/results/results.h"
 
 namespace quelmaro::companion {
-
-// What the marks' fill shows: the kind of point only, or besides the shape
-// the point's contribution to the map's two factors or its cos2 on them.
-enum class ColourBy { kind, contribution, cos2 };
-
-struct MapOptions {
-  // The points labelled in each kind, those contributing most to the map's
-  // two factors first; none: all of a kind of up to kFewPoints points, else
-  // kManyLabels. kAllLabels labels every drawn point.
-  std::optional<std::size_t> labels;
-  ColourBy colour_by = ColourBy::kind;
-  double width = 800;      // the picture's width when its data are wider than tall
-  double font_size = 13;   // of the labels; ticks one pixel smaller, titles one larger
-};
-
-inline constexpr std::size_t kAllLabels = std::numeric_limits<std::size_t>::max();
-inline constexpr std::size_t kFewPoints = 200;
-inline constexpr std::size_t kManyLabels = 50;
-// The marks drawn of each kind; the points beyond them, the least
-// contributing, are drawn as a shade of their density.
-inline constexpr std::size_t kMostMarks = 5000;
 
 struct SvgMap {
   int h = 0, v = 0;  // the factors across and up
@@ -67,10 +45,5 @@ std::string svgFile(const SvgMap& map);
 
 // The file name of the map of factors h and v: "map-H-V.svg".
 std::string svgMapFileName(int h, int v);
-
-// A point's contribution to factors h and v together, in percent of their
-// inertia (the contributions weighted by the eigenvalues); -1 for a
-// supplementary point, which contributes nothing.
-double planeContribution(const Results& results, const Point& p, int h, int v);
 
 }  // namespace quelmaro::companion
