@@ -5,6 +5,7 @@
 #include <Spectra/Util/Version.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -19,6 +20,9 @@ namespace {
 // nonzeros has some 30 blocks to share out (each product then waits less
 // for the last of them), large enough that a block's start costs nothing.
 constexpr std::uint64_t kBlockNonzeros = 1 << 15;
+
+constexpr const char* kTotalBeyondDoubles =
+    "the table's total exceeds the largest double (about 1.8e308)";
 
 double dot(const double* x, const double* y, std::size_t n) {
   double s = 0.0;
@@ -75,6 +79,40 @@ std::vector<double> rowSums(const SparseTable& t, const std::vector<std::size_t>
     }
   });
   return sums;
+}
+
+// The table's values divided by a power of two when its largest value lies
+// beyond 2^+-256, so that the products R_i C_j below neither overflow nor
+// fall among the subnormals, whatever the unit of the counts: the largest
+// value then lies in [1, 2). A power of two divides exactly, so every figure
+// but the total is the same for c N as for N; a table within the range is
+// left as it is, bit for bit. A value below 2^-1074 of the largest is lost
+// (its mass would be below the doubles anyway). Returns the exponent by
+// which the total is to be scaled back; refuses a value beyond the doubles
+// (a cell summed from repeated entries).
+int scaleToUnitRange(SparseTable& t, const std::vector<std::size_t>& blocks, Workers& threads) {
+  std::vector<double> largest(blocks.size() - 1, 0.0);
+  threads.run(blocks.size() - 1, [&](std::size_t b) {
+    double m = 0.0;
+    for (std::uint64_t k = t.row_start[blocks[b]]; k < t.row_start[blocks[b + 1]]; ++k)
+      m = std::max(m, t.value[k]);
+    largest[b] = m;
+  });
+  const double m = *std::max_element(largest.begin(), largest.end());
+  if (!(m <= DBL_MAX)) throw EngineError(kTotalBeyondDoubles);
+  constexpr int kRange = 256;
+  const int e = m > 0.0 ? std::ilogb(m) : 0;
+  if (e >= -kRange && e <= kRange) return 0;
+  threads.run(blocks.size() - 1, [&](std::size_t b) {
+    for (std::uint64_t k = t.row_start[blocks[b]]; k < t.row_start[blocks[b + 1]]; ++k)
+      t.value[k] = std::ldexp(t.value[k], -e);
+  });
+  return e;
+}
+
+std::string tooSmall(const char* side, const std::string& label) {
+  return std::string(side) + " " + label +
+         " has counts too small beside the table's total to be held in doubles";
 }
 
 // Replaces each value n_ij by n_ij / sqrt(R_i C_j), from the row sums R and
@@ -507,9 +545,11 @@ Solution solve(SparseTable table, const Settings& settings, Workers& threads) {
   Solution s;
   if (settings.progress) settings.progress("preparing the table");
 
-  // Margins, from the raw counts in both orientations.
-  columns = transposedOn(table, threads);
   const std::vector<std::size_t> rowBlocksOf = rowBlocks(table.row_start, kBlockNonzeros);
+  const int exponent = scaleToUnitRange(table, rowBlocksOf, threads);
+
+  // Margins, from the counts in both orientations.
+  columns = transposedOn(table, threads);
   const std::vector<std::size_t> columnBlocksOf = rowBlocks(columns.row_start, kBlockNonzeros);
   const std::vector<double> R = rowSums(table, rowBlocksOf, threads);
   const std::vector<double> C = rowSums(columns, columnBlocksOf, threads);
@@ -519,11 +559,19 @@ Solution solve(SparseTable table, const Settings& settings, Workers& threads) {
     if (!(C[j] > 0.0)) throw EngineError("column " + table.column_labels[j] + " has no counts");
   CompensatedSum total;
   for (double x : R) total.add(x);
-  s.total = total.value();
+  const double scaledTotal = total.value();
+  s.total = std::ldexp(scaledTotal, exponent);
+  if (!(s.total <= DBL_MAX)) throw EngineError(kTotalBeyondDoubles);
   s.row_mass.resize(I);
   s.column_mass.resize(J);
-  for (std::size_t i = 0; i < I; ++i) s.row_mass[i] = R[i] / s.total;
-  for (std::size_t j = 0; j < J; ++j) s.column_mass[j] = C[j] / s.total;
+  for (std::size_t i = 0; i < I; ++i) s.row_mass[i] = R[i] / scaledTotal;
+  for (std::size_t j = 0; j < J; ++j) s.column_mass[j] = C[j] / scaledTotal;
+  // A share of the total below the doubles (a count of 5e-324 beside 55)
+  // would be a point of mass 0 and no coordinates: it is taken as empty.
+  for (std::size_t i = 0; i < I; ++i)
+    if (!(s.row_mass[i] > 0.0)) throw EngineError(tooSmall("row", table.row_labels[i]));
+  for (std::size_t j = 0; j < J; ++j)
+    if (!(s.column_mass[j] > 0.0)) throw EngineError(tooSmall("column", table.column_labels[j]));
 
   scale(table, rowBlocksOf, R, C, threads);
   scale(columns, columnBlocksOf, C, R, threads);

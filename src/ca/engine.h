@@ -12,8 +12,10 @@
 // the operator itself: sigma = |S v|, u = S v / sigma, and its residual
 // |S^T u - sigma v| reported.
 //
-// The totals, masses and squared distances come from the nonzeros with
-// compensated sums. Products run on fixed row blocks with every output
+// A table whose largest value lies beyond 2^+-256 is first divided by a
+// power of two, exactly, so that the analysis of c N is that of N for any
+// unit c of the counts (only the total differs). The totals, masses and
+// squared distances come from the nonzeros with compensated sums. Products run on fixed row blocks with every output
 // written by one block and sums taken in a fixed order, and the Lanczos
 // iterations start from a fixed vector: the same table gives the same bits
 // on any number of threads.
@@ -45,8 +47,9 @@ struct Settings {
   std::function<void(const std::string&)> progress;
 };
 
-// A table the engine cannot analyse (an empty row or column, fewer than 2
-// rows or columns).
+// A table the engine cannot analyse (an empty row or column, or one whose
+// share of the total is below the doubles; fewer than 2 rows or columns; a
+// total beyond the largest double).
 struct EngineError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "ca/tables.h"
 
@@ -174,6 +175,58 @@ TEST(Engine, RefusesAnEmptyRow) {
   std::vector<Entry> none;
   appendRow(t, "empty", none);
   EXPECT_THROW(solve(t, Settings{}), EngineError);
+}
+
+// The counts in any unit: c N gives N's figures (only the total is c
+// times larger), from c = 1e-300 to 1e300, where the products of the
+// margins would overflow or fall among the subnormals unless the table is
+// scaled first.
+TEST(Engine, TheSameAnalysisForAnyUnitOfTheCounts) {
+  Settings settings;
+  settings.factors = 3;
+  const Solution base = solve(testing::sparseOf(kSmoking), settings);
+  const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-12 * std::fabs(b); };
+  for (double c : {1e-300, 1e-160, 1e200, 1e300}) {
+    SCOPED_TRACE(c);
+    Dense scaled = kSmoking;
+    for (auto& row : scaled)
+      for (double& x : row) x *= c;
+    const Solution s = solve(testing::sparseOf(scaled), settings);
+    EXPECT_TRUE(near(s.total, 193.0 * c)) << s.total;
+    EXPECT_TRUE(near(s.total_inertia, base.total_inertia)) << s.total_inertia;
+    ASSERT_EQ(s.eigenvalues.size(), base.eigenvalues.size());
+    for (std::size_t k = 0; k < base.eigenvalues.size(); ++k)
+      EXPECT_TRUE(near(s.eigenvalues[k], base.eigenvalues[k])) << k << ": " << s.eigenvalues[k];
+    const auto same = [&](const std::vector<double>& a, const std::vector<double>& b,
+                          const char* what) {
+      ASSERT_EQ(a.size(), b.size()) << what;
+      for (std::size_t k = 0; k < a.size(); ++k)
+        EXPECT_NEAR(a[k], b[k], 1e-12) << what << " " << k;
+    };
+    same(s.row_mass, base.row_mass, "row mass");
+    same(s.column_mass, base.column_mass, "column mass");
+    same(s.row_distance2, base.row_distance2, "row distance2");
+    same(s.column_distance2, base.column_distance2, "column distance2");
+    same(s.row_coordinates, base.row_coordinates, "row coordinates");
+    same(s.column_coordinates, base.column_coordinates, "column coordinates");
+  }
+}
+
+// A total beyond the doubles is refused as such, whether each count is
+// finite (three of 1e308) or one cell is not (repeated entries summed).
+TEST(Engine, RefusesATotalBeyondTheDoubles) {
+  for (const Dense& d : {Dense{{1e308, 1e308}, {1e308, 1}},
+                         Dense{{std::numeric_limits<double>::infinity(), 1}, {1, 1}}}) {
+    try {
+      solve(testing::sparseOf(d), Settings{});
+      ADD_FAILURE() << "accepted";
+    } catch (const EngineError& e) {
+      EXPECT_STREQ(e.what(), "the table's total exceeds the largest double (about 1.8e308)");
+    }
+  }
+  // Just within: the total is 1.5e308.
+  EXPECT_EQ(solve(testing::sparseOf({{5e307, 2.5e307}, {2.5e307, 5e307}}), Settings{}).total,
+            1.5e308);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/program.h"
@@ -229,6 +230,45 @@ TEST(DoubleEngine, AgreesWithTheExactEngineOnTheExamples) {
           const double a = exact[side][i]["coordinates"][k], b = twin[side][i]["coordinates"][k];
           EXPECT_NEAR(std::fabs(a), std::fabs(b), 2e-5) << i << " " << k;
         }
+  }
+}
+
+// The counts in any unit give the same figures: the wine table's counts
+// written with an exponent, from 1e-300 to 1e300.
+TEST(DoubleEngine, TheSameFiguresForAnyUnitOfTheCounts) {
+  TempDir dir;
+  writeFile(dir / "t.csv", kCsv);
+  const Json base = jsonOf({"t.csv"}, dir);
+  const std::pair<const char*, double> units[] = {
+      {"e-300", 1e-300}, {"e-160", 1e-160}, {"e200", 1e200}, {"e300", 1e300}};
+  for (const auto& [unit, c] : units) {
+    SCOPED_TRACE(unit);
+    const std::string csv = "x,Red,White,Rosé\nParis,10U,4U,2U\nLyon,3U,9U,4U\nNice,1U,2U,8U\n"
+                            "Brest,5U,5U,1U\n";
+    std::string scaled;
+    for (char ch : csv) scaled += ch == 'U' ? std::string(unit) : std::string(1, ch);
+    writeFile(dir / "u.csv", scaled);
+    const Json j = jsonOf({"u.csv"}, dir);
+    expectSameFigures(base, j, 1e-12);
+    EXPECT_NEAR(j["total"].get<double>() / c, 54.0, 1e-12);
+  }
+}
+
+// A total beyond the doubles is refused as such, naming the file: a long
+// table's repeated pairs summed past them, a Matrix Market file of three
+// counts of 1e308.
+TEST(DoubleEngine, ATotalBeyondTheDoublesIsRefusedNamingTheFile) {
+  TempDir dir;
+  writeFile(dir / "l.csv", "row,column,count\na,x,1e308\na,x,1e308\nb,y,1\na,y,1\nb,x,1\n");
+  writeFile(dir / "m.mtx", "%%MatrixMarket matrix coordinate real general\n2 2 4\n1 1 1e308\n"
+                           "2 2 1e308\n1 2 1e308\n2 1 1\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"l.csv", "--long"}, std::vector<std::string>{"m.mtx"}}) {
+    const Outcome o = exportRun(args, dir);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "quelmaro-export: " + args[0] +
+                         ": the table's total exceeds the largest double (about 1.8e308)\n");
+    EXPECT_EQ(o.out, "");
   }
 }
 
