@@ -10,10 +10,14 @@
 #include <cstdint>
 #include <utility>
 
-#include "ca/parallel.h"
-#include "ca/sums.h"
+#include "ca/row_blocks.h"
+#include "threads/compensated_sum.h"
+#include "threads/workers.h"
 
 namespace quelmaro::ca {
+
+using threads::CompensatedSum;
+using threads::Workers;
 namespace {
 
 // Nonzeros a block of rows holds, about: small enough that a table of 10^6

@@ -29,9 +29,11 @@
 
 #include "ca/sparse_table.h"
 
-namespace quelmaro::ca {
-
+namespace quelmaro::threads {
 class Workers;
+}
+
+namespace quelmaro::ca {
 
 enum class Method { Automatic, Dense, Lanczos };
 
@@ -76,7 +78,7 @@ struct Solution {
 // Analyses the table; its values are scaled in place, so it is taken by
 // value (move a large one in). The products run on `threads` (the
 // caller's, to use them again), or on settings.threads of its own.
-Solution solve(SparseTable table, const Settings& settings, Workers& threads);
+Solution solve(SparseTable table, const Settings& settings, threads::Workers& threads);
 Solution solve(SparseTable table, const Settings& settings);
 
 // The coordinates and squared distances of supplementary profiles by the

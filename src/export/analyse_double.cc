@@ -4,8 +4,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "ca/parallel.h"
 #include "export/analyse.h"
+#include "threads/workers.h"
 
 namespace quelmaro::companion {
 namespace {
@@ -99,7 +99,7 @@ std::vector<Point> pointsOf(const std::vector<std::string>& labels,
                             const std::vector<bool>& supplementary, const ca::Projection& projected,
                             const std::vector<double>& coordinates,
                             const std::vector<double>& distance2, const std::vector<double>& mass,
-                            const Results& r, ca::Workers& threads) {
+                            const Results& r, threads::Workers& threads) {
   const std::size_t activeCount = mass.size(), passiveCount = projected.distance2.size();
   // Each point's place among the active or the supplementary ones.
   std::vector<std::size_t> place(labels.size());
@@ -224,7 +224,7 @@ Results analyseDouble(ca::SparseTable table, const Supplementary& given,
   engine.threads = settings.threads;
   engine.method = settings.method;
   engine.progress = settings.progress;
-  ca::Workers threads(std::max(settings.threads, 1));
+  threads::Workers threads(std::max(settings.threads, 1));
   const ca::Solution s = ca::solve(std::move(table), engine, threads);
 
   // The rank: the eigenvalues above the rounding of the Gram matrix's,

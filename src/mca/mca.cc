@@ -2,27 +2,16 @@
 
 #include <Eigen/Dense>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <thread>
+
+#include "threads/compensated_sum.h"
+#include "threads/workers.h"
 
 namespace quelmaro::mca {
 namespace {
 
-// A running sum with Neumaier's compensation: the respondents' sums keep
-// their full precision over millions of terms.
-class Sum {
- public:
-  void add(double x) {
-    const double t = sum_ + x;
-    comp_ += std::fabs(sum_) >= std::fabs(x) ? (sum_ - t) + x : (x - t) + sum_;
-    sum_ = t;
-  }
-  double value() const { return sum_ + comp_; }
-
- private:
-  double sum_ = 0, comp_ = 0;
-};
+// The respondents' sums keep their full precision over millions of terms.
+using Sum = threads::CompensatedSum;
 
 // The respondents go by blocks of this many: each block's sums are made
 // alone and added in the blocks' order, so no thread count changes a bit.
@@ -30,26 +19,6 @@ constexpr std::size_t kBlock = std::size_t{1} << 16;
 
 // An index of the analysis as Eigen's.
 Eigen::Index ix(std::size_t i) { return static_cast<Eigen::Index>(i); }
-
-// Runs work(block, worker) once for every block 0 .. blocks - 1 on up to
-// `threads` threads; worker numbers the thread, from 0.
-template <typename Work>
-int forEachBlock(std::size_t blocks, int threads, Work work) {
-  const int workers = static_cast<int>(std::min<std::size_t>(std::max(threads, 1), std::max<std::size_t>(blocks, 1)));
-  if (workers == 1) {
-    for (std::size_t b = 0; b < blocks; ++b) work(b, 0);
-    return 1;
-  }
-  std::atomic<std::size_t> next{0};
-  std::vector<std::thread> pool;
-  pool.reserve(static_cast<std::size_t>(workers));
-  for (int t = 0; t < workers; ++t)
-    pool.emplace_back([&, t] {
-      for (std::size_t b; (b = next++) < blocks;) work(b, t);
-    });
-  for (std::thread& thread : pool) thread.join();
-  return workers;
-}
 
 // Where each question's categories start among all categories, and among
 // the active ones (npos for a supplementary question).
@@ -203,7 +172,7 @@ void addWithinGroup(const std::vector<std::uint32_t>& counts, const Group& g,
 // tables are added (integers: in any order the same). Within a block the
 // respondents go by chunks, each chunk's codes a column a question and a
 // column a group.
-std::vector<std::uint64_t> burtOf(const Answers& a, const Layout& l, int threads) {
+std::vector<std::uint64_t> burtOf(const Answers& a, const Layout& l, threads::Workers& workers) {
   constexpr std::size_t kChunk = 16384, kMostCells = 4096;
   // A column's room: a little more than a chunk, so that the columns do not
   // all start in the same cache set.
@@ -214,8 +183,8 @@ std::vector<std::uint64_t> burtOf(const Answers& a, const Layout& l, int threads
   const std::size_t G = groups.size();
   std::vector<std::size_t> first(A);  // an active question's first active category
   for (std::size_t s = 0; s < A; ++s) first[s] = l.first_active[l.active[s]];
-  std::vector<std::vector<std::uint64_t>> tables(static_cast<std::size_t>(std::max(threads, 1)));
-  const int workers = forEachBlock(blocks, threads, [&](std::size_t block, int worker) {
+  std::vector<std::vector<std::uint64_t>> tables(static_cast<std::size_t>(workers.threads()));
+  workers.run(blocks, [&](std::size_t block, int worker) {
     std::vector<std::uint64_t>& B = tables[static_cast<std::size_t>(worker)];
     if (B.empty()) B.assign(J * J, 0);
     std::vector<std::uint16_t> columns(A * kColumn), grouped(G * kColumn);
@@ -265,9 +234,9 @@ std::vector<std::uint64_t> burtOf(const Answers& a, const Layout& l, int threads
   });
   std::vector<std::uint64_t>& B = tables.front();
   if (B.empty()) B.assign(J * J, 0);
-  for (int t = 1; t < workers; ++t)
-    if (!tables[static_cast<std::size_t>(t)].empty())
-      for (std::size_t x = 0; x < J * J; ++x) B[x] += tables[static_cast<std::size_t>(t)][x];
+  for (std::size_t t = 1; t < tables.size(); ++t)
+    if (!tables[t].empty())
+      for (std::size_t x = 0; x < J * J; ++x) B[x] += tables[t][x];
   return std::move(B);
 }
 
@@ -353,7 +322,11 @@ Analysis analyse(const Answers& a, const Options& options) {
   r.categories = J;
   r.total_inertia = static_cast<double>(J - Q) / static_cast<double>(Q);
 
-  const Eigen::MatrixXd G = gramOf(burtOf(a, l, options.threads), n, N, Q, J);
+  // The passes over the respondents share their blocks among these.
+  const std::size_t respondentBlocks = (a.respondents + kBlock - 1) / kBlock;
+  threads::Workers workers(static_cast<int>(std::min(
+      static_cast<std::size_t>(std::max(options.threads, 1)), std::max(respondentBlocks, std::size_t{1}))));
+  const Eigen::MatrixXd G = gramOf(burtOf(a, l, workers), n, N, Q, J);
   Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(G);
   if (eig.info() != Eigen::Success) throw AnalysisError("the eigen-decomposition failed");
   const std::size_t nontrivial = J - Q;
@@ -447,9 +420,8 @@ Analysis analyse(const Answers& a, const Options& options) {
   struct Sums {
     std::vector<Sum> barycentre, xf, xx, ff, fsum;
   };
-  const std::size_t blocks = (a.respondents + kBlock - 1) / kBlock;
-  std::vector<Sums> sums(blocks);
-  forEachBlock(blocks, options.threads, [&](std::size_t block, int) {
+  std::vector<Sums> sums(respondentBlocks);
+  workers.run(respondentBlocks, [&](std::size_t block) {
     Sums& m = sums[block];
     m.barycentre.resize(T * K);
     m.xf.resize(S * K);

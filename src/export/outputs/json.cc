@@ -1,14 +1,12 @@
 #include "export/outputs/json.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
-#include <exception>
-#include <thread>
 
 #include "export/outputs/number.h"
 #include "export/outputs/version.h"
+#include "threads/workers.h"
 
 namespace quelmaro::companion {
 namespace {
@@ -100,9 +98,9 @@ class Writer {
     return raw("\n  ]");
   }
   // A top-level list of points, one on a line; their text formatted in
-  // fixed chunks on up to `threads` threads and handed on in order, so the
-  // same bytes on any number of them.
-  Writer& points(const std::vector<Point>& items, Engine e, int threads);
+  // fixed chunks on the threads and handed on in order, so the same bytes
+  // on any number of them.
+  Writer& points(const std::vector<Point>& items, Engine e, threads::Workers& threads);
   void flush() {
     if (sink_ && !out_.empty()) (*sink_)(out_);
     out_.clear();
@@ -134,38 +132,14 @@ void writePoint(Writer& w, const Point& p, Engine e) {
   w.raw("}");
 }
 
-// Runs work(c) for every c < count on up to `threads` threads; the first
-// exception thrown is thrown again here.
-void onThreads(std::size_t count, int threads, const std::function<void(std::size_t)>& work) {
-  std::atomic<std::size_t> next{0};
-  std::exception_ptr failure;
-  std::atomic<bool> failed{false};
-  auto take = [&] {
-    for (std::size_t c; (c = next++) < count;) {
-      try {
-        work(c);
-      } catch (...) {
-        if (!failed.exchange(true)) failure = std::current_exception();
-      }
-    }
-  };
-  std::vector<std::thread> helpers;
-  const std::size_t wanted =
-      std::min<std::size_t>(count, static_cast<std::size_t>(std::max(threads, 1)));
-  for (std::size_t t = 1; t < wanted; ++t) helpers.emplace_back(take);
-  take();
-  for (std::thread& t : helpers) t.join();
-  if (failure) std::rethrow_exception(failure);
-}
-
-Writer& Writer::points(const std::vector<Point>& items, Engine e, int threads) {
+Writer& Writer::points(const std::vector<Point>& items, Engine e, threads::Workers& threads) {
   if (items.empty()) return raw("[]");
   raw("[\n");
   const std::size_t chunks = (items.size() + kChunkPoints - 1) / kChunkPoints;
   std::vector<std::string> texts(std::min(chunks, kRoundChunks));
   for (std::size_t first = 0; first < chunks; first += kRoundChunks) {
     const std::size_t count = std::min(kRoundChunks, chunks - first);
-    onThreads(count, threads, [&](std::size_t c) {
+    threads.run(count, [&](std::size_t c) {
       Writer chunk(nullptr);
       const std::size_t begin = (first + c) * kChunkPoints;
       const std::size_t end = std::min(items.size(), begin + kChunkPoints);
@@ -183,9 +157,18 @@ Writer& Writer::points(const std::vector<Point>& items, Engine e, int threads) {
   return raw("\n  ]");
 }
 
+// The chunks of the longer list of points in one round: more threads than
+// that would have nothing to do.
+std::size_t chunksInRound(const Results& r) {
+  const std::size_t most = std::max(r.individual_points.size(), r.attribute_points.size());
+  return std::min(kRoundChunks, (most + kChunkPoints - 1) / kChunkPoints);
+}
+
 }  // namespace
 
 void writeJson(const Results& r, const Sink& sink, int threads) {
+  threads::Workers workers(static_cast<int>(
+      std::min(static_cast<std::size_t>(std::max(threads, 1)), chunksInRound(r))));
   Writer w(&sink);
   w.raw("{\n");
   w.topKey("program").string(std::string(kProgram));
@@ -213,8 +196,8 @@ void writeJson(const Results& r, const Sink& sink, int threads) {
     w.key("residual").number(e.residual);
     w.raw("}");
   });
-  w.topKey("individual_points").points(r.individual_points, r.engine, threads);
-  w.topKey("attribute_points").points(r.attribute_points, r.engine, threads);
+  w.topKey("individual_points").points(r.individual_points, r.engine, workers);
+  w.topKey("attribute_points").points(r.attribute_points, r.engine, workers);
   w.raw("\n}\n");
 }
 

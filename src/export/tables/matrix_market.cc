@@ -16,9 +16,9 @@
 #include <optional>
 #include <algorithm>
 
-#include "ca/parallel.h"
 #include "export/tables/table.h"
 #include "export/tables/utf8.h"
+#include "threads/workers.h"
 
 namespace quelmaro::companion {
 namespace {
@@ -292,7 +292,7 @@ ca::SparseTable readMatrixMarket(int fd, const std::string& name, const std::str
   std::uint64_t read = 0;
   const EntryFormat format{name, rows, columns, pattern};
   const int helpers = std::max(threads, 1);
-  ca::Workers workers(helpers);
+  threads::Workers workers(helpers);
   std::vector<Block> blocks(static_cast<std::size_t>(helpers));
   for (bool more = true; more;) {
     std::size_t n = 0;

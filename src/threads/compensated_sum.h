@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace quelmaro::ca {
+namespace quelmaro::threads {
 
 class CompensatedSum {
  public:
@@ -26,4 +26,4 @@ class CompensatedSum {
   double carry_ = 0.0;
 };
 
-}  // namespace quelmaro::ca
+}  // namespace quelmaro::threads

@@ -1,10 +1,15 @@
-#include "ca/parallel.h"
+// The block runner: its threads, the rounds they take blocks from, and the
+// failure of a round.
+#include "threads/workers.h"
+
+#include <new>
+#include <system_error>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
 
-namespace quelmaro::ca {
+namespace quelmaro::threads {
 namespace {
 
 // A hint to the processor that this thread is waiting in a loop.
@@ -19,7 +24,17 @@ void relax() {
 }  // namespace
 
 Workers::Workers(int threads) {
-  for (int t = 1; t < threads; ++t) helpers_.emplace_back([this] { help(); });
+  if (threads <= 1) return;
+  helpers_.reserve(static_cast<std::size_t>(threads - 1));
+  for (int t = 1; t < threads; ++t) {
+    try {
+      helpers_.emplace_back([this, t] { help(t); });
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: run on those made
+    } catch (const std::bad_alloc&) {
+      break;
+    }
+  }
 }
 
 Workers::~Workers() {
@@ -31,13 +46,27 @@ Workers::~Workers() {
   for (std::thread& t : helpers_) t.join();
 }
 
-void Workers::take() {
+void Workers::runBlock(std::size_t block, int worker) {
+  try {
+    (*work_)(block, worker);
+  } catch (...) {
+    const std::lock_guard lock(failureMutex_);
+    if (!failure_ || block < failedBlock_) {
+      failure_ = std::current_exception();
+      failedBlock_ = block;
+    }
+    failed_.store(true, std::memory_order_release);
+  }
+}
+
+void Workers::take(int worker) {
   for (;;) {
     const std::uint64_t ticket = next_.fetch_add(1, std::memory_order_acq_rel);
     const std::uint64_t job = job_.load(std::memory_order_acquire);
     const bool sameRound = (ticket >> kRoundShift) == (job >> kRoundShift);
     if (!sameRound || (ticket & kIndexMask) >= (job & kIndexMask)) return;
-    (*work_)(ticket & kIndexMask);
+    // After a failure the blocks left are counted as done, unrun.
+    if (!failed_.load(std::memory_order_acquire)) runBlock(ticket & kIndexMask, worker);
     done_.fetch_add(1, std::memory_order_release);
   }
 }
@@ -60,18 +89,23 @@ bool Workers::awaitRound(std::uint32_t seen) {
   return !stop_.load();
 }
 
-void Workers::help() {
+void Workers::help(int worker) {
   std::uint32_t seen = 0;
   while (awaitRound(seen)) {
     seen = static_cast<std::uint32_t>(next_.load(std::memory_order_acquire) >> kRoundShift);
-    take();
+    take(worker);
   }
 }
 
 void Workers::run(std::size_t blocks, const std::function<void(std::size_t)>& work) {
+  run(blocks, [&work](std::size_t block, int) { work(block); });
+}
+
+void Workers::run(std::size_t blocks, const std::function<void(std::size_t, int)>& work) {
   if (blocks == 0) return;
   work_ = &work;
   done_.store(0, std::memory_order_relaxed);
+  failed_.store(false, std::memory_order_relaxed);
   const std::uint64_t round = std::uint64_t{++round_} << kRoundShift;
   job_.store(round | blocks, std::memory_order_release);
   next_.store(round, std::memory_order_release);
@@ -79,27 +113,18 @@ void Workers::run(std::size_t blocks, const std::function<void(std::size_t)>& wo
     const std::lock_guard lock(mutex_);
     if (sleeping_ > 0) wake_.notify_all();
   }
-  take();
+  take(0);
   // Every block is taken; wait for the helpers still working on theirs.
   while (done_.load(std::memory_order_acquire) != blocks) relax();
-}
-
-std::vector<std::size_t> rowBlocks(const std::vector<std::uint64_t>& row_start,
-                                   std::uint64_t perBlock) {
-  const std::size_t rows = row_start.size() - 1;
-  std::vector<std::size_t> starts{0};
-  // Each block has at least one row and about perBlock nonzeros (counting a
-  // row as one more, so that empty rows split too).
-  std::uint64_t begin = 0;
-  for (std::size_t r = 0; r < rows; ++r) {
-    const std::uint64_t load = row_start[r + 1] + r + 1;
-    if (load - begin >= perBlock && r + 1 < rows) {
-      starts.push_back(r + 1);
-      begin = load;
+  if (failed_.load(std::memory_order_acquire)) {
+    std::exception_ptr failure;
+    {
+      const std::lock_guard lock(failureMutex_);
+      failure = std::move(failure_);
+      failure_ = nullptr;
     }
+    std::rethrow_exception(failure);
   }
-  starts.push_back(rows);
-  return starts;
 }
 
-}  // namespace quelmaro::ca
+}  // namespace quelmaro::threads
