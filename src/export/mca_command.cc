@@ -42,6 +42,7 @@ void checkTargets(const McaRequest& q, FileSet& files) {
 }
 
 McaResults analyseQuestionnaire(const McaRequest& q, const std::string& name,
+                                std::vector<std::string>& notes,
                                 std::vector<std::string>& warnings) {
   QuestionnaireOptions options = q.questionnaire;
   Questionnaire questionnaire;  // its answer codes go when the analysis is made
@@ -52,6 +53,8 @@ McaResults analyseQuestionnaire(const McaRequest& q, const std::string& name,
       options.input_bytes = static_cast<std::uint64_t>(st.st_size);
     RecordReader records(input.fd(), name, q.separator);
     questionnaire = readQuestionnaire(records, name, options);
+    for (std::string& n : questionnaire.notes) notes.push_back(name + ": " + std::move(n));
+    for (std::string& w : questionnaire.warnings) warnings.push_back(name + ": " + std::move(w));
   } catch (const TableError& e) {
     throw Failure{1, name + ": " + e.what()};
   } catch (const ChoiceError& e) {
@@ -90,12 +93,13 @@ int run(const McaRequest& q, std::ostream& err) {
     throw Failure{1, e.what()};
   }
   const std::string name = q.table == "-" ? "standard input" : q.table;
-  std::vector<std::string> warnings;
-  const McaResults r = analyseQuestionnaire(q, name, warnings);
+  std::vector<std::string> notes, warnings;
+  const McaResults r = analyseQuestionnaire(q, name, notes, warnings);
   if (!q.svg_dir.empty() && r.analysis.factors < 2)
     warnings.push_back("--svg: " + std::to_string(r.analysis.factors) +
                        (r.analysis.factors == 1 ? " factor" : " factors") +
                        " reported, and a map needs 2: no map written");
+  for (const std::string& n : notes) err << kProgram << ": note: " << n << '\n';
   for (const std::string& w : warnings) err << kProgram << ": warning: " << w << '\n';
 
   // One output at a time, each handed to the set (a file is written out

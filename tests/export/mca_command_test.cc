@@ -175,12 +175,180 @@ TEST(McaCommand, BadQuestionnairesExitWith1AndNameThePlace) {
           {",a,b\nr1,x,u\nr2,y\n", {}, "q.csv: line 3, column 3: missing cell (the header has 3 columns)"},
           {",a,b,n\nr1,x,u,1\nr2,y,v,z\n", {"--supplementary-quantitative", "n"},
            "q.csv: line 3, column 4: 'z' is not a number"},
+          {",a,b,n\nr1,x,u,1\nr2,y,v,inf\n", {"--supplementary-quantitative", "n"},
+           "q.csv: line 3, column 4: 'inf' is not a number"},
+          {",a,b,n\nr1,x,u,-inf\nr2,y,v,1\n", {"--supplementary-quantitative", "n"},
+           "q.csv: line 2, column 4: '-inf' is not a number"},
+          {",a,b,n\nr1,x,u,nan\nr2,y,v,1\n", {"--supplementary-quantitative", "n"},
+           "q.csv: line 2, column 4: 'nan' is not a number"},
+          {",a,b,n\nr1,x,u,1e400\nr2,y,v,1\n", {"--supplementary-quantitative", "n"},
+           "q.csv: line 2, column 4: '1e400' is not a number"},
           {manyAnswers(65536), {},
            "q.csv: line 65535, column 2: more than 65,535 categories in all (question 'a')"},
           {",a,b,c\nr1,x,u,p\nr2,y,v,q\n", {"--supplementary-individuals", "r2"},
            "q.csv: fewer than 2 active respondents: there is nothing to analyse"},
       },
       1);
+}
+
+TEST(McaCommand, RepeatedNamesAndIdentifiersAreRefused) {
+  const std::string twice = ",a,b\nr1,x,u\nr2,y,v\nr1,x,v\nr3,y,u\n";
+  const std::string again =
+      "q.csv: line 4, column 1: respondent 'r1' again (first on line 2): identifiers must be "
+      "unique";
+  expectRefusals(
+      {
+          {",a,b,a\nr1,x,u,p\nr2,y,v,q\n", {},
+           "q.csv: line 1, column 4: a second column named 'a' (the first is column 2): names "
+           "must be unique"},
+          {",a,b,n,b\nr1,x,u,1,p\nr2,y,v,2,q\n", {"--supplementary-quantitative", "n"},
+           "q.csv: line 1, column 5: a second column named 'b' (the first is column 3): names "
+           "must be unique"},
+          {twice, {}, again},
+          {twice, {"--supplementary-individuals", "r1"}, again},
+          {"key,a,b\nr1,x,u\nr2,y,v\nr2,x,v\n", {"--id-column", "key"},
+           "q.csv: line 4, column 1: respondent 'r2' again (first on line 3): identifiers must "
+           "be unique"},
+      },
+      1);
+}
+
+// The first column named like an identifier is taken as one when its values
+// are, with a note; otherwise it stays a question, with a warning.
+TEST(McaCommand, AColumnNamedLikeAnIdentifier) {
+  const std::string body = ",x,u\n2,y,v\n3,x,v\n4,y,u\n";
+  auto noteFor = [](const std::string& column) {
+    return "quelmaro-export: note: q.csv: the column '" + column +
+           "' is taken as the respondents' identifiers (a distinct value a row); --no-id "
+           "analyses it as a question\n";
+  };
+  struct Case {
+    std::string table;
+    std::vector<std::string> args;
+    std::size_t variables;        // the active questions
+    std::string first_label;      // the first respondent's
+    std::string err;
+  };
+  const std::string repeated =
+      "quelmaro-export: warning: q.csv: the column 'id' is named like the respondents' "
+      "identifiers, but '1' is on lines 2 and 3: it is analysed as a question (--id-column 'id' "
+      "takes it as the identifiers, --ignore 'id' leaves it out)\n";
+  const Case cases[] = {
+      {"id,q1,q2\n1" + body, {}, 2, "1", noteFor("id")},
+      {"ID,q1,q2\n1" + body, {}, 2, "1", noteFor("ID")},
+      {"Respondent_ID,q1,q2\n1" + body, {}, 2, "1", noteFor("Respondent_ID")},
+      {"respondent,q1,q2\n1" + body, {}, 2, "1", noteFor("respondent")},
+      {"id,q1,q2\n1,x,u\n1,y,v\n3,x,v\n4,y,u\n", {}, 3, "R1", repeated},
+      {"id,q1,q2\n1,x,u\n,y,v\n3,x,v\n4,y,u\n", {}, 3, "R1",
+       "quelmaro-export: warning: q.csv: the column 'id' is named like the respondents' "
+       "identifiers, but its cell on line 3 is empty: it is analysed as a question (--id-column "
+       "'id' takes it as the identifiers, --ignore 'id' leaves it out)\n"},
+      {"id,q1,q2\n1" + body, {"--no-id"}, 3, "R1", ""},
+      {"id,q1,q2\n1" + body, {"--ignore", "id"}, 2, "R1", ""},
+      {"id,q1,q2\n1" + body, {"--id-column", "id"}, 2, "1", ""},
+      {"idea,q1,q2\n1" + body, {}, 3, "R1", ""},
+      {"q1,id,q2\nx,1,u\ny,2,v\nx,3,v\ny,4,u\n", {}, 3, "R1", ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    writeFile(dir / "q.csv", c.table);
+    std::vector<std::string> args = {"--mca", "q.csv", "-k", "2"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome o = mca(args, dir);
+    ASSERT_EQ(o.status, 0) << c.table << o.err;
+    EXPECT_EQ(o.err, c.err) << c.table;
+    const auto j = nlohmann::ordered_json::parse(o.out);
+    EXPECT_EQ(j["variables"], c.variables) << c.table;
+    EXPECT_EQ(j["individual_points"][0]["label"], c.first_label) << c.table;
+  }
+  // An identifier taken so is one: named as a supplementary respondent,
+  // and refused when it repeats under --id-column.
+  TempDir dir;
+  const Outcome o = mca({"--mca", "-", "--supplementary-individuals", "3"}, dir,
+                        "id,q1,q2\n1" + body);
+  ASSERT_EQ(o.status, 0) << o.err;
+  const auto j = nlohmann::ordered_json::parse(o.out);
+  EXPECT_EQ(j["individuals"], 3);
+  EXPECT_TRUE(j["individual_points"][2]["supplementary"]);
+  EXPECT_FALSE(j["individual_points"][1]["supplementary"]);
+}
+
+// Respondents numbered R1, R2, ... are named so, and by nothing else.
+TEST(McaCommand, NumberedRespondentsNamedByTheirNumber) {
+  const std::string table = "a,b\nx,u\ny,v\nx,v\ny,u\nx,u\n";
+  TempDir dir;
+  const Outcome o = mca({"--mca", "-", "--no-id", "--supplementary-individuals", "R3,R5"}, dir,
+                        table);
+  ASSERT_EQ(o.status, 0) << o.err;
+  const auto j = nlohmann::ordered_json::parse(o.out);
+  std::vector<bool> supplementary;
+  for (const auto& p : j["individual_points"]) supplementary.push_back(p["supplementary"]);
+  EXPECT_EQ(supplementary, (std::vector<bool>{false, false, true, false, true}));
+  EXPECT_EQ(j["individual_points"][2]["label"], "R3");
+  for (const char* id : {"R0", "R6", "R03", "r3", "R", "R3x", "3"}) {
+    const Outcome bad =
+        mca({"--mca", "-", "--no-id", "--supplementary-individuals", id}, dir, table);
+    EXPECT_EQ(bad.status, 2) << id;
+    EXPECT_EQ(bad.err, "quelmaro-export: --supplementary-individuals: no respondent '" +
+                           std::string(id) + "' in the table\n");
+  }
+}
+
+// A question's answers are told apart however many there are: the first
+// sixteen are looked for in turn, the others by hashing.
+TEST(McaCommand, EveryAnswerCountedOnceWhateverItsCount) {
+  std::string table = "a,b\n";
+  std::vector<int> counts(18, 0);
+  auto add = [&](int answer, int row) {
+    table += 'a';
+    table += std::to_string(answer);
+    table += row % 2 ? ",u\n" : ",v\n";
+    ++counts[static_cast<std::size_t>(answer)];
+  };
+  int row = 0;
+  for (int k = 0; k < 16; ++k) add(k, row++);
+  for (int k = 15; k >= 0; --k) add(k, row++);  // repeats before the 17th answer
+  add(16, row++);
+  for (int k = 0; k < 17; ++k) add(k, row++);  // and after it
+  add(17, row++);
+  add(3, row++);
+  TempDir dir;
+  const Outcome o = mca({"--mca", "-", "--no-id", "--no-individuals"}, dir, table);
+  ASSERT_EQ(o.status, 0) << o.err;
+  const auto j = nlohmann::ordered_json::parse(o.out);
+  EXPECT_EQ(j["variable_summaries"][0]["categories"], 18);
+  EXPECT_EQ(j["categories"], 20);
+  for (const auto& c : j["category_points"]) {
+    if (c["variable"] != "a") continue;
+    const int answer = std::stoi(c["category"].get<std::string>().substr(1));
+    EXPECT_EQ(c["count"], counts[static_cast<std::size_t>(answer)]) << c["label"];
+  }
+}
+
+// A question of so many answers that it reads like an identifier or free
+// text is warned about by name; the analysis goes on.
+TEST(McaCommand, QuestionsOfManyAnswersAreWarnedAbout) {
+  struct Case {
+    int respondents, answers;
+    bool warned;
+  };
+  const Case cases[] = {{200, 50, false}, {200, 51, true}, {20, 17, false}, {20, 18, true},
+                        {5, 5, false}};
+  for (const Case& c : cases) {
+    std::string table = "r,free text,b\n";
+    for (int i = 0; i < c.respondents; ++i)
+      table.append(std::to_string(i)).append(",t").append(std::to_string(i % c.answers))
+          .append(i % 3 ? ",u\n" : ",v\n");
+    TempDir dir;
+    const Outcome o =
+        mca({"--mca", "-", "--id-column", "r", "--no-individuals", "-k", "1"}, dir, table);
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::string warning =
+        "quelmaro-export: warning: standard input: question 'free text' has " +
+        std::to_string(c.answers) + " answers for " + std::to_string(c.respondents) +
+        " respondents: is it an identifier or free text? --ignore 'free text' leaves it out\n";
+    EXPECT_EQ(o.err, c.warned ? warning : "") << c.respondents << " " << c.answers;
+  }
 }
 
 constexpr const char* kTwoWayOnly =
@@ -193,6 +361,8 @@ TEST(McaCommand, BadChoicesExitWith2) {
       {
           {table, {"--ignore", "d"}, "--ignore: no column 'd' in the table"},
           {table, {"--ignore", "\"b,c\""}, "--ignore: no column 'b,c' in the table"},
+          {",a,b,a\nr1,x,u,1\nr2,y,v,2\n", {"--supplementary-quantitative", "a"},
+           "--supplementary-quantitative: 'a' names more than one column"},
           {table, {"--ignore", "a", "--supplementary-variables", "a"},
            "--ignore: column 'a' is already chosen by --supplementary-variables"},
           {table, {"--supplementary-individuals", "r9"},

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <map>
 #include <numeric>
+#include <optional>
+#include <utility>
 #include <unordered_map>
 
 #include "export/tables/table_error.h"
@@ -15,7 +17,9 @@
 namespace quelmaro::companion {
 namespace {
 
-enum class Role { Id, Active, Supplementary, Quantitative, Ignored };
+// Candidate: the first column, named like an identifier, read as one until
+// its values show whether they are.
+enum class Role { Id, Candidate, Active, Supplementary, Quantitative, Ignored };
 
 const std::string kMissing = "NA";
 
@@ -37,6 +41,24 @@ bool printable(const std::string& text) {
   return true;
 }
 
+// Whether a column's name reads like the respondents' identifiers: id,
+// ID, Respondent, participant_id, "Case No", ... (letters compared without
+// case, spaces, dots, dashes and underscores).
+bool namedLikeAnIdentifier(const std::string& name) {
+  std::string key;
+  for (char c : name)
+    if (c != ' ' && c != '_' && c != '-' && c != '.')
+      key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  static const char* const kNames[] = {"id", "identifier", "respondent", "respondentid",
+                                       "participant", "participantid", "subject", "subjectid",
+                                       "case", "caseid", "caseno", "individual", "person",
+                                       "personid", "user", "userid", "record", "recordid",
+                                       "rowid", "uid"};
+  for (const char* k : kNames)
+    if (key == k) return true;
+  return false;
+}
+
 // The role of every column from the header and the options.
 std::vector<Role> rolesOf(const std::vector<std::string>& header, const QuestionnaireOptions& o) {
   std::vector<Role> roles(header.size(), Role::Active);
@@ -56,6 +78,8 @@ std::vector<Role> rolesOf(const std::vector<std::string>& header, const Question
       choose(o.id_column, Role::Id, "--id-column");
     } else if (header.front().empty()) {
       roles.front() = Role::Id;
+    } else if (namedLikeAnIdentifier(header.front())) {
+      roles.front() = Role::Candidate;  // an option naming it decides instead
     }
   }
   for (const std::string& c : o.supplementary_variables)
@@ -153,6 +177,147 @@ double numberOf(const std::string& text, const std::string& name, std::uint64_t 
   return v;
 }
 
+
+// The identifiers' column as read: every cell with its line, and the first
+// cell that an identifier may not be (empty or not printable), when any.
+struct IdColumn {
+  std::size_t column = 0;  // in the table, from 0
+  std::vector<std::string> cells;
+  std::vector<std::uint64_t> lines;
+  std::uint64_t empty_line = 0, unprintable_line = 0;
+};
+
+// The first identifier (by its second line) held by two rows: its two
+// indexes, or none.
+std::optional<std::pair<std::size_t, std::size_t>> repeatedIdentifier(const IdColumn& ids) {
+  std::vector<std::size_t> order(ids.cells.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t x, std::size_t y) { return ids.cells[x] < ids.cells[y]; });
+  std::optional<std::pair<std::size_t, std::size_t>> found;
+  for (std::size_t k = 1; k < order.size(); ++k) {
+    if (ids.cells[order[k]] != ids.cells[order[k - 1]]) continue;
+    if (!found || order[k] < found->second) found.emplace(order[k - 1], order[k]);
+    while (k + 1 < order.size() && ids.cells[order[k + 1]] == ids.cells[order[k]]) ++k;
+  }
+  return found;
+}
+
+// Why a column named like an identifier is not one, or empty when it is.
+std::string notAnIdentifier(const IdColumn& ids) {
+  if (ids.empty_line > 0) return "its cell on line " + std::to_string(ids.empty_line) + " is empty";
+  if (ids.unprintable_line > 0)
+    return "its cell on line " + std::to_string(ids.unprintable_line) + " is not printable text";
+  if (const auto twice = repeatedIdentifier(ids))
+    return "'" + ids.cells[twice->first] + "' is on lines " +
+           std::to_string(ids.lines[twice->first]) + " and " +
+           std::to_string(ids.lines[twice->second]);
+  return "";
+}
+
+// Refuses an identifier held by two respondents.
+void refuseRepeats(const IdColumn& ids, const std::string& name) {
+  if (const auto twice = repeatedIdentifier(ids))
+    refuse(name, ids.lines[twice->second], ids.column + 1,
+           "respondent '" + ids.cells[twice->second] + "' again (first on line " +
+               std::to_string(ids.lines[twice->first]) + "): identifiers must be unique");
+}
+
+// The column named like an identifier made the first question after all:
+// its cells coded (an empty one is NA) and put first in every respondent's
+// codes.
+void makeFirstQuestion(Questionnaire& result, const IdColumn& ids, const std::string& header,
+                       std::vector<Coding>& codings, std::size_t& categories,
+                       const std::string& name) {
+  mca::Answers& a = result.answers;
+  Coding coding;
+  std::vector<std::uint16_t> column(a.respondents);
+  for (std::size_t i = 0; i < a.respondents; ++i) {
+    const std::string& answer = isMissing(ids.cells[i]) ? kMissing : ids.cells[i];
+    std::uint16_t code = coding.find(answer);
+    if (code == Coding::kNone) {
+      if (++categories > mca::kMostCategories)
+        refuse(name, ids.lines[i], ids.column + 1,
+               "more than 65,535 categories in all (question '" + header + "')");
+      if (!printable(answer))
+        refuse(name, ids.lines[i], ids.column + 1, "the answer is not printable UTF-8 text");
+      code = coding.add(answer);
+    }
+    column[i] = code;
+  }
+  const std::size_t Q = a.questions.size();
+  std::vector<std::uint16_t> codes;
+  codes.reserve(a.respondents * (Q + 1));
+  for (std::size_t i = 0; i < a.respondents; ++i) {
+    codes.push_back(column[i]);
+    codes.insert(codes.end(), a.codes.begin() + static_cast<std::ptrdiff_t>(i * Q),
+                 a.codes.begin() + static_cast<std::ptrdiff_t>((i + 1) * Q));
+  }
+  a.codes = std::move(codes);
+  a.questions.insert(a.questions.begin(), mca::Question{header, false, {}});
+  codings.insert(codings.begin(), std::move(coding));
+}
+
+// The respondents named by --supplementary-individuals, as row numbers:
+// by their identifiers, or R1, R2, ... when numbered.
+void markSupplementary(Questionnaire& result, const IdColumn& ids,
+                       const std::vector<std::string>& wanted) {
+  mca::Answers& a = result.answers;
+  std::map<std::string, std::size_t> rows;  // the wanted identifiers, to their rows
+  for (const std::string& id : wanted) rows.emplace(id, a.respondents);
+  if (result.numbered) {
+    for (auto& [id, row] : rows) {
+      const std::string digits = id.size() > 1 && id[0] == 'R' ? id.substr(1) : "";
+      std::size_t n = 0;
+      const auto p = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+      if (!digits.empty() && p.ptr == digits.data() + digits.size() && n > 0 &&
+          n <= a.respondents && digits[0] != '0')
+        row = n - 1;
+    }
+  } else {
+    for (std::size_t i = 0; i < ids.cells.size(); ++i) {
+      const auto it = rows.find(ids.cells[i]);
+      if (it != rows.end()) it->second = i;
+    }
+  }
+  for (const auto& [id, row] : rows) {
+    if (row == a.respondents)
+      throw ChoiceError("--supplementary-individuals: no respondent '" + id + "' in the table");
+    a.supplementary_respondents.push_back(row);
+  }
+  std::sort(a.supplementary_respondents.begin(), a.supplementary_respondents.end());
+}
+
+// Refuses a second analysed column of a name already taken.
+void refuseRepeatedNames(const std::vector<std::string>& header, const std::vector<Role>& roles,
+                         const std::string& name, std::uint64_t line) {
+  std::map<std::string, std::size_t> seen;  // name -> its first column
+  for (std::size_t c = 0; c < header.size(); ++c) {
+    if (roles[c] == Role::Id || roles[c] == Role::Ignored) continue;
+    const auto [first, fresh] = seen.emplace(header[c], c);
+    if (!fresh)
+      refuse(name, line, c + 1,
+             "a second column named '" + header[c] + "' (the first is column " +
+                 std::to_string(first->second + 1) + "): names must be unique");
+  }
+}
+
+// A warning for each question of so many answers that it reads like an
+// identifier or free text rather than a question.
+void warnOfManyAnswers(Questionnaire& result) {
+  const mca::Answers& a = result.answers;
+  for (const mca::Question& q : a.questions) {
+    const std::size_t L = q.categories.size();
+    const bool nearlyOneEach =
+        a.respondents >= 10 && L * 10 >= kNearlyEveryoneTenths * a.respondents;
+    if (L <= kManyAnswers && !nearlyOneEach) continue;
+    result.warnings.push_back("question '" + q.name + "' has " + std::to_string(L) +
+                              " answers for " + std::to_string(a.respondents) +
+                              " respondents: is it an identifier or free text? --ignore '" +
+                              q.name + "' leaves it out");
+  }
+}
+
 }  // namespace
 
 Questionnaire readQuestionnaire(RecordReader& records, const std::string& name,
@@ -162,12 +327,17 @@ Questionnaire readQuestionnaire(RecordReader& records, const std::string& name,
   const std::uint64_t header_line = records.line();
   const std::vector<Role> roles = rolesOf(header, o);
   Questionnaire result;
-  result.numbered = std::find(roles.begin(), roles.end(), Role::Id) == roles.end();
   mca::Answers& a = result.answers;
   std::vector<std::size_t> question_of(header.size(), 0), quantitative_of(header.size(), 0);
   std::vector<std::size_t> active;  // the active questions' columns
+  IdColumn ids;
+  bool identified = false;  // a column of identifiers, or one named like it
   for (std::size_t c = 0; c < header.size(); ++c) {
-    if (roles[c] == Role::Id || roles[c] == Role::Ignored) continue;
+    if (roles[c] == Role::Id || roles[c] == Role::Candidate) {
+      ids.column = c;
+      identified = true;
+    }
+    if (roles[c] == Role::Id || roles[c] == Role::Candidate || roles[c] == Role::Ignored) continue;
     if (header[c].empty()) refuse(name, header_line, c + 1, "a column with no name");
     if (!printable(header[c]))
       refuse(name, header_line, c + 1, "the name is not printable UTF-8 text");
@@ -180,11 +350,11 @@ Questionnaire readQuestionnaire(RecordReader& records, const std::string& name,
     if (roles[c] == Role::Active) active.push_back(c);
     a.questions.push_back({header[c], roles[c] == Role::Supplementary, {}});
   }
+  refuseRepeatedNames(header, roles, name, header_line);
   a.quantitative.resize(a.quantitative_names.size());
-  if (a.questions.empty()) refuse(name, header_line, 0, "no question to analyse");
+  const bool candidate = identified && roles[ids.column] == Role::Candidate;
+  if (a.questions.empty() && !candidate) refuse(name, header_line, 0, "no question to analyse");
 
-  std::map<std::string, std::size_t> wanted;  // supplementary identifiers, rows found
-  for (const std::string& id : o.supplementary_individuals) wanted.emplace(id, 0);
   const std::size_t Q = a.questions.size();
   std::vector<Coding> codings(Q);
   if (o.input_bytes > 0) a.codes.reserve(o.input_bytes / header.size() * Q);
@@ -196,23 +366,20 @@ Questionnaire readQuestionnaire(RecordReader& records, const std::string& name,
       refuse(name, line, std::min(r.size(), header.size()) + 1,
              (r.size() < header.size() ? "missing cell" : "extra cell") +
                  std::string(" (the header has ") + std::to_string(header.size()) + " columns)");
-    const std::size_t i = a.respondents++;
+    ++a.respondents;
     bool answered = false;
     for (std::size_t c = 0; c < r.size(); ++c) {
       switch (roles[c]) {
-        case Role::Id: {
+        case Role::Id:
           if (r[c].empty()) refuse(name, line, c + 1, "an empty identifier");
           if (!printable(r[c])) refuse(name, line, c + 1, "the identifier is not printable UTF-8 text");
-          const auto it = wanted.find(r[c]);
-          if (it != wanted.end()) {
-            if (it->second++ > 0)
-              throw ChoiceError("--supplementary-individuals: '" + r[c] +
-                                "' names more than one respondent");
-            a.supplementary_respondents.push_back(i);
-          }
-          if (o.keep_labels) result.labels.push_back(r[c]);
+          [[fallthrough]];
+        case Role::Candidate:
+          if (r[c].empty() && ids.empty_line == 0) ids.empty_line = line;
+          if (ids.unprintable_line == 0 && !printable(r[c])) ids.unprintable_line = line;
+          ids.cells.push_back(std::move(r[c]));
+          ids.lines.push_back(line);
           break;
-        }
         case Role::Ignored:
           break;
         case Role::Quantitative:
@@ -240,27 +407,35 @@ Questionnaire readQuestionnaire(RecordReader& records, const std::string& name,
       refuse(name, line, 0, "every answer of the respondent is missing");
   }
   if (a.respondents == 0) refuse(name, header_line, 0, "the table is empty: no respondent");
-  if (result.numbered)
-    for (const auto& [id, found] : wanted) {
-      const std::string digits = id.size() > 1 && id[0] == 'R' ? id.substr(1) : "";
-      std::size_t n = 0;
-      const auto p = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-      if (digits.empty() || p.ptr != digits.data() + digits.size() || n == 0 ||
-          n > a.respondents || digits[0] == '0')
-        throw ChoiceError("--supplementary-individuals: no respondent '" + id + "' in the table");
-      a.supplementary_respondents.push_back(n - 1);
+  if (candidate) {
+    const std::string& column = header[ids.column];
+    const std::string why = notAnIdentifier(ids);
+    if (why.empty()) {
+      result.notes.push_back("the column '" + column +
+                             "' is taken as the respondents' identifiers (a distinct value a "
+                             "row); --no-id analyses it as a question");
+    } else {
+      result.warnings.push_back("the column '" + column +
+                                "' is named like the respondents' identifiers, but " + why +
+                                ": it is analysed as a question (--id-column '" + column +
+                                "' takes it as the identifiers, --ignore '" + column +
+                                "' leaves it out)");
+      makeFirstQuestion(result, ids, column, codings, categories, name);
+      identified = false;
     }
-  else
-    for (const auto& [id, found] : wanted)
-      if (found == 0)
-        throw ChoiceError("--supplementary-individuals: no respondent '" + id + "' in the table");
-  std::sort(a.supplementary_respondents.begin(), a.supplementary_respondents.end());
-  for (std::size_t q = 0; q < Q; ++q)
+  }
+  result.numbered = !identified;
+  if (a.questions.empty()) refuse(name, header_line, 0, "no question to analyse");
+  if (identified) refuseRepeats(ids, name);
+  markSupplementary(result, ids, o.supplementary_individuals);
+  if (identified && o.keep_labels) result.labels = std::move(ids.cells);
+  for (std::size_t q = 0; q < a.questions.size(); ++q)
     if (codings[q].answers.size() < 2)
       refuse(name, header_line, 0,
              "question '" + a.questions[q].name + "' has one answer only ('" +
                  codings[q].answers.front() + "')");
   orderAnswers(result, codings);
+  warnOfManyAnswers(result);
   return result;
 }
 

@@ -3,7 +3,8 @@
 // respondents' identifiers, an active question, a supplementary question, a
 // supplementary numeric column, or ignored. A missing answer (an empty cell
 // or NA) is the answer "NA" of its own. A question's answers are ordered by
-// their bytes, NA last.
+// their bytes, NA last. Names and identifiers are unique: two analysed
+// columns of one name, or two respondents of one identifier, are refused.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,10 @@ namespace quelmaro::companion {
 
 struct QuestionnaireOptions {
   // The identifiers' column by name; empty: the first column when its
-  // header cell is empty, and otherwise the respondents are numbered.
+  // header cell is empty, or when it reads like an identifier's name (id,
+  // ID, respondent, participant_id, ...) and holds a distinct value a row
+  // (with a note; repeated values leave it a question, with a warning), and
+  // otherwise the respondents are numbered.
   std::string id_column;
   bool numbered = false;  // no identifiers at all: R1, R2, ...
   std::vector<std::string> supplementary_variables, supplementary_quantitative, ignored;
@@ -36,7 +40,17 @@ struct Questionnaire {
   // The respondents' identifiers, in order; empty when numbered or not kept.
   std::vector<std::string> labels;
   bool numbered = false;
+  // For the user, one line each: what was decided for them (the identifiers'
+  // column found by its name), and what looks wrong (a question of so many
+  // answers that it reads like an identifier or free text).
+  std::vector<std::string> notes, warnings;
 };
+
+// The most answers a question has before it is warned about, and the share
+// of the respondents (in tenths) that its answers reach to be warned about
+// as nearly one a respondent.
+inline constexpr std::size_t kManyAnswers = 50;
+inline constexpr std::size_t kNearlyEveryoneTenths = 9;
 
 // A column or identifier named by an option that the table does not have,
 // or named twice.
@@ -48,7 +62,8 @@ struct ChoiceError : std::runtime_error {
 // column at fault (an empty table, a row of the wrong length, a respondent
 // with every active answer missing, a label that is not printable UTF-8, a
 // value of a numeric column that is not a number, more than 65,535
-// categories), ChoiceError for the options' names.
+// categories, two analysed columns of one name, an identifier on two rows),
+// ChoiceError for the options' names.
 Questionnaire readQuestionnaire(RecordReader& records, const std::string& name,
                                 const QuestionnaireOptions& options);
 
