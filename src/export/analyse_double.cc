@@ -12,8 +12,17 @@ namespace {
 
 std::string quote(const std::string& label) { return "'" + label + "'"; }
 
-std::string factorsText(std::size_t k) {
-  return std::to_string(k) + (k == 1 ? " factor" : " factors");
+// "1 factor", "2 factors": a count and its noun, singular or plural.
+std::string counted(std::size_t k, const std::string& noun) {
+  return std::to_string(k) + " " + noun + (k == 1 ? "" : "s");
+}
+
+std::string factorsText(std::size_t k) { return counted(k, "factor"); }
+
+// A part of a whole as a percent, within [0, 100] where rounding would
+// pass an end; 0 of a whole of 0.
+double percentOf(double part, double whole) {
+  return whole > 0.0 ? std::clamp(100.0 * part / whole, 0.0, 100.0) : 0.0;
 }
 
 // The first few labels of a list, for a message.
@@ -22,6 +31,16 @@ std::string firstLabels(const std::vector<std::string>& labels) {
   for (std::size_t k = 0; k < labels.size() && k < 5; ++k) s += (k ? ", " : "") + quote(labels[k]);
   if (labels.size() > 5) s += ", ...";
   return s;
+}
+
+// At least 2 points of a side, and 2 of them active: a smaller table is
+// a bad table, too many supplementary points a bad choice of them.
+void checkActiveCounts(std::size_t points, const std::vector<bool>& supplementary,
+                       const char* option, const std::string& what) {
+  if (points < 2)
+    throw DoubleTableError("fewer than 2 " + what + "s");
+  if (std::count(supplementary.begin(), supplementary.end(), false) < 2)
+    throw SelectionError(std::string(option) + " leaves fewer than 2 active " + what + "s");
 }
 
 // Which active rows (by position in the table) and active columns hold a
@@ -81,7 +100,7 @@ Point pointOf(const std::string& label, const double* coords, std::size_t stride
 void activeFigures(Point& p, double mass, const Results& r) {
   p.mass = mass;
   p.inertia = mass * p.distance2;
-  p.inertia_percent = r.total_inertia > 0.0 ? 100.0 * *p.inertia / r.total_inertia : 0.0;
+  p.inertia_percent = percentOf(*p.inertia, r.total_inertia);
   std::vector<double> ctr;
   ctr.reserve(static_cast<std::size_t>(r.factors));
   for (int f = 0; f < r.factors; ++f) {
@@ -143,6 +162,8 @@ Results analyseDouble(ca::SparseTable table, const Supplementary& given,
                       std::optional<int> factors, std::string_view input,
                       const DoubleSettings& settings, std::vector<std::string>& warnings) {
   Supplementary supp = given;
+  checkActiveCounts(table.rows(), supp.rows, "--supplementary-individuals", "individual");
+  checkActiveCounts(table.columns(), supp.columns, "--supplementary-attributes", "attribute");
   // Empty active rows and columns: refused, or left out.
   const Counts counts = countsOf(table, supp);
   std::vector<std::string> emptyRows, emptyColumns;
@@ -160,14 +181,13 @@ Results analyseDouble(ca::SparseTable table, const Supplementary& given,
   if (!settings.dropEmpty && (!emptyRows.empty() || !emptyColumns.empty())) {
     const bool rows = !emptyRows.empty();
     const auto& labels = rows ? emptyRows : emptyColumns;
-    throw DoubleTableError(std::to_string(labels.size()) +
-                           (rows ? " individual" : " attribute") + (labels.size() == 1 ? "" : "s") +
+    throw DoubleTableError(counted(labels.size(), rows ? "individual" : "attribute") +
                            " with no counts in the active table (" + firstLabels(labels) +
                            "); --drop-empty leaves them out");
   }
   if (!emptyRows.empty() || !emptyColumns.empty()) {
-    warnings.push_back("left out " + std::to_string(emptyRows.size()) + " empty individuals and " +
-                       std::to_string(emptyColumns.size()) + " empty attributes (--drop-empty)");
+    warnings.push_back("left out " + counted(emptyRows.size(), "empty individual") + " and " +
+                       counted(emptyColumns.size(), "empty attribute") + " (--drop-empty)");
     table = ca::selected(table, keepRow, keepColumn);
     std::vector<bool> rows, columns;
     for (std::size_t i = 0; i < keepRow.size(); ++i)
@@ -184,13 +204,9 @@ Results analyseDouble(ca::SparseTable table, const Supplementary& given,
   const std::size_t activeColumns =
       static_cast<std::size_t>(std::count(supp.columns.begin(), supp.columns.end(), false));
   if (activeRows < 2)
-    throw SelectionError(activeRows < table.rows()
-                             ? "--supplementary-individuals leaves fewer than 2 active individuals"
-                             : "fewer than 2 individuals");
+    throw SelectionError("--drop-empty leaves fewer than 2 active individuals");
   if (activeColumns < 2)
-    throw SelectionError(activeColumns < table.columns()
-                             ? "--supplementary-attributes leaves fewer than 2 active attributes"
-                             : "fewer than 2 attributes");
+    throw SelectionError("--drop-empty leaves fewer than 2 active attributes");
 
   // The active table, and the supplementary rows and columns over it.
   const bool anySupplementary = activeRows < table.rows() || activeColumns < table.columns();
@@ -261,9 +277,9 @@ Results analyseDouble(ca::SparseTable table, const Supplementary& given,
     Eigenvalue e;
     e.factor = static_cast<int>(k) + 1;
     e.value = s.eigenvalues[k];
-    e.percent = s.total_inertia > 0.0 ? 100.0 * e.value / s.total_inertia : 0.0;
+    e.percent = percentOf(e.value, s.total_inertia);
     cumulative += e.percent;
-    e.cumulative_percent = cumulative;
+    e.cumulative_percent = std::min(cumulative, 100.0);
     if (k < s.residuals.size()) e.residual = s.residuals[k];
     r.eigenvalues.push_back(e);
   }

@@ -437,8 +437,13 @@ int threadsOf(const Options& o) {
 struct Outputs {
   explicit Outputs(const Options& o) : files(o.force), options(o) {}
 
-  // Checks, before any work, every output but the maps.
-  void checkTargets() {
+  // Checks, before any work, every output but the maps, and that none is
+  // a file the run reads.
+  void checkTargets(int stdinFd) {
+    files.input(options.input, "the table", stdinFd);
+    if (!options.rowLabels.empty()) files.input(options.rowLabels, "--row-labels", stdinFd);
+    if (!options.columnLabels.empty())
+      files.input(options.columnLabels, "--column-labels", stdinFd);
     files.check(json(), "-o");
     if (!options.writeInput.empty()) files.check(options.writeInput, "--write-input");
     if (!options.csvDir.empty())
@@ -532,7 +537,7 @@ void writeOutputs(const Options& o, Outputs& outputs, const Results& results, st
     outputs.stage(results, std::move(legacy), maps);
     outputs.files.commit();
   } catch (const FileError& e) {
-    throw Failure{1, e.what()};
+    throw Failure{exitStatusOf(e), e.what()};
   } catch (const std::invalid_argument& e) {
     throw Failure{1, name + ": no map can be drawn: " + e.what()};
   }
@@ -544,9 +549,9 @@ int runDouble(const Options& o, Format format, int stdinFd, std::ostream& out, s
   Outputs outputs(o);
   if (!o.parseOnly) {
     try {
-      outputs.checkTargets();
+      outputs.checkTargets(stdinFd);
     } catch (const FileError& e) {
-      throw Failure{1, e.what()};
+      throw Failure{exitStatusOf(e), e.what()};
     }
   }
   const std::string name = o.input == "-" ? "standard input" : o.input;
@@ -608,9 +613,9 @@ int runExport(const Options& o, int stdinFd, std::ostream& out, std::ostream& er
   if (engine == Engine::Double) return runDouble(o, format, stdinFd, out, err);
   Outputs outputs(o);
   try {
-    outputs.checkTargets();
+    outputs.checkTargets(stdinFd);
   } catch (const FileError& e) {
-    throw Failure{1, e.what()};
+    throw Failure{exitStatusOf(e), e.what()};
   }
 
   const std::string name = o.input == "-" ? "standard input" : o.input;

@@ -32,6 +32,7 @@ std::string inFolder(const std::string& dir, std::string_view name) {
 }
 
 void checkTargets(const McaRequest& q, FileSet& files) {
+  files.input(q.table, "the questionnaire", q.stdin_fd);
   files.check(jsonTarget(q), "-o");
   if (!q.csv_dir.empty())
     for (const std::string& name :
@@ -90,7 +91,7 @@ int run(const McaRequest& q, std::ostream& err) {
   try {
     checkTargets(q, files);
   } catch (const FileError& e) {
-    throw Failure{1, e.what()};
+    throw Failure{exitStatusOf(e), e.what()};
   }
   const std::string name = q.table == "-" ? "standard input" : q.table;
   std::vector<std::string> notes, warnings;
@@ -126,7 +127,7 @@ int run(const McaRequest& q, std::ostream& err) {
     files.add(jsonTarget(q), mcaJsonText(r));
     files.commit();
   } catch (const FileError& e) {
-    throw Failure{1, e.what()};
+    throw Failure{exitStatusOf(e), e.what()};
   } catch (const std::invalid_argument& e) {
     throw Failure{1, name + ": no map can be drawn: " + e.what()};
   }

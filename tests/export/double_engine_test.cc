@@ -135,6 +135,17 @@ TEST(DoubleEngine, BadMatrixMarketFilesAreRefusedWithTheirLine) {
            {head + "2 2 2\n1 1 -3\n", "line 3, column 3: negative value"},
            {head + "2 2 2\n1 1 3\n", "line 3: the file ends after 1 of the 2 entries announced"},
            {head + "2 2 1\n1 1 3\n2 2 1\n", "line 4: more entries than the 1 announced"},
+           {head + "2 2 2\n1 1 3\n2 3 1", "line 4, column 2: the column 3 is not 1 to 2"},
+           {head + "2 2 1\n0 1 3\n", "line 3, column 1: the row 0 is not 1 to 2"},
+           {head + "2 2 1\n1 0 3\n", "line 3, column 2: the column 0 is not 1 to 2"},
+           {"%%MatrixMarket matrix coordinate real general\n2 2 2\n1 1 2\n2 2 -0.5\n",
+            "line 4, column 3: negative value"},
+           {"%%MatrixMarket matrix coordinate pattern general\n2 2 2\n1 1\n2 2 1\n",
+            "line 4, column 3: a pattern entry has no value"},
+           {head + "1 2 2\n1 1 3\n1 2 1\n", "line 2, column 1: fewer than 2 individuals"},
+           {head + "2 1 2\n1 1 3\n2 1 1\n", "line 2, column 2: fewer than 2 attributes"},
+           {"%%MatrixMarket matrix coordinate real general\n2 2 2\n1 1 2\n2 2 1e309\n",
+            "line 4, column 3: the value is beyond the range of doubles"},
        }) {
     writeFile(dir / "m.mtx", c.bytes);
     const Outcome o = exportRun({"m.mtx"}, dir);
@@ -156,6 +167,61 @@ TEST(DoubleEngine, BadMatrixMarketFilesAreRefusedWithTheirLine) {
   const Outcome o = exportRun({"m.mtx", "--row-labels", "three.txt"}, dir);
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "quelmaro-export: three.txt: 3 labels for 2 rows\n");
+  // Too few labels, and a label given twice (with a byte order mark on the
+  // first: no part of it).
+  struct LabelCase {
+    std::string labels, option, message;
+  };
+  const std::string twice = "\xEF\xBB\xBF" "a\na\n";
+  for (const LabelCase& c : std::vector<LabelCase>{
+           {"a\n", "--row-labels", "1 label for 2 rows"},
+           {"a\n", "--column-labels", "1 label for 2 columns"},
+           {twice, "--row-labels", "line 2: duplicate label 'a' (also line 1)"},
+           {twice, "--column-labels", "line 2: duplicate label 'a' (also line 1)"}}) {
+    writeFile(dir / "labels.txt", c.labels);
+    const Outcome bad = exportRun({"m.mtx", c.option, "labels.txt"}, dir);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "quelmaro-export: labels.txt: " + c.message + "\n");
+  }
+}
+
+// The Matrix Market reader and the CSV reader read the same table alike: a
+// value below the smallest double as 0, a comment among the entries, and
+// labels from files that start with a byte order mark; a row-sorted file
+// with an empty row drops that row alone.
+TEST(DoubleEngine, MatrixMarketReadsAsTheCsvReaderDoes) {
+  TempDir dir;
+  writeFile(dir / "t.csv", "x,a,b,c\nr,2,1e-400,1\ns,1,3,1e-400\nt,4,1,2\n");
+  const std::string head = "%%MatrixMarket matrix coordinate real general\n";
+  const std::string entries =
+      "1 1 2\n1 2 1e-400\n1 3 1\n% a comment among the entries\n2 1 1\n2 2 3\n2 3 1e-400\n"
+      "3 1 4\n3 2 1\n3 3 2\n";
+  writeFile(dir / "rows.txt", "\xEF\xBB\xBF" "r\ns\nt\n");
+  writeFile(dir / "columns.txt", "\xEF\xBB\xBF" "a\nb\nc\n");
+  // 8 entries announced, 9 listed: the comment is no entry.
+  writeFile(dir / "m.mtx", head + "3 3 8\n" + entries);
+  Outcome o = exportRun({"m.mtx"}, dir);
+  EXPECT_EQ(o.err, "quelmaro-export: m.mtx: line 12: more entries than the 8 announced\n");
+  writeFile(dir / "m.mtx", head + "3 3 9\n" + entries);
+  const Json csv = jsonOf({"t.csv"}, dir);
+  const Json mtx = jsonOf({"m.mtx", "--row-labels", "rows.txt", "--column-labels", "columns.txt"}, dir);
+  EXPECT_EQ(mtx["total"], csv["total"]);
+  expectSameFigures(mtx, csv, 0.0);
+  EXPECT_EQ(mtx["individual_points"][0]["label"], "r");
+  EXPECT_EQ(mtx["attribute_points"][0]["label"], "a");
+
+  writeFile(dir / "e.mtx",
+            "%%MatrixMarket matrix coordinate integer general\n4 3 7\n1 1 2\n1 2 1\n2 1 1\n"
+            "2 3 1\n4 1 3\n4 2 1\n4 3 2\n");
+  o = exportRun({"e.mtx", "--drop-empty"}, dir);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "quelmaro-export: warning: left out 1 empty individual and 0 empty attributes "
+                   "(--drop-empty)\n");
+  const Json dropped = Json::parse(o.out);
+  EXPECT_EQ(dropped["individuals"], 3);
+  EXPECT_EQ(dropped["dropped_individuals"], (std::vector<std::string>{"R3"}));
+  ASSERT_EQ(dropped["individual_points"].size(), 3u);
+  EXPECT_EQ(dropped["individual_points"][2]["label"], "R4");
 }
 
 // Text tables have empty rows and columns: refused with their count and
@@ -296,6 +362,53 @@ TEST(DoubleEngine, OneThreadOrEightWriteTheSameBytes) {
   EXPECT_EQ(j["eigenvalues_complete"], false);
   EXPECT_EQ(j["eigenvalues"].size(), 6u);
   for (const Json& e : j["eigenvalues"]) EXPECT_LT(e["residual"].get<double>(), 1e-9);
+}
+
+// Percents that rounding takes past 100 are 100; a total of counts is
+// written as the whole number it is.
+TEST(DoubleEngine, PercentsWithinAHundredAndWholeTotals) {
+  TempDir dir;
+  writeFile(dir / "p.csv", "x,A,B\nr,13,7\ns,5,3\n");
+  Outcome o = exportRun({"p.csv"}, dir);
+  ASSERT_EQ(o.status, 0) << o.err;
+  const Json j = Json::parse(o.out);
+  for (const char* key : {"percent", "cumulative_percent"}) {
+    EXPECT_LE(j["eigenvalues"][0][key].get<double>(), 100.0);
+    EXPECT_NEAR(j["eigenvalues"][0][key].get<double>(), 100.0, 1e-12);
+  }
+  for (const char* side : {"individual_points", "attribute_points"})
+    for (const Json& p : j[side]) {
+      EXPECT_GE(p["inertia_percent"].get<double>(), 0.0);
+      EXPECT_LE(p["inertia_percent"].get<double>(), 100.0);
+    }
+  EXPECT_NE(o.out.find("\n  \"total\": 28,\n"), std::string::npos);
+  writeFile(dir / "w.csv", "x,A,B\nr,250000,100000\ns,50000,100000\n");
+  o = exportRun({"w.csv"}, dir);
+  EXPECT_NE(o.out.find("\n  \"total\": 500000,\n"), std::string::npos) << o.out.substr(0, 300);
+  writeFile(dir / "h.csv", "x,A,B\nr,0.25,1\ns,1,0.25\n");
+  o = exportRun({"h.csv"}, dir);
+  EXPECT_NE(o.out.find("\n  \"total\": 2.5,\n"), std::string::npos) << o.out.substr(0, 300);
+}
+
+// Options that leave fewer than 2 active points are a usage error that
+// names the option, not the table.
+TEST(DoubleEngine, OptionsLeavingFewerThanTwoActivePoints) {
+  TempDir dir;
+  writeFile(dir / "t.csv", kCsv);
+  writeFile(dir / "e.csv", "x,A,B,C\nr1,1,0,2\nr2,0,0,0\nr3,0,0,0\n");
+  for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"t.csv", "--supplementary-individuals", "Paris,Lyon,Nice,Brest"},
+            "--supplementary-individuals leaves fewer than 2 active individuals"},
+           {{"t.csv", "--supplementary-individuals", "Paris,Lyon,Nice"},
+            "--supplementary-individuals leaves fewer than 2 active individuals"},
+           {{"t.csv", "--supplementary-attributes", "Red,White,Rosé"},
+            "--supplementary-attributes leaves fewer than 2 active attributes"},
+           {{"e.csv", "--drop-empty"}, "--drop-empty leaves fewer than 2 active individuals"}}) {
+    const Outcome o = exportRun(args, dir);
+    EXPECT_EQ(o.status, 2) << message;
+    EXPECT_NE(o.err.find("quelmaro-export: " + message + "\n"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("--drop-empty leaves them out"), std::string::npos) << o.err;
+  }
 }
 
 }  // namespace

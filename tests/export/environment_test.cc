@@ -45,13 +45,7 @@ struct Ended {
 // A launch of quelmaro-export in dir, its standard output and error in
 // files of the folder.
 Launch exportIn(const TempDir& dir, std::vector<std::string> args) {
-  Launch l;
-  l.exe = QUELMARO_EXPORT_EXE;
-  l.args = std::move(args);
-  l.dir = dir.path();
-  l.out = (dir / ".stdout").string();
-  l.err = (dir / ".stderr").string();
-  return l;
+  return testing::exportLaunch(dir.path(), std::move(args));
 }
 
 Ended ended(const Launch& l, Process& p, std::chrono::milliseconds limit = std::chrono::seconds(60)) {

@@ -115,6 +115,18 @@ class Process {
   bool group_ = false;
 };
 
+// A launch of quelmaro-export in the folder dir, its standard output and
+// error in the files .stdout and .stderr there.
+inline Launch exportLaunch(const std::filesystem::path& dir, std::vector<std::string> args) {
+  Launch l;
+  l.exe = QUELMARO_EXPORT_EXE;
+  l.args = std::move(args);
+  l.dir = dir;
+  l.out = (dir / ".stdout").string();
+  l.err = (dir / ".stderr").string();
+  return l;
+}
+
 // Waits, at most until the limit, for a process of the given command name
 // (as /proc/PID/stat shows it) to run in the process group.
 inline bool runsInGroup(pid_t group, const std::string& name,

@@ -10,21 +10,20 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kPiece = 1 << 16;
 
-// Lines gathered into pieces for the sink.
+// Lines gathered into pieces for the sink; the last piece goes by
+// finish(), never from the destructor (a sink may throw).
 class Lines {
  public:
   explicit Lines(const Sink& sink) : sink_(sink) {}
-  ~Lines() {
-    if (!out_.empty()) sink_(out_);
-  }
   Lines(const Lines&) = delete;
   Lines& operator=(const Lines&) = delete;
   void add(const std::string& line) {
     out_ += line;
-    if (out_.size() >= kPiece) {
-      sink_(out_);
-      out_.clear();
-    }
+    if (out_.size() >= kPiece) finish();
+  }
+  void finish() {
+    if (!out_.empty()) sink_(out_);
+    out_.clear();
   }
 
  private:
@@ -108,6 +107,7 @@ void writeCsv(const Results& r, std::size_t which, const Sink& sink) {
   if (which == 0) eigenvalues(r, out);
   if (which == 1) points(r.individual_points, r.factors, r.engine, out);
   if (which == 2) points(r.attribute_points, r.factors, r.engine, out);
+  out.finish();
 }
 
 std::vector<CsvFile> csvFiles(const Results& r) {

@@ -123,6 +123,10 @@ std::string nodeKey(const struct stat& st) {
 
 }  // namespace
 
+int exitStatusOf(const FileError& e) {
+  return dynamic_cast<const NamesAnInput*>(&e) != nullptr ? 2 : 1;
+}
+
 InputFile::InputFile(const std::string& name, int stdinFd) : fd_(stdinFd), own_(name != "-") {
   if (!own_) return;
   fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -186,21 +190,41 @@ void FileSet::classify(Target& t) const {
     if (flags < 0) refused(shown(name), "not an open descriptor");
     if ((flags & O_ACCMODE) == O_RDONLY) refused(shown(name), "not open for writing");
     t.key = "fd " + std::to_string(t.fd);
+    if (::fstat(t.fd, &st) == 0) t.node = nodeKey(st);
     return;
   }
   if (fs::path(name).filename().empty() || name == "." || name == "..")
     refused(name, "names a folder, not a file");
   t.path = name;
-  if (::lstat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return;
+  if (::lstat(name.c_str(), &st) != 0) return;
+  t.node = nodeKey(st);
+  if (S_ISREG(st.st_mode)) return;
   if (S_ISLNK(st.st_mode) && ::stat(name.c_str(), &st) != 0)
     refused(name, "a link to a missing file");
+  t.node = nodeKey(st);
   if (S_ISDIR(st.st_mode)) refused(name, "is a folder");
   if (S_ISREG(st.st_mode)) {
     t.path = fs::canonical(name);
     return;
   }
   t.kind = Kind::InPlace;
-  t.key = "node " + nodeKey(st);
+  t.key = "node " + t.node;
+}
+
+void FileSet::refuseInput(const std::string& target, const std::string& option,
+                          const std::string& node) const {
+  for (const Input& in : inputs_)
+    if (!node.empty() && in.node == node)
+      throw NamesAnInput(shown(target) + ": a file the run reads, never an output (" + option +
+                         " " + shown(target) + " and " + in.what + " " + in.name + ")");
+}
+
+void FileSet::input(const std::string& name, const std::string& what, int stdinFd) {
+  struct stat st {};
+  const bool found = name == "-" ? ::fstat(stdinFd, &st) == 0 : ::stat(name.c_str(), &st) == 0;
+  if (!found) return;
+  inputs_.push_back({name == "-" ? "standard input" : name, what, nodeKey(st)});
+  for (const Target& t : targets_) refuseInput(t.name, t.option, t.node);
 }
 
 // A file's place: the nearest of its folders that exists (which must be
@@ -229,6 +253,7 @@ void FileSet::check(const std::string& name, const std::string& option, bool inN
   t.option = option;
   t.inNewFolder = inNewFolder;
   classify(t);
+  refuseInput(name, option, t.node);
   if (t.kind == Kind::File) placeFile(t);
   for (const Target& other : targets_) {
     if (other.key != t.key) continue;
@@ -338,6 +363,10 @@ void FileSet::writeInPlace(Target& t) {
       ::close(fd);
       refused(t.name, "changed kind while the run went on");
     }
+    if (nodeKey(st) != t.node) {
+      ::close(fd);
+      refuseInput(t.name, t.option, nodeKey(st));
+    }
   }
   bool ok = true;
   int err = 0;
@@ -361,6 +390,7 @@ void FileSet::checkBeforeNaming(const Target& t) const {
   if (S_ISDIR(st.st_mode)) refused(t.name, "is a folder");
   if (!S_ISREG(st.st_mode)) refused(t.name, "changed kind while the run went on");
   if (!replace_) refused(t.name, "the file exists (--force replaces it)");
+  refuseInput(t.name, t.option, nodeKey(st));
 }
 
 void FileSet::nameFile(const Target& t) {

@@ -11,7 +11,8 @@
 //
 // Every target is checked before anything is written, and two names of
 // one file (by the device and inode of its folder and its name) are
-// refused. commit() writes the descriptors first (standard output before
+// refused, as is any target that is a file the run reads (by its device
+// and inode, --force or not; checked again as the files are named). commit() writes the descriptors first (standard output before
 // anything else), then the other in-place targets, and only then names the
 // files, holding an advisory lock (flock) on each of their folders so that
 // two runs naming files in one folder at once leave one run's set. A run
@@ -36,6 +37,15 @@ namespace quelmaro::companion {
 struct FileError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// An output that names a file the run reads: a usage error, whatever the
+// file system says.
+struct NamesAnInput : FileError {
+  using FileError::FileError;
+};
+
+// The exit status of a refused output: 2 for one naming an input, else 1.
+int exitStatusOf(const FileError& e);
 
 // The input file open for reading; "-" is standard input (the descriptor
 // stdinFd, which stays open). A missing file is an error; nothing is ever
@@ -68,10 +78,15 @@ class FileSet {
   // Unless committed: removes every temporary and every folder created.
   ~FileSet();
 
+  // A file the run reads, named by what it is to the user ("the table",
+  // "--row-labels"); "-" is standard input, the descriptor stdinFd. No
+  // output may be the same file (throws NamesAnInput for one checked
+  // already); a missing file is left to its reader.
+  void input(const std::string& name, const std::string& what, int stdinFd);
   // Checks a target, named by the option given, before anything is
-  // written: that it can be written as its kind is, and that no other
-  // output names the same file. inNewFolder: its folder is created by
-  // createFolder() if missing.
+  // written: that it can be written as its kind is, that it is no input
+  // (NamesAnInput) and that no other output names the same file.
+  // inNewFolder: its folder is created by createFolder() if missing.
   void check(const std::string& target, const std::string& option, bool inNewFolder = false);
   // Creates the folder and its missing parents, to be removed on failure.
   void createFolder(const std::filesystem::path& dir);
@@ -98,6 +113,7 @@ class FileSet {
     std::filesystem::path path;  // InPlace, File: the path written (links resolved)
     std::string key;             // the same for two names of one file
     std::string folderKey;       // File: the same for two names of its folder
+    std::string node;            // the device and inode it stands for, if it exists
     bool inNewFolder = false;    // File: its folder is created if missing
     bool folderMissing = false;  // File: its folder did not exist when checked
     dev_t folderDev = 0;         // File: its folder, if it exists
@@ -121,12 +137,18 @@ class FileSet {
   void writeInPlace(Target& t);
   void nameFile(const Target& t);
   void checkBeforeNaming(const Target& t) const;
+  void refuseInput(const std::string& target, const std::string& option,
+                   const std::string& node) const;
 
   bool replace_;
   bool committed_ = false;
   bool foldersChecked_ = false;
   int nextTemp_ = 0;  // the N of the next temporary's name
   std::vector<Target> targets_;
+  struct Input {
+    std::string name, what, node;  // node: its device and inode
+  };
+  std::vector<Input> inputs_;
   std::vector<std::filesystem::path> createdFolders_;  // parents first
   struct sigaction oldActions_[4] {};  // of the handled signals, restored at the end
 };

@@ -17,14 +17,20 @@ constexpr std::size_t kPiece = 1 << 16;
 constexpr std::size_t kChunkPoints = 256;
 constexpr std::size_t kRoundChunks = 64;
 
+// A whole number that a long long holds exactly, written as one (a total
+// of counts is 500000, not 5e+05).
+bool isWholeNumber(double x) {
+  return std::isfinite(x) && std::trunc(x) == x && std::fabs(x) <= 9007199254740992.0;
+}
+
 const char* engineName(Engine e) { return e == Engine::Exact ? "exact" : "double"; }
 
 // The document's text, passed on to the sink in pieces, or kept whole
-// (no sink) for a chunk of it.
+// (no sink) for a chunk of it. The last piece goes by flush(), never from
+// the destructor: a sink may throw, and a destructor never does.
 class Writer {
  public:
   explicit Writer(const Sink* sink) : sink_(sink) {}
-  ~Writer() { flush(); }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
@@ -179,7 +185,10 @@ void writeJson(const Results& r, const Sink& sink, int threads) {
   w.topKey("individuals").integer(r.individuals);
   w.topKey("attributes").integer(r.attributes);
   w.topKey("factors").integer(r.factors);
-  w.topKey("total").number(engineValue(r.total, r.engine));
+  if (r.engine == Engine::Double && isWholeNumber(r.total))
+    w.topKey("total").integer(static_cast<long long>(r.total));
+  else
+    w.topKey("total").number(engineValue(r.total, r.engine));
   w.topKey("total_inertia").number(r.total_inertia);
   w.topKey("chi_square").number(r.chi_square);
   w.topKey("degrees_of_freedom").integer(r.degrees_of_freedom);
@@ -199,6 +208,7 @@ void writeJson(const Results& r, const Sink& sink, int threads) {
   w.topKey("individual_points").points(r.individual_points, r.engine, workers);
   w.topKey("attribute_points").points(r.attribute_points, r.engine, workers);
   w.raw("\n}\n");
+  w.flush();
 }
 
 std::string jsonText(const Results& r) {

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <algorithm>
 
 #include "export/tables/table.h"
@@ -113,6 +115,14 @@ class Lines {
   throw TableError(name, line, column, why);
 }
 
+// A number's text that no double holds: the one it rounds to, as the CSV
+// reader reads it (0 for one too small, whatever its sign, an infinity for
+// one too large).
+double beyondRange(const char* first, const char* last) {
+  const double v = std::strtod(std::string(first, last).c_str(), nullptr);
+  return v == 0.0 ? 0.0 : v;
+}
+
 const char* skipBlanks(const char* p, const char* end) {
   while (p < end && (*p == ' ' || *p == '\t')) ++p;
   return p;
@@ -189,9 +199,10 @@ struct EntryFormat {
     double v = 1.0;
     if (!pattern) {
       p = skipBlanks(p, end);
-      const auto r = std::from_chars(p, end, v);
-      if (r.ec == std::errc::result_out_of_range || (r.ec == std::errc() && std::isinf(v)))
-        refuseAt(name, number, 3, "the value is beyond the range of doubles");
+      auto r = std::from_chars(p, end, v);
+      if (r.ec == std::errc::result_out_of_range) v = beyondRange(p, r.ptr);
+      if (std::isinf(v)) refuseAt(name, number, 3, "the value is beyond the range of doubles");
+      if (r.ec == std::errc::result_out_of_range) r.ec = std::errc();
       if (r.ec != std::errc() || skipBlanks(r.ptr, end) != end || std::isnan(v))
         refuseAt(name, number, 3, "the value is not a number");
       if (v < 0.0) refuseAt(name, number, 3, "negative value");
@@ -219,8 +230,11 @@ std::vector<std::string> labelFile(const std::string& name, std::size_t count, c
   const std::function<void(std::uint64_t)> none;
   Lines lines(fd, name, none);
   std::string_view line;
+  std::unordered_map<std::string_view, std::uint64_t> lineOf;  // of each label, once read
   try {
     while (lines.next(line)) {
+      // A byte order mark is no part of the first label, as in a CSV table.
+      if (lines.line() == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
       if (line.empty()) lines.refuse(0, "empty label");
       for (std::size_t k = 0; k < line.size();) {
         const std::size_t n = printableCharAt(line, k);
@@ -229,6 +243,13 @@ std::vector<std::string> labelFile(const std::string& name, std::size_t count, c
       }
       labels.emplace_back(line);
     }
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+      const auto [at, fresh] = lineOf.emplace(labels[k], k + 1);
+      if (!fresh)
+        throw TableError(name, k + 1, 0,
+                         "duplicate label '" + labels[k] + "' (also line " +
+                             std::to_string(at->second) + ")");
+    }
   } catch (...) {
     ::close(fd);
     throw;
@@ -236,8 +257,8 @@ std::vector<std::string> labelFile(const std::string& name, std::size_t count, c
   ::close(fd);
   if (labels.size() != count)
     throw TableError(name, 0, 0,
-                     std::to_string(labels.size()) + " labels for " + std::to_string(count) +
-                         (prefix == 'R' ? " rows" : " columns"));
+                     std::to_string(labels.size()) + (labels.size() == 1 ? " label" : " labels") +
+                         " for " + std::to_string(count) + (prefix == 'R' ? " rows" : " columns"));
   return labels;
 }
 
@@ -281,6 +302,8 @@ ca::SparseTable readMatrixMarket(int fd, const std::string& name, const std::str
     const auto r = std::from_chars(p, end, entries);
     if (r.ec != std::errc() || skipBlanks(r.ptr, end) != end)
       lines.refuse(3, "the size line is rows, columns and entries");
+    if (rows < 2 || columns < 2)
+      lines.refuse(rows < 2 ? 1 : 2, rows < 2 ? "fewer than 2 individuals" : "fewer than 2 attributes");
   }
   ca::EntryCollector cells;
   // Room for the entries announced, as far as a regular file can hold them
