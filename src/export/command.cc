@@ -55,7 +55,8 @@ maps and an HTML page.
                              and every map
       --labels N|all         label the N points of each kind contributing most
                              to a map's two factors (default: all of a kind of
-                             up to 200 points, else 50)
+                             up to 200 marks, else 50, as the map's area
+                             allows; 0: plain marks)
       --colour-by kind|contribution|cos2
                              what the marks' fill shows (default: kind)
       --width PX             a map's width, 300 to 4000 (default: 800)

@@ -650,7 +650,12 @@ TEST(ExportEnvironment, LongLabelsAreShortenedInMapsAndThePage) {
   for (auto it = std::sregex_iterator(map.begin(), map.end(), text); it != std::sregex_iterator();
        ++it, ++labels)
     EXPECT_EQ((*it)[1].str().size(), 39u + 3u) << (*it)[1].str().substr(0, 50);  // 39 and "…"
-  EXPECT_EQ(labels, 100);
+  // The 100 points labelled, less those left out for want of room (listed).
+  std::smatch leftOut;
+  const std::regex listed("Labels left out, with no free place near their marks \\(([0-9]+)\\)");
+  const int left = std::regex_search(map, leftOut, listed) ? std::stoi(leftOut[1].str()) : 0;
+  EXPECT_EQ(labels + left, 100);
+  EXPECT_GE(labels, 40);  // 48: long labels crowd an 80 x 20 map
   const nlohmann::json j = nlohmann::json::parse(readFile(dir / "x.json"));
   EXPECT_EQ(j["individual_points"][0]["label"].get<std::string>().size(), 10002u);
 }

@@ -141,22 +141,29 @@ std::string plural(std::size_t n, std::string_view one, std::string_view many) {
 std::string mapCaption(const SvgMap& map) {
   const std::string h = std::to_string(map.h), v = std::to_string(map.v);
   std::string s = "Factor " + h + " across, factor " + v + " up. ";
-  if (map.unplaced.empty()) {
+  if (map.plain) {
+    s += "No labels are drawn";
+  } else if (map.unplaced.empty()) {
     s += "Every label is placed free";
   } else {
-    s += plural(map.unplaced.size(), "label", "labels") +
-         " could find no free place and may cover other text: ";
+    s += plural(map.unplaced.size(), "label is", "labels are") +
+         " left out, with no free place near their marks: ";
     for (std::size_t i = 0; i < map.unplaced.size(); ++i)
       s += (i ? ", " : "") + escapedText(map.unplaced[i]);
   }
   if (map.leaders) s += "; " + plural(map.leaders, "label is", "labels are") + " tied by a leader line";
   s += ".";
-  if (map.unlabelled)
+  if (map.unlabelled && !map.plain)
     s += " " + plural(map.unlabelled, "point", "points") +
          " contributing less are drawn lighter, without a label.";
-  if (map.shaded)
-    s += " " + plural(map.shaded, "point", "points") + " beyond the " +
-         std::to_string(kMostMarks) + " marks of a kind are drawn as a shade of their density.";
+  static constexpr const char* kKinds[2][2] = {{"individual", "individuals"},
+                                               {"attribute", "attributes"}};
+  for (int kind = 0; kind < 2; ++kind)
+    if (map.shades[kind].points)
+      s += " The shade is the density of all " + groupedCount(map.shades[kind].points) + " " +
+           kKinds[kind][1] + "; " + groupedCount(map.shades[kind].marks) +
+           (map.shades[kind].marks == 1 ? " is" : " are") +
+           " drawn on it as marks, those contributing most and the farthest out.";
   return s;
 }
 
@@ -172,24 +179,53 @@ std::string mapSection(const SvgMap& map) {
          "</figcaption>\n</figure>\n</section>\n";
 }
 
+// The maps the page holds: in their order while their SVGs total at most
+// kPageMapBytes; the page of a very large table or of many factors leaves
+// the others to --svg.
+std::vector<bool> mapsOnThePage(const std::vector<SvgMap>& all) {
+  std::vector<bool> on(all.size(), false);
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    bytes += all[i].svg.size();
+    if (bytes > kPageMapBytes) break;
+    on[i] = true;
+  }
+  return on;
+}
+
 std::string maps(const std::vector<SvgMap>& all) {
   if (all.empty())
     return "<section id=\"maps\">\n<p>With fewer than two factors there is no "
            "map.</p>\n</section>\n";
+  const std::vector<bool> on = mapsOnThePage(all);
   std::string s;
-  std::size_t folded = 0;
-  for (const SvgMap& map : all)
-    if (isFirst(map)) {
-      s += mapSection(map);
+  std::size_t folded = 0, left = 0;
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (!on[i]) {
+      ++left;
+    } else if (isFirst(all[i])) {
+      s += mapSection(all[i]);
     } else {
       ++folded;
     }
-  if (folded == 0) return s;
-  s += "<details id=\"more-maps\">\n<summary>The other " + plural(folded, "map", "maps") +
-       "</summary>\n";
-  for (const SvgMap& map : all)
-    if (!isFirst(map)) s += mapSection(map);
-  return s + "</details>\n";
+  if (folded > 0) {
+    s += "<details id=\"more-maps\">\n<summary>The other " + plural(folded, "map", "maps") +
+         "</summary>\n";
+    for (std::size_t i = 0; i < all.size(); ++i)
+      if (on[i] && !isFirst(all[i])) s += mapSection(all[i]);
+    s += "</details>\n";
+  }
+  if (left > 0) {
+    s += "<p class=\"note\" id=\"maps-left-out\">" +
+         plural(left, "more map is", "more maps are") +
+         " left out of the page to keep it small (factors";
+    for (std::size_t i = 0, n = 0; i < all.size(); ++i)
+      if (!on[i])
+        s += std::string(n++ ? ", " : " ") + std::to_string(all[i].h) + "-" +
+             std::to_string(all[i].v);
+    s += "): --svg writes every map.</p>\n";
+  }
+  return s;
 }
 
 std::string contents(const std::vector<SvgMap>& all) {
@@ -200,7 +236,9 @@ std::string contents(const std::vector<SvgMap>& all) {
       "<li><a href=\"#reading\">Reading the maps</a></li>\n";
   if (!all.empty()) {
     s += "<li>Maps of factors:";
+    const std::vector<bool> on = mapsOnThePage(all);
     for (const SvgMap& map : all) {
+      if (!on[&map - all.data()]) continue;
       const std::string id = std::to_string(map.h) + "-" + std::to_string(map.v);
       put(s, {" <a href=\"#map-", id, "\">", id, "</a>"});
     }

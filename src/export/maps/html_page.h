@@ -7,6 +7,7 @@
 // system is.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@
 #include "export/maps/svg_map.h"
 
 namespace quelmaro::companion {
+
+// The most bytes of maps a page holds: the maps past it are left to --svg,
+// so that the page stays under 5 MB.
+inline constexpr std::size_t kPageMapBytes = std::size_t{4} << 20;
 
 struct PageOptions {
   // One inline script: marks and labels highlighted together, kinds of

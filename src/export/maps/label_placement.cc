@@ -192,8 +192,8 @@ std::vector<Direction> ringDirections() {
 class Placer {
  public:
   Placer(const std::vector<MarkShape>& marks, const std::vector<LabelRequest>& requests,
-         const Box& bounds, double gap)
-      : marks_(marks), requests_(requests), bounds_(bounds), gap_(gap),
+         const Box& bounds, double gap, const PlacementRules& rules)
+      : marks_(marks), requests_(requests), bounds_(bounds), gap_(gap), rules_(rules),
         markGrid_(bounds, 24), labelGrid_(bounds, 24), places_(requests.size()) {
     for (std::size_t i = 0; i < marks.size(); ++i) markGrid_.add(i, marks[i].box);
     directions_ = ringDirections();
@@ -201,9 +201,23 @@ class Placer {
 
   std::vector<LabelPlace> run() {
     std::vector<std::size_t> deferred;
-    for (std::size_t i = 0; i < requests_.size(); ++i)
-      if (!placeBeside(i) && !placeOnRings(i)) deferred.push_back(i);
-    for (std::size_t i : deferred) placeLeastCovering(i);
+    std::size_t beside = 0, away = 0;
+    for (std::size_t i = 0; i < requests_.size(); ++i) {
+      if (placeBeside(i)) {
+        ++beside;
+      } else if ((!rules_.leaders_within_beside || away < beside) && placeOnRings(i)) {
+        ++away;
+      } else {
+        deferred.push_back(i);
+      }
+    }
+    for (std::size_t i : deferred)
+      if (rules_.leave_out) {
+        places_[i] = LabelPlace{};
+        places_[i].left_out = true;
+      } else {
+        placeLeastCovering(i);
+      }
     return std::move(places_);
   }
 
@@ -257,7 +271,7 @@ class Placer {
     const double x2 = std::clamp(m.x, b.left, b.right), y2 = std::clamp(m.y, b.top, b.bottom);
     const double dx = x2 - m.x, dy = y2 - m.y, length = std::sqrt(dx * dx + dy * dy);
     const double radius = std::max(m.box.right - m.box.left, m.box.bottom - m.box.top) / 2 + 1;
-    if (length <= radius + 2) return false;
+    if (length <= radius + 2 || length - radius > rules_.max_leader) return false;
     const double x1 = m.x + dx / length * radius, y1 = m.y + dy / length * radius;
     bool hit = false;
     if (!overLabels)
@@ -280,7 +294,12 @@ class Placer {
     const double near = std::max(m.box.right - m.box.left, m.box.bottom - m.box.top) / 2 + gap_;
     // Rings a little less than a line apart near the mark, a fifth farther
     // out each beyond, as far as the bounds reach.
-    const double farthest = std::max(bounds_.right - bounds_.left, bounds_.bottom - bounds_.top);
+    // A place whose near end is beyond the longest leader's reach from the
+    // rim cannot be tied back within it.
+    const double rim = std::max(m.box.right - m.box.left, m.box.bottom - m.box.top) / 2 + 1;
+    const double farthest =
+        std::min(std::max(bounds_.right - bounds_.left, bounds_.bottom - bounds_.top),
+                 rules_.max_leader + rim + std::max(r.width, r.height));
     std::optional<Candidate> under;
     LabelPlace underLeader;
     double radius = near;
@@ -328,6 +347,7 @@ class Placer {
   const std::vector<LabelRequest>& requests_;
   Box bounds_;
   double gap_;
+  PlacementRules rules_;
   BoxGrid markGrid_, labelGrid_;
   std::vector<Direction> directions_;  // of the places on a ring
   std::vector<LabelPlace> places_;
@@ -345,8 +365,8 @@ double distanceTo(const Box& b, double x, double y) {
 
 std::vector<LabelPlace> placeLabels(const std::vector<MarkShape>& marks,
                                     const std::vector<LabelRequest>& requests, const Box& bounds,
-                                    double gap) {
-  return Placer(marks, requests, bounds, gap).run();
+                                    double gap, const PlacementRules& rules) {
+  return Placer(marks, requests, bounds, gap, rules).run();
 }
 
 }  // namespace quelmaro::companion

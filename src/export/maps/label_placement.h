@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace quelmaro::companion {
@@ -41,7 +42,21 @@ struct LabelPlace {
   Anchor anchor = Anchor::start;
   bool free = false;    // over no other free label, no mark, and inside the bounds
   bool leader = false;  // free, but away from its mark, tied to it by a leader line
+  bool left_out = false;  // not free, and not drawn (PlacementRules::leave_out)
   double leader_x1 = 0, leader_y1 = 0, leader_x2 = 0, leader_y2 = 0;  // mark edge to label
+};
+
+// What placeLabels may do beyond the places beside the marks.
+struct PlacementRules {
+  // The longest leader line, from the mark's rim to the label; a label that
+  // finds no free place within it is not hung farther out.
+  double max_leader = std::numeric_limits<double>::infinity();
+  // No label goes away on a leader while as many labels are away on leaders
+  // as are placed beside their marks.
+  bool leaders_within_beside = false;
+  // A label with no free place is left out (its place not free, its box
+  // empty) instead of being put beside its mark where it covers the least.
+  bool leave_out = false;
 };
 
 // One place per request, in the requests' order, each request choosing
@@ -50,15 +65,15 @@ struct LabelPlace {
 // (right, left, above, below, the four corners, then the sides with the
 // label slid half its size along them), taking only a place where no other
 // mark's centre is nearer the label than its own. Failing those it tries
-// rings farther out, as far as the bounds reach, each place tied back by a
-// leader line that crosses no other label, or failing that the first free
-// place there whose leader passes under other labels. A label with none
-// of these is still given
-// the place beside its mark where it covers the least, after all others are
-// placed, and is marked not free. `marks` holds every mark on the map,
-// labelled or not.
+// rings farther out, as far as the bounds and the rules' longest leader
+// reach, each place tied back by a leader line that crosses no other label,
+// or failing that the first free place there whose leader passes under
+// other labels. A label with none of these is left out when the rules say
+// so; else it is still given the place beside its mark where it covers the
+// least, after all others are placed, and is marked not free. `marks` holds
+// every mark on the map, labelled or not.
 std::vector<LabelPlace> placeLabels(const std::vector<MarkShape>& marks,
                                     const std::vector<LabelRequest>& requests, const Box& bounds,
-                                    double gap);
+                                    double gap, const PlacementRules& rules = {});
 
 }  // namespace quelmaro::companion

@@ -4,6 +4,7 @@
 
 #include "export/maps/style.h"
 #include "export/maps/text_width.h"
+#include "export/maps/xml_text.h"
 #include "export/outputs/number.h"
 
 namespace quelmaro::companion {
@@ -19,7 +20,8 @@ std::string axisTitle(const Results& r, int factor) {
 }
 
 // The legend: the kinds of point the map holds, then the colour scale.
-std::vector<std::vector<LegendItem>> legendOf(const std::vector<Mark>& marks, int h, int v,
+std::vector<std::vector<LegendItem>> legendOf(const std::vector<Mark>& marks,
+                                              const Selection& selection, int h, int v,
                                               ColourBy by) {
   static constexpr const char* kNames[2][2] = {{"Individuals", "Supplementary individuals"},
                                                {"Attributes", "Supplementary attributes"}};
@@ -31,6 +33,14 @@ std::vector<std::vector<LegendItem>> legendOf(const std::vector<Mark>& marks, in
           }))
         rows[0].push_back({LegendItem::kind, attribute, supplementary, "",
                            kNames[attribute][supplementary]});
+  static constexpr const char* kPlural[2] = {"individuals", "attributes"};
+  for (bool attribute : {false, true})
+    if (selection.shaded[attribute])
+      rows[0].push_back({LegendItem::density, attribute, false,
+                         std::string(attribute ? style::kAttributeFill : style::kIndividualFill),
+                         "density of " + groupedCount(selection.points[attribute]) + " " +
+                             kPlural[attribute] + "; " + groupedCount(selection.marks[attribute]) +
+                             " drawn as marks"});
   if (by == ColourBy::kind) return rows;
   const std::string pair = std::to_string(h) + " and " + std::to_string(v);
   static constexpr const char* kContribution[] = {"< 0.5", "0.5-1", "1-2", "2-4", "4 or more"};
@@ -54,7 +64,7 @@ double legendItemWidth(const LegendItem& item, const Fonts& fonts) {
 }
 
 Layout layoutOf(const Results& r, int h, int v, const std::vector<Mark>& marks,
-                const MapOptions& o) {
+                const Selection& selection, const MapOptions& o) {
   double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
   for (const Mark& m : marks) {
     xmin = std::min(xmin, m.x);
@@ -96,7 +106,7 @@ Layout layoutOf(const Results& r, int h, int v, const std::vector<Mark>& marks,
   l.x_title_base = l.x_tick_base + 8 + style::kAscent * fonts.title;
   // Rows wider than the picture are broken before the item that does not fit.
   std::vector<std::vector<LegendItem>> rows;
-  for (const auto& row : legendOf(marks, h, v, o.colour_by)) {
+  for (const auto& row : legendOf(marks, selection, h, v, o.colour_by)) {
     double width = 0;
     rows.emplace_back();
     for (const LegendItem& item : row) {

@@ -22,7 +22,7 @@ struct Fonts {
 // An item of the legend: a kind's mark, or a class of the colour scale
 // (a square of its colour), or the row's heading (text alone).
 struct LegendItem {
-  enum { kind, swatch, heading } what;
+  enum { kind, swatch, heading, density } what;
   bool attribute = false, supplementary = false;
   std::string colour;
   std::string text;
@@ -47,8 +47,9 @@ struct Layout {
 // y tick labels and the rotated y title, below it the x tick labels, the x
 // title and the legend. The data take the width the options ask for, less
 // the room of the ticks, titles and margins, on their longer side.
+// A kind drawn as a density has a legend item that says so.
 Layout layoutOf(const Results& results, int h, int v, const std::vector<Mark>& marks,
-                const MapOptions& options);
+                const Selection& selection, const MapOptions& options);
 
 // The room of a legend item along its row, the spacing after it included.
 double legendItemWidth(const LegendItem& item, const Fonts& fonts);

@@ -72,35 +72,90 @@ std::vector<Mark> marksOf(const Results& r, int h, int v) {
   return marks;
 }
 
-std::vector<std::size_t> selectMarks(std::vector<Mark>& marks, const MapOptions& o) {
-  auto keyOf = [&](std::size_t i) { return RankKey{marks[i].contribution, marks[i].cos2, i}; };
-  for (bool attribute : {false, true}) {
-    std::vector<RankKey> kind;
-    for (std::size_t i = 0; i < marks.size(); ++i)
-      if (marks[i].attribute == attribute) kind.push_back(keyOf(i));
-    // Only the drawn marks need their order.
-    const std::size_t drawn = std::min(kind.size(), kMostMarks);
-    const auto drawnEnd = kind.begin() + static_cast<std::ptrdiff_t>(drawn);
-    std::nth_element(kind.begin(), drawnEnd, kind.end());
-    std::sort(kind.begin(), drawnEnd);
-    const std::size_t labels = o.labels ? *o.labels
-                               : kind.size() <= kFewPoints ? kind.size()
-                                                           : kManyLabels;
-    for (std::size_t k = 0; k < kind.size(); ++k) {
-      Mark& m = marks[kind[k].index];
-      m.drawn = k < drawn;
-      m.labelled = m.drawn && k < labels;
+namespace {
+
+// The ranks of one kind's points, best first.
+std::vector<RankKey> rankedKind(const std::vector<Mark>& marks, bool attribute) {
+  std::vector<RankKey> kind;
+  for (std::size_t i = 0; i < marks.size(); ++i)
+    if (marks[i].attribute == attribute)
+      kind.push_back({marks[i].contribution, marks[i].cos2, i});
+  std::sort(kind.begin(), kind.end());
+  return kind;
+}
+
+// The point of `kind` farthest out along (dx, dy), the first in rank among
+// equals: exact in any arithmetic, since dx and dy are -1, 0 or 1.
+std::size_t farthestAlong(const std::vector<Mark>& marks, const std::vector<RankKey>& kind,
+                          int dx, int dy) {
+  std::size_t best = kind.front().index;
+  double most = -std::numeric_limits<double>::infinity();
+  for (const RankKey& k : kind) {
+    const double along = dx * marks[k.index].x + dy * marks[k.index].y;
+    if (along > most) {
+      most = along;
+      best = k.index;
     }
+  }
+  return best;
+}
+
+}  // namespace
+
+Selection selectMarks(std::vector<Mark>& marks) {
+  Selection s;
+  for (bool attribute : {false, true}) {
+    const std::vector<RankKey> kind = rankedKind(marks, attribute);
+    s.points[attribute] = kind.size();
+    s.shaded[attribute] = kind.size() > kMostMarks;
+    for (std::size_t k = 0; k < kind.size(); ++k)
+      marks[kind[k].index].drawn = !s.shaded[attribute] || k < kSelectedMarks;
+    if (s.shaded[attribute]) {
+      static constexpr int kDirections[8][2] = {{1, 0}, {1, 1},   {0, 1},  {-1, 1},
+                                                {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+      for (const auto& d : kDirections) marks[farthestAlong(marks, kind, d[0], d[1])].drawn = true;
+    }
+    for (const RankKey& k : kind) s.marks[attribute] += marks[k.index].drawn;
+  }
+  nameDrawnMarks(marks);
+  return s;
+}
+
+std::size_t defaultLabels(std::size_t drawn, std::size_t other, double width, double height,
+                          double font) {
+  auto wanted = [](std::size_t n) { return n <= kFewPoints ? n : kManyLabels; };
+  const double room = std::floor(width * height / (kLabelRoom * font * font));
+  const double all = static_cast<double>(wanted(drawn) + wanted(other));
+  if (all <= room) return wanted(drawn);
+  return static_cast<std::size_t>(std::floor(room * static_cast<double>(wanted(drawn)) / all));
+}
+
+std::vector<std::size_t> chooseLabels(std::vector<Mark>& marks, const MapOptions& o,
+                                      const MapFrame& frame) {
+  std::vector<RankKey> kinds[2];
+  for (bool attribute : {false, true})
+    for (const RankKey& k : rankedKind(marks, attribute))
+      if (marks[k.index].drawn) kinds[attribute].push_back(k);
+  for (bool attribute : {false, true}) {
+    const std::size_t labels =
+        o.labels ? *o.labels
+                 : defaultLabels(kinds[attribute].size(), kinds[!attribute].size(), frame.width,
+                                 frame.height, o.font_size);
+    for (std::size_t k = 0; k < kinds[attribute].size(); ++k)
+      marks[kinds[attribute][k].index].labelled = k < labels;
   }
   std::vector<RankKey> labelled;
   for (std::size_t i = 0; i < marks.size(); ++i)
-    if (marks[i].labelled) labelled.push_back(keyOf(i));
+    if (marks[i].labelled) labelled.push_back({marks[i].contribution, marks[i].cos2, i});
   std::sort(labelled.begin(), labelled.end());
   std::vector<std::size_t> order;
   order.reserve(labelled.size());
   for (const RankKey& k : labelled) order.push_back(k.index);
-  nameDrawnMarks(marks);
   return order;
+}
+
+double leaderReach(const MapFrame& frame) {
+  return kLeaderReach * std::max(frame.width, frame.height);
 }
 
 Box markBox(bool attribute, double x, double y) {
@@ -115,7 +170,7 @@ Box markBox(bool attribute, double x, double y) {
 
 std::vector<LabelPlace> placeMapLabels(std::vector<Mark>& marks,
                                        const std::vector<std::size_t>& order,
-                                       const MapFrame& frame, double font_size) {
+                                       const MapFrame& frame, double font_size, bool crowding) {
   std::vector<MarkShape> shapes;
   std::vector<std::size_t> shapeOf(marks.size(), 0);
   for (std::size_t i = 0; i < marks.size(); ++i) {
@@ -133,19 +188,66 @@ std::vector<LabelPlace> placeMapLabels(std::vector<Mark>& marks,
   for (std::size_t i : order)
     requests.push_back({shapeOf[i], textWidth(marks[i].label, font_size), labelHeight});
   const Box bounds{frame.left, frame.top, frame.right(), frame.bottom()};
-  const std::vector<LabelPlace> placed = placeLabels(shapes, requests, bounds, style::kLabelGap);
+  PlacementRules rules;
+  rules.max_leader = leaderReach(frame);
+  rules.leaders_within_beside = crowding;
+  rules.leave_out = true;
+  const std::vector<LabelPlace> placed =
+      placeLabels(shapes, requests, bounds, style::kLabelGap, rules);
   std::vector<LabelPlace> places(marks.size());
   for (std::size_t k = 0; k < order.size(); ++k) places[order[k]] = placed[k];
   return places;
 }
 
-Density densityOf(const std::vector<Mark>& marks, const MapFrame& f) {
-  Density d;
-  for (const Mark& m : marks)
-    if (!m.drawn)
-      ++d.bins[m.attribute][{static_cast<long>(std::floor((m.cx - f.left) / style::kDensityBin)),
-                             static_cast<long>(std::floor((m.cy - f.top) / style::kDensityBin))}];
-  return d;
+namespace {
+
+// The bins along one side of a shade: from `low` to `high` pixels in bins
+// of about kDensityBin, or one bin of kDensityBin centred on them when they
+// are nearly one place.
+void binsAlong(double low, double high, double& start, double& size, int& count) {
+  if (high - low < 1) {
+    size = style::kDensityBin;
+    start = (low + high) / 2 - size / 2;
+    count = 1;
+    return;
+  }
+  count = static_cast<int>(std::ceil((high - low) / style::kDensityBin));
+  start = low;
+  size = (high - low) / count;
+}
+
+int binOf(double at, double start, double size, int count) {
+  return std::clamp(static_cast<int>(std::floor((at - start) / size)), 0, count - 1);
+}
+
+}  // namespace
+
+std::array<DensityShade, 2> densityOf(const std::vector<Mark>& marks, const Selection& s) {
+  std::array<DensityShade, 2> shades;
+  for (bool attribute : {false, true}) {
+    if (!s.shaded[attribute]) continue;
+    DensityShade& d = shades[attribute];
+    double left = std::numeric_limits<double>::infinity(), right = -left, top = left,
+           bottom = -left;
+    for (const Mark& m : marks)
+      if (m.attribute == attribute) {
+        left = std::min(left, m.cx);
+        right = std::max(right, m.cx);
+        top = std::min(top, m.cy);
+        bottom = std::max(bottom, m.cy);
+      }
+    binsAlong(left, right, d.left, d.bin_width, d.columns);
+    binsAlong(top, bottom, d.top, d.bin_height, d.rows);
+    d.counts.assign(static_cast<std::size_t>(d.columns) * d.rows, 0);
+    for (const Mark& m : marks)
+      if (m.attribute == attribute) {
+        const int c = binOf(m.cx, d.left, d.bin_width, d.columns);
+        const int r = binOf(m.cy, d.top, d.bin_height, d.rows);
+        ++d.counts[static_cast<std::size_t>(r) * d.columns + c];
+        ++d.points;
+      }
+  }
+  return shades;
 }
 
 std::vector<double> averageContributions(const Results& r) {

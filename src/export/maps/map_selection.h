@@ -6,12 +6,11 @@
 // Any thread may call these functions on its own data.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <limits>
-#include <map>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "export/maps/label_placement.h"
@@ -26,8 +25,11 @@ enum class ColourBy { kind, contribution, cos2 };
 
 struct MapOptions {
   // The points labelled in each kind, those contributing most to the map's
-  // two factors first; none: all of a kind of up to kFewPoints points, else
-  // kManyLabels. kAllLabels labels every drawn point.
+  // two factors first, each beside its mark or on a leader line no longer
+  // than kLeaderReach of the frame; none: all of a kind of up to kFewPoints
+  // marks, else kManyLabels, at most one label for kLabelRoom squared font
+  // sizes of the frame, and no more labels on leaders than beside their
+  // marks. kAllLabels labels every drawn point; 0 draws plain marks.
   std::optional<std::size_t> labels;
   ColourBy colour_by = ColourBy::kind;
   double width = 800;      // the picture's width when its data are wider than tall
@@ -37,9 +39,16 @@ struct MapOptions {
 inline constexpr std::size_t kAllLabels = std::numeric_limits<std::size_t>::max();
 inline constexpr std::size_t kFewPoints = 200;
 inline constexpr std::size_t kManyLabels = 50;
-// The marks drawn of each kind; the points beyond them, the least
-// contributing, are drawn as a shade of their density.
-inline constexpr std::size_t kMostMarks = 5000;
+inline constexpr double kLabelRoom = 12;
+// The longest leader line, as a fraction of the frame's longer side.
+inline constexpr double kLeaderReach = 0.125;
+// A kind of up to kMostMarks points is drawn whole, a mark a point. A
+// larger one is drawn as the density of all its points, with kSelectedMarks
+// of them on top as marks: those contributing most to the map's two
+// factors, and besides them the farthest out in each of eight directions
+// (along the axes and the diagonals), so that the cloud's outline is its own.
+inline constexpr std::size_t kMostMarks = 2000;
+inline constexpr std::size_t kSelectedMarks = 200;
 
 // One point of the map as it is drawn.
 struct Mark {
@@ -62,31 +71,60 @@ struct Mark {
 // coordinate that is not finite.
 std::vector<Mark> marksOf(const Results& results, int h, int v);
 
-// Marks the points drawn and labelled in each kind, ranked by contribution,
-// then cos2, then the table's order: the first kMostMarks of a kind are
-// drawn, the first `options.labels` labelled; the drawn marks are given
-// their cleaned and shown labels. Returns the order in which the labels are
-// placed: by contribution across both kinds.
-std::vector<std::size_t> selectMarks(std::vector<Mark>& marks, const MapOptions& options);
+// What selectMarks chose, by kind (0 individuals, 1 attributes).
+struct Selection {
+  std::size_t points[2] = {0, 0};   // of the kind
+  std::size_t marks[2] = {0, 0};    // drawn as marks
+  bool shaded[2] = {false, false};  // the kind drawn as the density of all its points
+};
+
+// Marks the points drawn in each kind (see kMostMarks), ranked by
+// contribution, then cos2, then the table's order, and gives the drawn
+// marks their cleaned and shown labels.
+Selection selectMarks(std::vector<Mark>& marks);
+
+// The labels of each kind a map of frame `width` x `height` gets when
+// `options.labels` is not set (see MapOptions::labels), for `drawn` marks
+// of each kind.
+std::size_t defaultLabels(std::size_t drawn, std::size_t drawn_other, double width,
+                          double height, double font_size);
+
+// Marks the drawn points labelled in each kind, in their rank: the first
+// `options.labels` or the default number. Returns the order in which the
+// labels are placed: by contribution across both kinds.
+std::vector<std::size_t> chooseLabels(std::vector<Mark>& marks, const MapOptions& options,
+                                      const MapFrame& frame);
 
 // The extent of a mark centred at (x, y), its stroke included: a circle for
 // individuals, a triangle for attributes.
 Box markBox(bool attribute, double x, double y);
 
+// The longest leader line a map of `frame` draws.
+double leaderReach(const MapFrame& frame);
+
 // Puts every mark at its pixel in `frame`, then places the labels of the
-// marks in `order` inside the frame (label_placement.h). Returns one place
-// per mark; those of unlabelled marks are empty.
+// marks in `order` inside the frame (label_placement.h): beside their marks
+// or on leaders of at most leaderReach(frame), and, when `crowding`, no more
+// on leaders than beside; the others left out. Returns one place per mark;
+// those of unlabelled marks are empty.
 std::vector<LabelPlace> placeMapLabels(std::vector<Mark>& marks,
                                        const std::vector<std::size_t>& order,
-                                       const MapFrame& frame, double font_size);
+                                       const MapFrame& frame, double font_size, bool crowding);
 
-// The points drawn as a shade, by kind (0 individuals, 1 attributes): the
-// count in each square bin of style::kDensityBin pixels, keyed by the bin's
-// column and row from the frame's top left corner.
-struct Density {
-  std::map<std::pair<long, long>, int> bins[2];
+// The shade of a kind's points: their counts in a grid of bins that spans
+// exactly the points' extent in the picture (bins of about
+// style::kDensityBin pixels; one bin wide where the points are in a line).
+struct DensityShade {
+  std::size_t points = 0;  // every point of the kind; 0: no shade
+  double left = 0, top = 0, bin_width = 0, bin_height = 0;
+  int columns = 0, rows = 0;
+  std::vector<int> counts;  // row by row, rows x columns
 };
-Density densityOf(const std::vector<Mark>& marks, const MapFrame& frame);
+
+// The shades of the kinds drawn as a density (Selection::shaded), of every
+// point of such a kind; the marks must stand at their pixels
+// (placeMapLabels).
+std::array<DensityShade, 2> densityOf(const std::vector<Mark>& marks, const Selection& selection);
 
 // A point's contribution to factors h and v together, in percent of their
 // inertia (the contributions weighted by the eigenvalues); -1 for a

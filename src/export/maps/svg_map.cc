@@ -98,13 +98,13 @@ void line(std::string& s, std::string_view cls, double x1, double y1, double x2,
 }
 
 
-// The marks of points that are drawn without a label, and the points that
-// are shaded: counted and listed in the map's <desc>.
+// What the map's <desc> tells beyond the SvgMap's own lists: the marks
+// drawn without a label, and how many labels there are.
 struct Description {
   std::vector<std::string> unlabelled;
-  std::size_t shaded = 0;
   std::size_t labelled = 0;
-  std::size_t leaders = 0;
+  double reach = 0;  // the longest leader line
+  bool crowding = false;  // no more labels on leaders than beside their marks
 };
 
 std::string pointName(const Mark& m) {
@@ -119,25 +119,41 @@ void writeDescription(const Results& r, int h, int v, const SvgMap& map, const D
   s += "<desc>Symmetric map of " + input + ", factors " + std::to_string(h) + " and " +
        std::to_string(v) + ": " + std::to_string(r.individual_points.size()) + " individuals, " +
        std::to_string(r.attribute_points.size()) + " attributes.\n";
-  s += std::to_string(d.labelled) + " labels, placed in the order of the points' contribution "
-       "to the two factors.\n";
-  if (map.unplaced.empty()) {
-    s += "Every label is placed free.";
+  if (map.plain) {
+    s += "No labels are drawn: plain marks.";
   } else {
-    s += "Labels not placed free (" + std::to_string(map.unplaced.size()) + "):";
-    for (const std::string& u : map.unplaced) s += '\n' + escapedText(u);
+    s += std::to_string(d.labelled) + " labels, placed in the order of the points' "
+         "contribution to the two factors.\n";
+    s += "Leader lines are at most " + px(d.reach) + " px long, an eighth of the frame's longer "
+         "side" + (d.crowding ? "; no more labels on leaders than beside their marks.\n" : ".\n");
+    if (map.unplaced.empty()) {
+      s += "Every label is placed free.";
+    } else {
+      s += "Labels left out, with no free place near their marks (" +
+           std::to_string(map.unplaced.size()) + "):";
+      for (const std::string& u : map.unplaced) s += '\n' + escapedText(u);
+    }
   }
-  if (d.leaders) {
-    s += "\nLabels tied to their marks by a leader line: " + std::to_string(d.leaders) + ".";
+  if (map.leaders) {
+    s += "\nLabels tied to their marks by a leader line: " + std::to_string(map.leaders) + ".";
   }
   if (!d.unlabelled.empty()) {
     s += "\nPoints drawn without a label (" + std::to_string(d.unlabelled.size()) + "):";
     for (const std::string& u : d.unlabelled) s += '\n' + escapedText(u);
   }
-  if (d.shaded) {
-    s += "\nPoints drawn as a shade of density, without a mark: " + std::to_string(d.shaded) +
-         " (beyond the " + std::to_string(kMostMarks) + " contributing most of each kind).";
+  if (map.shaded) {
+    s += "\nPoints drawn as a shade of density, without a mark: " + std::to_string(map.shaded) +
+         ".";
   }
+  static constexpr const char* kPlural[2] = {"individuals", "attributes"};
+  for (int kind = 0; kind < 2; ++kind)
+    if (map.shades[kind].points) {
+      s += std::string("\nThe shade of the ") + kPlural[kind] + " is the density of all " +
+           std::to_string(map.shades[kind].points) + " of them; " +
+           std::to_string(map.shades[kind].marks) + " are drawn on it as marks: the " +
+           std::to_string(kSelectedMarks) + " contributing most to the two factors and the "
+           "farthest out along the axes and the diagonals.";
+    }
   s += "</desc>\n";
 }
 
@@ -192,11 +208,14 @@ void writeLegend(const Layout& l, std::string& s) {
                                           : kindFill(item.attribute, item.supplementary);
         shape(s, item.attribute, fill, x + style::kLegendMark / 2, y, "legend-mark", "", "");
         textX += style::kLegendMark + 4;
-      } else if (item.what == LegendItem::swatch) {
+      } else if (item.what == LegendItem::swatch || item.what == LegendItem::density) {
         const double half = style::kLegendMark / 2;
-        put(s, {"<rect class=\"legend-mark\" x=\"", px(x), "\" y=\"", px(y - half),
-                "\" width=\"", px(2 * half), "\" height=\"", px(2 * half), "\" fill=\"",
-                item.colour, "\" stroke=\"", style::kAxisColour, "\" stroke-width=\"0.50\"/>\n"});
+        const bool density = item.what == LegendItem::density;
+        put(s, {"<rect class=\"legend-mark", density ? " density" : "", "\" x=\"", px(x),
+                "\" y=\"", px(y - half), "\" width=\"", px(2 * half), "\" height=\"",
+                px(2 * half), "\" fill=\"", item.colour, "\"",
+                density ? " fill-opacity=\"0.45\"" : "", " stroke=\"",
+                density ? "none" : style::kAxisColour, "\" stroke-width=\"0.50\"/>\n"});
         textX += style::kLegendMark + 4;
       }
       text(s, textX, y + l.fonts.legend * 0.35, l.fonts.legend, "start", style::kTextColour,
@@ -207,29 +226,60 @@ void writeLegend(const Layout& l, std::string& s) {
   s += "</g>\n";
 }
 
-// The points without a mark as squares of their kind's colour, darker
-// where more of them fall.
-void writeDensity(const Density& d, const Layout& l, std::string& s) {
-  const MapFrame& f = l.frame;
-  const auto& bins = d.bins;
-  if (bins[0].empty() && bins[1].empty()) return;
-  s += "<g class=\"density\">\n";
-  for (int kind = 0; kind < 2; ++kind) {
-    int most = 1;
-    for (const auto& [bin, count] : bins[kind]) most = std::max(most, count);
-    const std::string fill(kind ? style::kAttributeFill : style::kIndividualFill);
-    const std::string cls = kind ? "density attribute" : "density individual";
-    for (const auto& [bin, count] : bins[kind]) {
-      const double opacity = 0.15 + 0.6 * std::sqrt(static_cast<double>(count) / most);
-      const double x = f.left + static_cast<double>(bin.first) * style::kDensityBin;
-      const double y = f.top + static_cast<double>(bin.second) * style::kDensityBin;
-      put(s, {"<rect class=\"", cls, "\" x=\"", px(x), "\" y=\"", px(y), "\" width=\"",
-              px(style::kDensityBin), "\" height=\"", px(style::kDensityBin), "\" fill=\"", fill,
-              "\" fill-opacity=\"", fixedText(opacity, 2), "\"><title>",
-              std::to_string(count), kind ? " attributes" : " individuals",
-              "</title></rect>\n"});
-    }
+// A kind's shade: its bins in a grid spanning its points, darker where
+// more of them fall, in kDensityLevels steps. Each step is one path of
+// unit squares (runs of a row's bins of that step merged) in the grid's
+// own units, placed and scaled by the group's transform, with the count of
+// points it holds.
+constexpr int kDensityLevels = 6;
+
+void writeShade(const DensityShade& d, bool attribute, std::string& s) {
+  int most = 1;
+  for (int count : d.counts) most = std::max(most, count);
+  auto levelOf = [&](int count) {
+    return count == 0 ? 0
+                      : static_cast<int>(std::ceil(kDensityLevels *
+                                                   std::sqrt(static_cast<double>(count) / most)));
+  };
+  const std::string kind = attribute ? "attribute" : "individual";
+  put(s, {"<g class=\"density ", kind, "\" data-points=\"", std::to_string(d.points),
+          "\" shape-rendering=\"crispEdges\" transform=\"translate(", px(d.left), " ", px(d.top),
+          ") scale(", fixedText(d.bin_width, 4), " ", fixedText(d.bin_height, 4), ")\">\n"});
+  for (int level = 1; level <= kDensityLevels; ++level) {
+    std::string path;
+    std::size_t points = 0;
+    for (int r = 0; r < d.rows; ++r)
+      for (int c = 0; c < d.columns;) {
+        const int count = d.counts[static_cast<std::size_t>(r) * d.columns + c];
+        if (levelOf(count) != level) {
+          ++c;
+          continue;
+        }
+        int run = 0;
+        for (; c < d.columns && levelOf(d.counts[static_cast<std::size_t>(r) * d.columns + c]) ==
+                                    level;
+             ++c, ++run)
+          points += static_cast<std::size_t>(d.counts[static_cast<std::size_t>(r) * d.columns + c]);
+        const std::string width = std::to_string(run);
+        put(path, {"M", std::to_string(c - run), " ", std::to_string(r), "h", width, "v1h-", width,
+                   "z"});
+      }
+    if (path.empty()) continue;
+    const double opacity = 0.15 + 0.6 * level / kDensityLevels;
+    put(s, {"<path class=\"density ", kind, "\" data-points=\"", std::to_string(points),
+            "\" fill=\"", attribute ? style::kAttributeFill : style::kIndividualFill,
+            "\" fill-opacity=\"", fixedText(opacity, 2), "\" d=\"", path, "\"><title>",
+            groupedCount(points), " ", kind, points == 1 ? "" : "s", " in the bins of this shade",
+            "</title></path>\n"});
   }
+  s += "</g>\n";
+}
+
+void writeDensity(const std::array<DensityShade, 2>& shades, std::string& s) {
+  if (!shades[0].points && !shades[1].points) return;
+  s += "<g class=\"density\">\n";
+  for (bool attribute : {false, true})
+    if (shades[attribute].points) writeShade(shades[attribute], attribute, s);
   s += "</g>\n";
 }
 
@@ -263,7 +313,9 @@ void writePoints(const std::vector<Mark>& marks, const std::vector<LabelPlace>& 
     std::string cls = m.attribute ? "attribute" : "individual";
     if (m.point->supplementary) cls += " supplementary";
     std::string more = " data-p=\"" + pointId(m) + "\"";
-    if (!m.labelled) {
+    if (m.labelled && places[&m - marks.data()].left_out) cls += " left-out";
+    // Under --labels 0 every mark is a plain one, drawn whole.
+    if (!m.labelled && o.labels != std::size_t{0}) {
       cls += " unlabelled";
       more += " opacity=\"" + fixedText(style::kUnlabelledOpacity, 2) + "\"";
     }
@@ -286,7 +338,7 @@ void writePoints(const std::vector<Mark>& marks, const std::vector<LabelPlace>& 
   s += "</g>\n<g class=\"labels\">\n";
   for (std::size_t i = 0; i < marks.size(); ++i) {
     const Mark& m = marks[i];
-    if (!m.labelled) continue;
+    if (!m.labelled || places[i].left_out) continue;
     const LabelPlace& p = places[i];
     std::string cls = m.attribute ? "label attribute" : "label individual";
     if (m.point->supplementary) cls += " supplementary";
@@ -315,29 +367,37 @@ SvgMap svgMap(const Results& r, int h, int v, const MapOptions& o) {
                                 std::to_string(v) + " among " + std::to_string(r.factors));
   checkMapOptions(o);
   std::vector<Mark> marks = marksOf(r, h, v);
-  const std::vector<std::size_t> order = selectMarks(marks, o);
-  const Layout l = layoutOf(r, h, v, marks, o);
-  const std::vector<LabelPlace> places = placeMapLabels(marks, order, l.frame, l.fonts.label);
+  const Selection selection = selectMarks(marks);
+  const Layout l = layoutOf(r, h, v, marks, selection, o);
+  const std::vector<std::size_t> order = chooseLabels(marks, o, l.frame);
+  const bool crowding = !o.labels.has_value();
+  const std::vector<LabelPlace> places =
+      placeMapLabels(marks, order, l.frame, l.fonts.label, crowding);
+  const std::array<DensityShade, 2> shades = densityOf(marks, selection);
 
   SvgMap map;
   map.h = h;
   map.v = v;
+  map.plain = o.labels == std::size_t{0};
   Description d;
+  d.reach = leaderReach(l.frame);
+  d.crowding = crowding;
   for (std::size_t i = 0; i < marks.size(); ++i) {
     const Mark& m = marks[i];
     if (!m.drawn) {
-      ++d.shaded;
+      ++map.shaded;
     } else if (!m.labelled) {
-      d.unlabelled.push_back(pointName(m));
+      ++map.unlabelled;
+      if (!map.plain) d.unlabelled.push_back(pointName(m));
+    } else if (places[i].left_out) {
+      map.unplaced.push_back(pointName(m));
     } else {
       ++d.labelled;
-      if (!places[i].free) map.unplaced.push_back(pointName(m));
-      if (places[i].leader) ++d.leaders;
+      if (places[i].leader) ++map.leaders;
     }
   }
-  map.leaders = d.leaders;
-  map.unlabelled = d.unlabelled.size();
-  map.shaded = d.shaded;
+  for (int kind = 0; kind < 2; ++kind)
+    if (selection.shaded[kind]) map.shades[kind] = {selection.points[kind], selection.marks[kind]};
 
   std::string& s = map.svg;
   s.reserve(3000 + 300 * marks.size());
@@ -348,7 +408,7 @@ SvgMap svgMap(const Results& r, int h, int v, const MapOptions& o) {
   writeFrameAndAxes(l, s);
   writeTicksAndTitles(l, s);
   writeLegend(l, s);
-  writeDensity(densityOf(marks, l.frame), l, s);
+  writeDensity(shades, s);
   writePoints(marks, places, averageContributions(r), l, o, h, v, s);
   s += "</svg>\n";
   return map;

@@ -17,12 +17,19 @@ namespace quelmaro::companion {
 struct SvgMap {
   int h = 0, v = 0;  // the factors across and up
   std::string svg;  // the <svg> element, for a file of its own or inline in a page
-  // The labels that could find no free place ("individual: AB",
-  // "attribute: X1"), in the points' order; the map's <desc> lists them too.
+  // The labels left out, with no free place beside their marks or within a
+  // leader's reach ("individual: AB", "attribute: X1"), in the points'
+  // order; the map's <desc> lists them too.
   std::vector<std::string> unplaced;
   std::size_t leaders = 0;      // labels placed away from their marks, with a leader line
   std::size_t unlabelled = 0;   // marks drawn without a label
   std::size_t shaded = 0;       // points drawn as density, without a mark
+  bool plain = false;           // no labels asked for (--labels 0)
+  // A kind drawn as the density of all its points: their number and the
+  // marks drawn on it; none where the kind is drawn a mark a point.
+  struct Shade {
+    std::size_t points = 0, marks = 0;
+  } shades[2];                  // individuals, attributes
 };
 
 // The map of factor h across and factor v up, 1 <= h < v <= results.factors.

@@ -58,4 +58,13 @@ std::string escapedText(std::string_view text) {
   return out;
 }
 
+std::string groupedCount(std::size_t n) {
+  std::string digits = std::to_string(n), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
 }  // namespace quelmaro::companion

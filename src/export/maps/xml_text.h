@@ -3,6 +3,7 @@
 // an XML parser accepts before they are escaped.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ std::string shownLabel(std::string_view cleaned);
 // `text` with &, <, >, " and ' written as entities, for element text and
 // attribute values alike.
 std::string escapedText(std::string_view text);
+
+// A count with its thousands grouped by commas: "8,403".
+std::string groupedCount(std::size_t n);
 
 // Appends each part to `s`: the writers build a picture or a page in place.
 inline void put(std::string& s, std::initializer_list<std::string_view> parts) {

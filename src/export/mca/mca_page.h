@@ -13,9 +13,10 @@
 
 namespace quelmaro::companion {
 
-// The most respondents drawn on a map (the map writer draws the 5,000 that
-// contribute most as marks and the rest as a density shade); beyond this
-// many the maps hold the categories alone, so that a map's model stays small.
+// The most respondents drawn on a map (beyond kMostMarks the map writer
+// draws them as the density of all, with the most contributing as marks);
+// beyond this many the maps hold the categories alone, so that a map's
+// model stays small.
 inline constexpr std::size_t kMostRespondentsDrawn = 100000;
 
 // The model the map writer draws: the categories as its attribute points,

@@ -297,6 +297,35 @@ TEST(HtmlPage, LargeTablesShowTheTopContributorsOfEachFactor) {
   EXPECT_EQ(tableRows(r.attribute_points, 3).size(), r.attribute_points.size());
 }
 
+// The page of a 20,000 x 5,000 table with 8 factors (28 maps): under 5 MB,
+// the maps past 4 MiB left out and named (and out of the contents); the
+// first three maps always on it.
+TEST(HtmlPage, APageOfAVeryLargeTableStaysUnderFiveMegabytes) {
+  const Results r = testing::clusteredResults(5, 20000, 5000, 8);
+  const std::vector<SvgMap> all = svgMaps(r);
+  ASSERT_EQ(all.size(), 28u);
+  const std::string page = htmlPage(r, all);
+  EXPECT_LT(page.size(), 5u << 20) << page.size();
+  std::size_t bytes = 0, on = 0;
+  std::string leftOut;
+  for (const SvgMap& map : all) {
+    const std::string id = "map-" + std::to_string(map.h) + "-" + std::to_string(map.v);
+    bytes += map.svg.size();
+    const bool expected = bytes <= kPageMapBytes;
+    EXPECT_EQ(page.find("id=\"" + id + "\"") != std::string::npos, expected) << id;
+    EXPECT_EQ(page.find("href=\"#" + id + "\"") != std::string::npos, expected) << id;
+    if (!expected) leftOut += (leftOut.empty() ? " " : ", ") + id.substr(4);
+    on += expected;
+  }
+  EXPECT_GE(on, 3u);
+  ASSERT_LT(on, all.size()) << "the case no longer needs maps left out";
+  EXPECT_NE(page.find(std::to_string(all.size() - on) +
+                      " more maps are left out of the page to keep it small (factors" + leftOut +
+                      "): --svg writes every map."),
+            std::string::npos);
+  EXPECT_EQ(static_cast<std::size_t>(count(page, "<svg ")), on);
+}
+
 // A caption says what the map's <desc> says: every label free, or the
 // labels that are not, by name; the leaders and the unlabelled points.
 TEST(HtmlPage, CaptionsAgreeWithTheMapsDescriptions) {
@@ -311,10 +340,11 @@ TEST(HtmlPage, CaptionsAgreeWithTheMapsDescriptions) {
     const bool free = desc.find("Every label is placed free.") != std::string::npos;
     EXPECT_EQ(caption.find("Every label is placed free") != std::string::npos, free);
     std::size_t listed = 0;
-    for (std::size_t at = desc.find("Labels not placed free ("); at != std::string::npos;
-         at = std::string::npos) {
-      listed = std::stoul(desc.substr(at + 24));
-      EXPECT_NE(caption.find(std::to_string(listed) + (listed == 1 ? " label " : " labels ")),
+    const std::string leftOut = "Labels left out, with no free place near their marks (";
+    for (std::size_t at = desc.find(leftOut); at != std::string::npos; at = std::string::npos) {
+      listed = std::stoul(desc.substr(at + leftOut.size()));
+      EXPECT_NE(caption.find(std::to_string(listed) + (listed == 1 ? " label is left out"
+                                                                   : " labels are left out")),
                 std::string::npos);
     }
     EXPECT_EQ(listed, map.unplaced.size());
@@ -341,7 +371,7 @@ TEST(HtmlPage, CaptionsAgreeWithTheMapsDescriptions) {
   o.labels = kAllLabels;
   const SvgMap crowded = svgMap(pile, 1, 2, o);
   ASSERT_FALSE(crowded.unplaced.empty());
-  EXPECT_NE(mapCaption(crowded).find(" could find no free place and may cover other text: " +
+  EXPECT_NE(mapCaption(crowded).find(" left out, with no free place near their marks: " +
                                      crowded.unplaced.front()),
             std::string::npos);
   EXPECT_EQ(mapCaption(crowded).find("Every label is placed free"), std::string::npos);

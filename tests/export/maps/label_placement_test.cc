@@ -138,6 +138,55 @@ TEST(LabelPlacement, ALabelWithNoPlaceCoversTheLeast) {
   EXPECT_GT(unplaced, 0);
 }
 
+// The rules of a map: leaders no longer than the bound, no more labels on
+// leaders than beside their marks, and the labels that find no place under
+// them left out (not free, no box) rather than laid over others. A pile of
+// thirty marks on one spot, so that most labels need a leader.
+TEST(LabelPlacement, RulesBoundTheLeadersAndLeaveOutWhatDoesNotFit) {
+  struct Case {
+    double max_leader;
+    bool within_beside;
+    std::size_t leftOutAtLeast;
+  };
+  std::vector<MarkShape> pile(30, markAt(100, 100));
+  for (const Case& c : {Case{1e9, false, 0}, Case{25, false, 1}, Case{1e9, true, 4},
+                        Case{12, true, 4}}) {
+    SCOPED_TRACE(std::to_string(c.max_leader) + (c.within_beside ? " within beside" : ""));
+    PlacementRules rules;
+    rules.max_leader = c.max_leader;
+    rules.leaders_within_beside = c.within_beside;
+    rules.leave_out = true;
+    const auto places = placeLabels(pile, labelsFor(pile.size()), kBounds, 2, rules);
+    std::size_t beside = 0, leaders = 0, leftOut = 0;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      const LabelPlace& p = places[i];
+      EXPECT_EQ(p.left_out, !p.free) << i;
+      if (p.left_out) {
+        ++leftOut;
+        EXPECT_FALSE(p.leader);
+        continue;
+      }
+      for (std::size_t j = 0; j < i; ++j)
+        if (!places[j].left_out) {
+          EXPECT_FALSE(overlaps(p.box, places[j].box)) << i << " " << j;
+        }
+      if (!p.leader) {
+        ++beside;
+        continue;
+      }
+      ++leaders;
+      EXPECT_LE(std::hypot(p.leader_x2 - p.leader_x1, p.leader_y2 - p.leader_y1),
+                c.max_leader + 1e-9)
+          << "leader " << i;
+    }
+    EXPECT_EQ(beside + leaders + leftOut, pile.size());
+    EXPECT_GE(leftOut, c.leftOutAtLeast) << beside << " beside, " << leaders << " on leaders";
+    if (c.within_beside) {
+      EXPECT_LE(leaders, beside);
+    }
+  }
+}
+
 // Requests choose in their order: A's first choice (right) is B's second
 // (left; its right is out of the bounds), and the first to choose takes it.
 TEST(LabelPlacement, EarlierRequestsChooseFirst) {

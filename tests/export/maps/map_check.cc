@@ -194,6 +194,113 @@ std::size_t descCount(const XmlElement& svg, std::string_view heading) {
   return at == std::string::npos ? 0 : std::stoul(desc->text.substr(at + heading.size()));
 }
 
+// The numbers of a path's data made of "Mc rhwv1h-wz" runs, the squares
+// of a density shade in its grid's units: calls f(column, row, width).
+template <typename F>
+void eachRun(const std::string& d, F&& f) {
+  std::size_t at = 0;
+  auto number = [&] {
+    std::size_t used = 0;
+    const int n = std::stoi(d.substr(at), &used);
+    at += used;
+    return n;
+  };
+  auto expect = [&](const std::string& what) {
+    EXPECT_EQ(d.compare(at, what.size(), what), 0) << "at " << at << " of " << d.substr(at, 20);
+    at += what.size();
+  };
+  while (at < d.size()) {
+    expect("M");
+    const int c = number();
+    expect(" ");
+    const int r = number();
+    expect("h");
+    const int w = number();
+    expect("v1h-" + std::to_string(w) + "z");
+    f(c, r, w);
+  }
+}
+
+// A kind drawn as a density: its shade counts every point of the kind, its
+// squares lie within a bin of one another and span the points' extent
+// (within 2 % of it, and a bin), and the legend says how many points it
+// holds and how many are drawn as marks.
+void checkDensity(const XmlElement& svg, const Results& r, int h, int v, const DrawnAxis& across,
+                  const DrawnAxis& up) {
+  // No group, shade or path is empty: a map without a shade has no density
+  // group at all.
+  std::size_t shades = 0;
+  for (const XmlElement* e : all(svg))
+    if (e->hasClass("density") && !e->hasClass("legend-mark")) {
+      EXPECT_TRUE(e->name == "g" ? !e->children.empty() : !e->attr("d").empty())
+          << "an empty " << e->name << " of the density";
+      if (e->name == "path") {
+        EXPECT_GT(std::stoul(e->attr("data-points")), 0u);
+      }
+      shades += e->name == "g" && (e->hasClass("individual") || e->hasClass("attribute"));
+    }
+  std::size_t groups = 0;
+  for (const XmlElement* e : select(svg, "g", "density"))
+    groups += !e->hasClass("individual") && !e->hasClass("attribute");
+  EXPECT_EQ(groups, shades > 0 ? 1u : 0u) << "a density group without a shade in it";
+  std::size_t shaded = 0;
+  for (bool attribute : {false, true}) {
+    const std::vector<Point>& points = attribute ? r.attribute_points : r.individual_points;
+    const std::string kind = attribute ? "attribute" : "individual";
+    const XmlElement* shade = nullptr;
+    for (const XmlElement* e : select(svg, "g", "density"))
+      if (e->hasClass(kind)) shade = e;
+    if (!shade) continue;
+    SCOPED_TRACE("the density of the " + kind + "s");
+    EXPECT_EQ(std::stoul(shade->attr("data-points")), points.size());
+    double left, top, width, height;
+    ASSERT_EQ(std::sscanf(shade->attr("transform").c_str(), "translate(%lf %lf) scale(%lf %lf)",
+                          &left, &top, &width, &height),
+              4);
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+    std::size_t counted = 0;
+    for (const auto& path : shade->children) {
+      counted += std::stoul(path->attr("data-points"));
+      eachRun(path->attr("d"), [&](int c, int row, int w) {
+        x0 = std::min(x0, left + c * width);
+        x1 = std::max(x1, left + (c + w) * width);
+        y0 = std::min(y0, top + row * height);
+        y1 = std::max(y1, top + (row + 1) * height);
+      });
+    }
+    EXPECT_EQ(counted, points.size()) << "the shade does not count every point";
+    double px0 = 1e300, px1 = -1e300, py0 = 1e300, py1 = -1e300;
+    for (const Point& p : points) {
+      const double x = across.origin + p.coordinates.at(h - 1) * across.scale;
+      const double y = up.origin + p.coordinates.at(v - 1) * up.scale;
+      px0 = std::min(px0, x);
+      px1 = std::max(px1, x);
+      py0 = std::min(py0, y);
+      py1 = std::max(py1, y);
+    }
+    const double slackX = std::max(0.02 * (px1 - px0), kPixel) + 0.01;
+    const double slackY = std::max(0.02 * (py1 - py0), kPixel) + 0.01;
+    if (px1 - px0 >= 1) {
+      EXPECT_NEAR(x0, px0, slackX) << "the shade's left edge is not the points'";
+      EXPECT_NEAR(x1, px1, slackX) << "the shade's right edge is not the points'";
+    }
+    if (py1 - py0 >= 1) {
+      EXPECT_NEAR(y0, py0, slackY) << "the shade's top is not the points'";
+      EXPECT_NEAR(y1, py1, slackY) << "the shade's bottom is not the points'";
+    }
+    std::size_t drawn = 0;
+    for (const XmlElement* e : all(*group(svg, "marks"))) drawn += e->hasClass(kind) ? 1 : 0;
+    shaded += points.size() - drawn;
+    bool said = false;
+    for (const XmlElement* t : select(*group(svg, "legend"), "text", "legend-text"))
+      said = said || t->text == "density of " + companion::groupedCount(points.size()) + " " +
+                                    kind + "s; " + companion::groupedCount(drawn) +
+                                    " drawn as marks";
+    EXPECT_TRUE(said) << "the legend does not say what the shade holds";
+  }
+  EXPECT_EQ(descCount(svg, "Points drawn as a shade of density, without a mark: "), shaded);
+}
+
 void checkNoExternalReference(const XmlElement& svg) {
   std::vector<const XmlElement*> elements = all(svg);
   elements.push_back(&svg);
@@ -280,7 +387,10 @@ void checkMap(const Results& r, int h, int v, const std::string& svgText) {
 
   std::vector<DrawnMark> marks;
   std::vector<std::size_t> markOf(points.size(), points.size());  // point -> drawn mark
-  std::vector<std::string> expectedUnlabelled;
+  std::vector<std::string> expectedUnlabelled, expectedLeftOut;
+  const XmlElement* desc = svg.child("desc");
+  ASSERT_NE(desc, nullptr);
+  const bool plain = desc->text.find("No labels are drawn: plain marks.") != std::string::npos;
   std::set<std::string> fills[2];
   std::string stroke[2];
   std::size_t last = 0;
@@ -309,6 +419,14 @@ void checkMap(const Results& r, int h, int v, const std::string& svgText) {
     if (m.hasClass("unlabelled")) {
       expectedUnlabelled.push_back((attribute ? "attribute: " : "individual: ") + label);
       EXPECT_LT(m.number("opacity"), 1) << "an unlabelled mark drawn as dark as the others";
+      EXPECT_FALSE(plain) << "a mark drawn lighter on a map of plain marks";
+    }
+    if (plain) {
+      EXPECT_TRUE(m.attr("opacity").empty()) << "a plain mark drawn lighter";
+    }
+    if (m.hasClass("left-out")) {
+      expectedLeftOut.push_back((attribute ? "attribute: " : "individual: ") + label);
+      EXPECT_FALSE(m.hasClass("unlabelled"));
     }
 
     DrawnMark dm = drawnMark(m);
@@ -343,7 +461,16 @@ void checkMap(const Results& r, int h, int v, const std::string& svgText) {
   std::vector<std::size_t> labelMark;
   std::vector<bool> unplaced, led, ambiguous;
   std::vector<std::string> expectedUnplaced;
-  EXPECT_EQ(labelsGroup->children.size(), marks.size() - expectedUnlabelled.size());
+  EXPECT_EQ(descList(svg, "Labels left out, with no free place near their marks "),
+            expectedLeftOut);
+  if (plain) {
+    EXPECT_TRUE(labelsGroup->children.empty()) << "labels on a map of plain marks";
+    EXPECT_TRUE(expectedUnlabelled.empty() && expectedLeftOut.empty());
+  }
+  EXPECT_EQ(labelsGroup->children.size(),
+            plain ? 0 : marks.size() - expectedUnlabelled.size() - expectedLeftOut.size());
+  // A leader is at most an eighth of the frame's longer side long.
+  const double reach = std::max(frame.right - frame.left, frame.bottom - frame.top) / 8;
   for (const auto& e : labelsGroup->children) {
     const XmlElement& t = *e;
     ASSERT_EQ(byId.count(t.attr("data-p")), 1u) << t.attr("data-p");
@@ -368,6 +495,9 @@ void checkMap(const Results& r, int h, int v, const std::string& svgText) {
       EXPECT_NEAR(start, half + 1, 3 * kPixel) << "a leader that does not start at its mark";
       EXPECT_LE(distanceTo(box, l.number("x2"), l.number("y2")), kPixel)
           << "a leader that does not end at its label";
+      EXPECT_LE(std::hypot(l.number("x2") - l.number("x1"), l.number("y2") - l.number("y1")),
+                reach + kPixel)
+          << "a leader longer than an eighth of the frame";
     } else {
       // Beside its own mark: the label's box is within a gap of the mark's,
       // and no other mark's centre is nearer it than its own mark's.
@@ -419,6 +549,11 @@ void checkMap(const Results& r, int h, int v, const std::string& svgText) {
   EXPECT_EQ(listed, expectedUnplaced);
   const std::size_t ledCount = std::count(led.begin(), led.end(), true);
   EXPECT_EQ(descCount(svg, "Labels tied to their marks by a leader line: "), ledCount);
+  if (desc->text.find("no more labels on leaders than beside their marks") != std::string::npos) {
+    EXPECT_LE(ledCount, labels.size() - ledCount) << "more labels on leaders than beside marks";
+  }
+
+  checkDensity(svg, r, h, v, across, up);
 
   // The legend lies inside the picture.
   const XmlElement* legend = group(svg, "legend");

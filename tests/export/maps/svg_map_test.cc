@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
@@ -94,7 +95,8 @@ TEST(SvgMap, PointsOnOnePlaceAreAllDrawnAndTheirLabelsTiedOrListed) {
       EXPECT_GE(map.leaders, 26u);
     } else {
       EXPECT_GT(map.unplaced.size(), 50u);
-      EXPECT_NE(map.svg.find("Labels not placed free (" + std::to_string(map.unplaced.size()) + "):"),
+      EXPECT_NE(map.svg.find("Labels left out, with no free place near their marks (" +
+                             std::to_string(map.unplaced.size()) + "):"),
                 std::string::npos);
     }
   }
@@ -193,8 +195,11 @@ TEST(SvgMap, LabelsGoToThePointsContributingMostToTheMap) {
       std::vector<double> ranks;
       for (const Point& p : points) ranks.push_back(planeContribution(r, p, 1, 2));
       std::set<std::size_t> labelled;
+      // Drawn, or left out for want of a free place near the mark.
       for (const auto* t : elements(*svg, "text", attribute ? "attribute" : "individual"))
         labelled.insert(std::stoul(t->attr("data-p").substr(1)));
+      for (const auto* m : elements(*svg, attribute ? "polygon" : "circle", "left-out"))
+        labelled.insert(std::stoul(m->attr("data-p").substr(1)));
       const std::size_t expected = attribute ? c.attributeLabels : c.individualLabels;
       EXPECT_EQ(labelled.size(), expected);
       // No unlabelled point contributes more than a labelled one.
@@ -267,27 +272,57 @@ TEST(SvgMap, ColourByContributionOrCos2WithALegend) {
     }
 }
 
-// A table of 100,000 individuals: 5,000 marks a kind drawn, the rest as a
-// shade of density, 50 labels a kind, and the file under 2 MB.
-TEST(SvgMap, LargeTablesDrawTheTopMarksAndShadeTheRest) {
-  Results r = clusteredResults(21, 100000, 30, 3);
-  for (std::size_t i = 0; i < r.individual_points.size(); ++i) {
-    Point& p = r.individual_points[i];
-    if (p.contributions) *p.contributions = {double(i % 1000) / 1e4, double(i % 777) / 1e4, 0.0};
+// Large kinds: up to 2,000 points a kind every point is a mark; beyond,
+// the shade is the density of all the kind's points, with the 200
+// contributing most and the farthest out in eight directions drawn on it as
+// marks (checkMap: the shade's extent is the points', its counts add up to
+// them, the legend says so). Every map under 2 MB, whatever the size.
+TEST(SvgMap, LargeKindsAreADensityOfAllTheirPointsWithTheTopMarksOnIt) {
+  struct Case {
+    int individuals, attributes;
+  };
+  for (const Case& c : {Case{2000, 30}, Case{2001, 30}, Case{100000, 30}, Case{20000, 5000}}) {
+    SCOPED_TRACE(std::to_string(c.individuals) + " x " + std::to_string(c.attributes));
+    Results r = clusteredResults(21, c.individuals, c.attributes, 3);
+    for (std::size_t i = 0; i < r.individual_points.size(); ++i) {
+      Point& p = r.individual_points[i];
+      if (p.contributions) *p.contributions = {double(i % 1000) / 1e4, double(i % 777) / 1e4, 0.0};
+    }
+    const SvgMap map = svgMap(r, 1, 2);
+    EXPECT_LT(svgFile(map).size(), 2u << 20) << "a map of " << svgFile(map).size() << " bytes";
+    checkMap(r, 1, 2, map.svg);
+    auto svg = testing::readXml(map.svg);
+    for (bool attribute : {false, true}) {
+      const std::vector<Point>& points = attribute ? r.attribute_points : r.individual_points;
+      const std::size_t marks =
+          elements(*svg, attribute ? "polygon" : "circle", attribute ? "attribute" : "individual")
+              .size();
+      if (points.size() <= 2000) {
+        EXPECT_EQ(marks, points.size());
+        EXPECT_EQ(map.shades[attribute].points, 0u);
+        continue;
+      }
+      EXPECT_GE(marks, 200u);
+      EXPECT_LE(marks, 208u);
+      EXPECT_EQ(map.shades[attribute].points, points.size());
+      EXPECT_EQ(map.shades[attribute].marks, marks);
+      // The extremes of both axes are among the marks.
+      std::set<std::size_t> drawn;
+      for (const auto* m : elements(*svg, attribute ? "polygon" : "circle",
+                                    attribute ? "attribute" : "individual"))
+        drawn.insert(std::stoul(m->attr("data-p").substr(1)));
+      for (int axis : {0, 1}) {
+        auto less = [&](const Point& a, const Point& b) {
+          return a.coordinates[axis] < b.coordinates[axis];
+        };
+        const auto [low, high] = std::minmax_element(points.begin(), points.end(), less);
+        for (auto it : {low, high})
+          EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&](std::size_t i) {
+            return points[i].coordinates[axis] == it->coordinates[axis];
+          })) << "no mark at the extreme of axis " << axis;
+      }
+    }
   }
-  const SvgMap map = svgMap(r, 1, 2);
-  EXPECT_LT(svgFile(map).size(), 2u << 20) << "a map of " << svgFile(map).size() << " bytes";
-  EXPECT_EQ(map.shaded, 100000u - 5000u);
-  EXPECT_EQ(map.unlabelled, 5000u - 50u + 0u);
-  auto svg = testing::readXml(map.svg);
-  EXPECT_EQ(elements(*svg, "circle", "individual").size(), 5000u);
-  EXPECT_EQ(elements(*svg, "text", "individual").size(), 50u);
-  const auto bins = elements(*svg, "rect", "density");
-  EXPECT_GT(bins.size(), 10u);
-  int shaded = 0;
-  for (const auto* b : bins) shaded += std::stoi(b->child("title")->text);
-  EXPECT_EQ(shaded, 95000);
-  checkMap(r, 1, 2, map.svg);
 }
 
 TEST(SvgMap, RefusesFactorsItDoesNotHaveAndCoordinatesThatAreNotFinite) {
