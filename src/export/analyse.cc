@@ -7,6 +7,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/data.h"
+#include "export/results/point_figures.h"
 #include "fault/statement.h"
 
 namespace quelmaro::companion {
@@ -49,9 +50,9 @@ double rankTolerance(int numatt) { return 4.0 * numatt * FLT_EPSILON; }
 
 std::string factorsText(int k) { return std::to_string(k) + (k == 1 ? " factor" : " factors"); }
 
-// The derived statistics of one point from its counts over the other set's
-// active points, the other set's masses and its coordinates: distance2,
-// cos2 and quality against the active centroid.
+// A point's squared distance to the active centroid from its counts over
+// the other set's active points and their masses, and the cos2 and quality
+// it gives.
 void profileStatistics(Point& p, const std::vector<double>& counts,
                        const std::vector<double>& otherMasses) {
   double sum = 0.0;
@@ -62,26 +63,7 @@ void profileStatistics(Point& p, const std::vector<double>& counts,
     d2 += diff * diff / otherMasses[k];
   }
   p.distance2 = d2;
-  double quality = 0.0;
-  for (double x : p.coordinates) {
-    const double cos2 = d2 > 0.0 ? std::clamp(x * x / d2, 0.0, 1.0) : 0.0;
-    p.cos2.push_back(cos2);
-    quality += cos2;
-  }
-  p.quality = std::clamp(quality, 0.0, 1.0);
-}
-
-// Mass, inertia and contributions of an active point.
-void activeStatistics(Point& p, double mass, double totalInertia, const Results& r) {
-  p.mass = mass;
-  p.inertia = mass * p.distance2;
-  p.inertia_percent = totalInertia > 0.0 ? 100.0 * *p.inertia / totalInertia : 0.0;
-  std::vector<double> ctr;
-  for (int f = 0; f < r.factors; ++f) {
-    const double x = p.coordinates[static_cast<std::size_t>(f)];
-    ctr.push_back(100.0 * mass * x * x / r.eigenvalues[static_cast<std::size_t>(f)].value);
-  }
-  p.contributions = std::move(ctr);
+  setCosines(p);
 }
 
 class Analysis {
@@ -241,10 +223,12 @@ class Analysis {
     r.chi_square = n * inertia;
     active = 0;
     for (Point& p : r.individual_points)
-      if (!p.supplementary) activeStatistics(p, rowMass[active++], inertia, r);
+      if (!p.supplementary)
+        setActiveFigures(p, rowMass[active++], inertia, r.eigenvalues, r.factors);
     active = 0;
     for (Point& p : r.attribute_points)
-      if (!p.supplementary) activeStatistics(p, colMass[active++], inertia, r);
+      if (!p.supplementary)
+        setActiveFigures(p, colMass[active++], inertia, r.eigenvalues, r.factors);
   }
 
   const Table& t_;

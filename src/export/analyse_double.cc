@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "export/analyse.h"
+#include "export/results/point_figures.h"
 #include "threads/workers.h"
 
 namespace quelmaro::companion {
@@ -18,12 +19,6 @@ std::string counted(std::size_t k, const std::string& noun) {
 }
 
 std::string factorsText(std::size_t k) { return counted(k, "factor"); }
-
-// A part of a whole as a percent, within [0, 100] where rounding would
-// pass an end; 0 of a whole of 0.
-double percentOf(double part, double whole) {
-  return whole > 0.0 ? std::clamp(100.0 * part / whole, 0.0, 100.0) : 0.0;
-}
 
 // The first few labels of a list, for a message.
 std::string firstLabels(const std::vector<std::string>& labels) {
@@ -43,26 +38,77 @@ void checkActiveCounts(std::size_t points, const std::vector<bool>& supplementar
     throw SelectionError(std::string(option) + " leaves fewer than 2 active " + what + "s");
 }
 
-// Which active rows (by position in the table) and active columns hold a
-// count in the active part.
+// For each row and column (by position in the table): whether it holds a
+// count in the active part, a count anywhere, and, among those with active
+// counts, whether its share of the active total is below the doubles (a
+// count of 5e-324 beside 55: its mass would be 0).
 struct Counts {
   std::vector<bool> row, column;
+  std::vector<bool> anyRow, anyColumn;
+  std::vector<bool> tinyRow, tinyColumn;
 };
+
+// The active rows and columns whose counts in the active part, over their
+// total, give 0: looked for only when the smallest count over the total does.
+void markTiny(const ca::SparseTable& t, const Supplementary& s, double total, Counts& c) {
+  std::vector<double> column(t.columns(), 0.0);
+  for (std::size_t i = 0; i < t.rows(); ++i) {
+    if (s.rows[i]) continue;
+    double row = 0.0;
+    for (std::uint64_t k = t.row_start[i]; k < t.row_start[i + 1]; ++k)
+      if (!s.columns[t.column[k]]) {
+        row += t.value[k];
+        column[t.column[k]] += t.value[k];
+      }
+    c.tinyRow[i] = c.row[i] && !(row / total > 0.0);
+  }
+  for (std::size_t j = 0; j < t.columns(); ++j)
+    c.tinyColumn[j] = c.column[j] && !(column[j] / total > 0.0);
+}
 
 Counts countsOf(const ca::SparseTable& t, const Supplementary& s) {
   // Bytes, not bits, in the pass over the nonzeros.
   const std::vector<char> passive(s.columns.begin(), s.columns.end());
-  std::vector<char> row(t.rows(), 0), column(t.columns(), 0);
+  std::vector<char> row(t.rows(), 0), column(t.columns(), 0), anyColumn(t.columns(), 0);
+  double total = 0.0, smallest = DBL_MAX;
   for (std::size_t i = 0; i < t.rows(); ++i) {
-    if (s.rows[i]) continue;
-    for (std::uint64_t k = t.row_start[i]; k < t.row_start[i + 1]; ++k)
-      if (!passive[t.column[k]]) {
+    const bool active = !s.rows[i];
+    for (std::uint64_t k = t.row_start[i]; k < t.row_start[i + 1]; ++k) {
+      const std::uint32_t j = t.column[k];
+      anyColumn[j] = 1;
+      if (active && !passive[j]) {
         row[i] = 1;
-        column[t.column[k]] = 1;
+        column[j] = 1;
+        total += t.value[k];
+        smallest = std::min(smallest, t.value[k]);
       }
+    }
   }
-  return {std::vector<bool>(row.begin(), row.end()),
-          std::vector<bool>(column.begin(), column.end())};
+  Counts c{std::vector<bool>(row.begin(), row.end()),
+           std::vector<bool>(column.begin(), column.end()),
+           std::vector<bool>(t.rows()),
+           std::vector<bool>(anyColumn.begin(), anyColumn.end()),
+           std::vector<bool>(t.rows(), false),
+           std::vector<bool>(t.columns(), false)};
+  for (std::size_t i = 0; i < t.rows(); ++i) c.anyRow[i] = t.row_start[i] < t.row_start[i + 1];
+  // A total beyond the doubles is the engine's to refuse.
+  if (total <= DBL_MAX && !(smallest / total > 0.0)) markTiny(t, s, total, c);
+  return c;
+}
+
+// An active point whose counts all lie in supplementary points of the other
+// side: the options emptied it, and say which.
+void refuseEmptiedByTheOptions(const ca::SparseTable& t, const Supplementary& s,
+                               const Counts& c) {
+  for (std::size_t i = 0; i < t.rows(); ++i)
+    if (!s.rows[i] && !c.row[i] && c.anyRow[i])
+      throw SelectionError("individual " + quote(t.row_labels[i]) +
+                           " has only zeros in the active attributes (--supplementary-attributes)");
+  for (std::size_t j = 0; j < t.columns(); ++j)
+    if (!s.columns[j] && !c.column[j] && c.anyColumn[j])
+      throw SelectionError(
+          "attribute " + quote(t.column_labels[j]) +
+          " has only zeros in the active individuals (--supplementary-individuals)");
 }
 
 // A supplementary point's counts over the active points of the other side.
@@ -86,28 +132,10 @@ Point pointOf(const std::string& label, const double* coords, std::size_t stride
   p.label = label;
   p.distance2 = d2;
   p.coordinates.reserve(static_cast<std::size_t>(factors));
-  p.cos2.reserve(static_cast<std::size_t>(factors));
-  for (int f = 0; f < factors; ++f) {
-    const double x = coords[static_cast<std::size_t>(f) * stride];
-    p.coordinates.push_back(x);
-    const double cos2 = d2 > 0.0 ? x * x / d2 : 0.0;
-    p.cos2.push_back(cos2);
-    p.quality += cos2;
-  }
+  for (int f = 0; f < factors; ++f)
+    p.coordinates.push_back(coords[static_cast<std::size_t>(f) * stride]);
+  setCosines(p);
   return p;
-}
-
-void activeFigures(Point& p, double mass, const Results& r) {
-  p.mass = mass;
-  p.inertia = mass * p.distance2;
-  p.inertia_percent = percentOf(*p.inertia, r.total_inertia);
-  std::vector<double> ctr;
-  ctr.reserve(static_cast<std::size_t>(r.factors));
-  for (int f = 0; f < r.factors; ++f) {
-    const double x = p.coordinates[static_cast<std::size_t>(f)];
-    ctr.push_back(100.0 * mass * x * x / r.eigenvalues[static_cast<std::size_t>(f)].value);
-  }
-  p.contributions = std::move(ctr);
 }
 
 // One side's points in the table's order: the active ones from the
@@ -136,7 +164,7 @@ std::vector<Point> pointsOf(const std::vector<std::string>& labels,
       } else {
         points[k] = pointOf(labels[k], coordinates.data() + at, activeCount, distance2[at],
                             r.factors);
-        activeFigures(points[k], mass[at], r);
+        setActiveFigures(points[k], mass[at], r.total_inertia, r.eigenvalues, r.factors);
       }
     }
   });
@@ -164,27 +192,41 @@ Results analyseDouble(ca::SparseTable table, const Supplementary& given,
   Supplementary supp = given;
   checkActiveCounts(table.rows(), supp.rows, "--supplementary-individuals", "individual");
   checkActiveCounts(table.columns(), supp.columns, "--supplementary-attributes", "attribute");
-  // Empty active rows and columns: refused, or left out.
   const Counts counts = countsOf(table, supp);
-  std::vector<std::string> emptyRows, emptyColumns;
+  refuseEmptiedByTheOptions(table, supp, counts);
+  // Empty active rows and columns, and those whose counts are too small to
+  // be held beside the total: refused, or left out.
+  std::vector<std::string> emptyRows, emptyColumns, tinyRows, tinyColumns;
   std::vector<bool> keepRow(table.rows(), true), keepColumn(table.columns(), true);
   for (std::size_t i = 0; i < table.rows(); ++i)
-    if (!supp.rows[i] && !counts.row[i]) {
-      emptyRows.push_back(table.row_labels[i]);
+    if (!supp.rows[i] && (!counts.row[i] || counts.tinyRow[i])) {
+      (counts.row[i] ? tinyRows : emptyRows).push_back(table.row_labels[i]);
       keepRow[i] = false;
     }
   for (std::size_t j = 0; j < table.columns(); ++j)
-    if (!supp.columns[j] && !counts.column[j]) {
-      emptyColumns.push_back(table.column_labels[j]);
+    if (!supp.columns[j] && (!counts.column[j] || counts.tinyColumn[j])) {
+      (counts.column[j] ? tinyColumns : emptyColumns).push_back(table.column_labels[j]);
       keepColumn[j] = false;
     }
-  if (!settings.dropEmpty && (!emptyRows.empty() || !emptyColumns.empty())) {
-    const bool rows = !emptyRows.empty();
-    const auto& labels = rows ? emptyRows : emptyColumns;
-    throw DoubleTableError(counted(labels.size(), rows ? "individual" : "attribute") +
-                           " with no counts in the active table (" + firstLabels(labels) +
-                           "); --drop-empty leaves them out");
+  if (!settings.dropEmpty) {
+    for (const bool rows : {true, false}) {
+      const auto& labels = rows ? emptyRows : emptyColumns;
+      if (!labels.empty())
+        throw DoubleTableError(counted(labels.size(), rows ? "individual" : "attribute") +
+                               " with no counts in the active table (" + firstLabels(labels) +
+                               "); --drop-empty leaves them out");
+    }
+    for (const bool rows : {true, false}) {
+      const auto& labels = rows ? tinyRows : tinyColumns;
+      if (!labels.empty())
+        throw DoubleTableError(counted(labels.size(), rows ? "individual" : "attribute") +
+                               " with counts too small beside the table's total to be held in "
+                               "doubles (" + firstLabels(labels) +
+                               "), taken as empty; --drop-empty leaves them out");
+    }
   }
+  emptyRows.insert(emptyRows.end(), tinyRows.begin(), tinyRows.end());
+  emptyColumns.insert(emptyColumns.end(), tinyColumns.begin(), tinyColumns.end());
   if (!emptyRows.empty() || !emptyColumns.empty()) {
     warnings.push_back("left out " + counted(emptyRows.size(), "empty individual") + " and " +
                        counted(emptyColumns.size(), "empty attribute") + " (--drop-empty)");

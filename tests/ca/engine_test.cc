@@ -177,6 +177,41 @@ TEST(Engine, RefusesAnEmptyRow) {
   EXPECT_THROW(solve(t, Settings{}), EngineError);
 }
 
+// A row proportional to the column totals lies at the centroid: its
+// squared distance, the sum of its squared profile over the masses less 1,
+// is the rounding of 1 - 1: never below 0 (the last table's sum is
+// -1.7e-16 before it is held at 0), and no more than a few units of 2^-53.
+TEST(Engine, ARowAtTheCentroidHasDistanceZero) {
+  for (const Dense& d : {Dense{{1, 2, 4}, {3, 1, 7}, {5, 4, 1}, {9, 7, 12}},
+                         Dense{{3, 1, 7}, {1, 5, 2}, {4, 6, 9}, {2, 0, 3}, {10, 12, 21}}}) {
+    Settings settings;
+    settings.factors = 1;
+    const double d2 = solve(testing::sparseOf(d), settings).row_distance2.back();
+    EXPECT_GE(d2, 0.0);
+    EXPECT_LE(d2, 1e-16);
+  }
+  EXPECT_EQ(solve(testing::sparseOf({{7, 3}, {1, 9}, {8, 12}}), Settings{}).row_distance2.back(),
+            0.0);
+}
+
+// A table of rank 1 (every row has one of two profiles): all min(I, J) - 1
+// eigenvalues listed by the dense path, the ones past the rank zero, and
+// only the asked factors computed.
+TEST(Engine, ARankDeficientTableListsEveryEigenvalue) {
+  const Dense d = {{1, 2, 3, 4}, {2, 4, 6, 8}, {4, 3, 2, 1}, {1, 2, 3, 4}, {8, 6, 4, 2}};
+  Settings settings;
+  settings.factors = 1;
+  const Solution s = solve(testing::sparseOf(d), settings);
+  EXPECT_TRUE(s.complete);
+  ASSERT_EQ(s.eigenvalues.size(), 3u);
+  EXPECT_GT(s.eigenvalues[0], 0.1);
+  EXPECT_LT(s.eigenvalues[1], 1e-15);
+  EXPECT_LT(s.eigenvalues[2], 1e-15);
+  EXPECT_NEAR(s.eigenvalues[0], s.total_inertia, 1e-15);
+  EXPECT_EQ(s.factors, 1);
+  EXPECT_EQ(s.residuals.size(), 1u);
+}
+
 // The counts in any unit: c N gives N's figures (only the total is c
 // times larger), from c = 1e-300 to 1e300, where the products of the
 // margins would overflow or fall among the subnormals unless the table is

@@ -299,6 +299,125 @@ TEST(DoubleEngine, AgreesWithTheExactEngineOnTheExamples) {
   }
 }
 
+// A choice of supplementary points that empties an active one, or leaves a
+// supplementary one nothing to be placed by, is refused naming the option
+// (exit 2), by both engines in the same words.
+TEST(DoubleEngine, OptionsThatEmptyAPointAreRefusedAsByTheExactEngine) {
+  TempDir dir;
+  writeFile(dir / "o.csv", "x,A,B,C\nr1,1,2,0\nr2,3,1,0\nr3,0,1,5\nr4,0,0,4\n");
+  struct Case {
+    std::vector<std::string> options;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--supplementary-individuals", "r3,r4"},
+       "attribute 'C' has only zeros in the active individuals (--supplementary-individuals)"},
+      {{"--supplementary-attributes", "C"},
+       "individual 'r4' has only zeros in the active attributes (--supplementary-attributes)"},
+      {{"--supplementary-individuals", "r4", "--supplementary-attributes", "C"},
+       "supplementary individual 'r4' has no counts in the active attributes"},
+      {{"--supplementary-individuals", "r1,r2,r3,r4"},
+       "--supplementary-individuals leaves fewer than 2 active individuals"},
+  };
+  for (const Case& c : cases)
+    for (const char* engine : {"double", "exact"}) {
+      std::vector<std::string> args{"o.csv", "--engine", engine};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      const Outcome o = exportRun(args, dir);
+      EXPECT_EQ(o.status, 2) << engine << " " << c.message;
+      EXPECT_EQ(o.err, "quelmaro-export: " + c.message + "\n") << engine;
+    }
+}
+
+// A count whose share of the total is below the doubles (5e-324 beside 49)
+// is taken as empty, from Matrix Market and CSV alike: refused, or left out
+// with --drop-empty, giving the figures of the table without it.
+TEST(DoubleEngine, ACountTooSmallBesideTheTotalIsTakenAsEmpty) {
+  TempDir dir;
+  writeFile(dir / "s.mtx", "%%MatrixMarket matrix coordinate real general\n3 3 7\n1 1 10\n"
+                           "2 2 20\n3 1 5\n2 1 7\n1 2 3\n3 2 4\n3 3 4.9e-324\n");
+  writeFile(dir / "s.csv", "x,C1,C2,C3\nR1,10,3,0\nR2,7,20,0\nR3,5,4,4.9e-324\n");
+  writeFile(dir / "without.csv", "x,C1,C2\nR1,10,3\nR2,7,20\nR3,5,4\n");
+  const Json without = jsonOf({"without.csv"}, dir);
+  for (const char* name : {"s.mtx", "s.csv"}) {
+    SCOPED_TRACE(name);
+    const Outcome refused = exportRun({name}, dir);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "quelmaro-export: " + std::string(name) +
+                               ": 1 attribute with counts too small beside the table's total to "
+                               "be held in doubles ('C3'), taken as empty; --drop-empty leaves "
+                               "them out\n");
+    const Outcome dropped = exportRun({name, "--drop-empty"}, dir);
+    ASSERT_EQ(dropped.status, 0) << dropped.err;
+    EXPECT_EQ(dropped.err,
+              "quelmaro-export: warning: left out 0 empty individuals and 1 empty attribute "
+              "(--drop-empty)\n");
+    const Json j = Json::parse(dropped.out);
+    EXPECT_EQ(j["dropped_attributes"], std::vector<std::string>{"C3"});
+    expectSameFigures(without, j, 1e-15);
+  }
+}
+
+// The figures a report derives: the degrees of freedom of the active
+// table; the one eigenvalue of a two-row table is all of its inertia; a
+// point at the centroid has cos2 and quality 0 (both engines); cos2 and
+// quality never pass 1 where rounding would carry them there.
+TEST(DoubleEngine, TheReportsDerivedFigures) {
+  TempDir dir;
+  writeFile(dir / "c.csv",
+            "x,A,B,C,D\nr1,4,1,1,2\nr2,1,4,1,0\nr3,1,1,4,3\nmiddle,6,6,6,5\nextra,1,1,1,1\n");
+  for (const char* engine : {"double", "exact"}) {
+    SCOPED_TRACE(engine);
+    const Json j = jsonOf({"c.csv", "--engine", engine, "--supplementary-individuals", "extra",
+                           "--supplementary-attributes", "D"},
+                          dir);
+    EXPECT_EQ(j["degrees_of_freedom"], 6);  // (4 - 1)(3 - 1)
+    const Json& middle = j["individual_points"][3];
+    EXPECT_EQ(middle["label"], "middle");
+    EXPECT_EQ(middle["quality"], 0.0);
+    EXPECT_EQ(middle["cos2"], (std::vector<double>{0.0, 0.0}));
+  }
+  writeFile(dir / "two.csv", "x,A,B,C\nr1,5,2,1\nr2,1,3,4\n");
+  const Json two = jsonOf({"two.csv"}, dir);
+  EXPECT_EQ(two["degrees_of_freedom"], 2);
+  ASSERT_EQ(two["eigenvalues"].size(), 1u);
+  EXPECT_NEAR(two["eigenvalues"][0]["percent"].get<double>(), 100.0, 1e-9);
+  EXPECT_NEAR(two["eigenvalues"][0]["cumulative_percent"].get<double>(), 100.0, 1e-9);
+  // This table has two factors, all of them: every point's cos2 sum to 1
+  // within rounding, four of them to 1 plus a unit of it before they are
+  // held to 1.
+  const Json small =
+      jsonOf({std::string(QUELMARO_SOURCE_DIR) + "/examples/small.txt", "--engine", "double"}, dir);
+  for (const char* side : {"individual_points", "attribute_points"})
+    for (const Json& p : small[side]) {
+      EXPECT_LE(p["quality"].get<double>(), 1.0) << p["label"];
+      EXPECT_NEAR(p["quality"].get<double>(), 1.0, 1e-14) << p["label"];
+      for (const Json& c : p["cos2"]) EXPECT_LE(c.get<double>(), 1.0) << p["label"];
+    }
+}
+
+// A rank-deficient table lists all min(I, J) - 1 eigenvalues; only the
+// computed factors have a residual; left out empty points are counted in
+// the singular and the plural.
+TEST(DoubleEngine, ARankDeficientTableListsEveryEigenvalue) {
+  TempDir dir;
+  writeFile(dir / "r.csv",
+            "x,A,B,C,D,E\nr1,1,2,3,4,0\nr2,2,4,6,8,0\nr3,4,3,2,1,0\nr4,0,0,0,0,0\nr5,8,6,4,2,0\n");
+  const Outcome o = exportRun({"r.csv", "-k", "1", "--drop-empty"}, dir);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err,
+            "quelmaro-export: warning: left out 1 empty individual and 1 empty attribute "
+            "(--drop-empty)\n");
+  const Json j = Json::parse(o.out);
+  ASSERT_EQ(j["eigenvalues"].size(), 3u);
+  EXPECT_EQ(j["eigenvalues_complete"], true);
+  EXPECT_TRUE(j["eigenvalues"][0]["residual"].is_number());
+  EXPECT_TRUE(j["eigenvalues"][1]["residual"].is_null());
+  EXPECT_TRUE(j["eigenvalues"][2]["residual"].is_null());
+  EXPECT_LT(j["eigenvalues"][1]["value"].get<double>(), 1e-15);
+  EXPECT_NEAR(j["eigenvalues"][0]["percent"].get<double>(), 100.0, 1e-9);
+}
+
 // The counts in any unit give the same figures: the wine table's counts
 // written with an exponent, from 1e-300 to 1e300.
 TEST(DoubleEngine, TheSameFiguresForAnyUnitOfTheCounts) {
