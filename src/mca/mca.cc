@@ -396,12 +396,22 @@ Analysis analyse(const Answers& a, const Options& options) {
   // The second pass: each respondent's coordinates from its answers; the
   // supplementary categories at the barycentres of their respondents; the
   // numeric columns' correlations.
+  // Each numeric column is taken in the unit of its largest value, a power
+  // of two (dividing by it is exact, so an ordinary column's correlations
+  // keep their bits), and centred: its mean and squares then neither
+  // overflow (values of 1e200 or +-1e308) nor underflow (1e-200), and any
+  // finite column that is not constant has correlations.
   const std::size_t S = a.quantitative.size();
+  std::vector<int> unit(S, 0);
   std::vector<double> means(S);
   for (std::size_t s = 0; s < S; ++s) {
+    double largest = 0.0;
+    for (std::size_t i = 0; i < a.respondents; ++i)
+      if (!l.supplementary_row[i]) largest = std::max(largest, std::fabs(a.quantitative[s][i]));
+    unit[s] = largest > 0.0 ? std::ilogb(largest) : 0;
     Sum m;
     for (std::size_t i = 0; i < a.respondents; ++i)
-      if (!l.supplementary_row[i]) m.add(a.quantitative[s][i]);
+      if (!l.supplementary_row[i]) m.add(std::ldexp(a.quantitative[s][i], -unit[s]));
     means[s] = m.value() / dN;
   }
   // The supplementary categories, numbered among themselves.
@@ -452,7 +462,7 @@ Analysis analyse(const Answers& a, const Options& options) {
         m.fsum[k].add(f[k]);
       }
       for (std::size_t s = 0; s < S; ++s) {
-        const double x = a.quantitative[s][i] - means[s];
+        const double x = std::ldexp(a.quantitative[s][i], -unit[s]) - means[s];
         m.xx[s].add(x * x);
         for (int k = 0; k < K; ++k) m.xf[s * K + k].add(x * f[k]);
       }

@@ -163,6 +163,38 @@ std::string manyAnswers(int n) {
   return s;
 }
 
+// A numeric column of 0, 1e200 and 2e200 (or -1e308, 0 and 1e308, or of
+// 1e-200 steps), whose squares are beyond the doubles, correlates with the
+// factors as the same column of 0, 1 and 2 does.
+TEST(McaCommand, NumericColumnsOfAnyMagnitudeHaveCorrelations) {
+  TempDir dir;
+  const char* answers[] = {"x,u,p", "y,v,p", "z,u,q", "x,v,q", "y,u,p", "z,v,q",
+                           "x,u,q", "y,v,p", "z,u,p", "x,v,p", "y,u,q", "z,v,q"};
+  const auto run = [&](const char* zero, const char* one, const char* two) {
+    std::string q = ",a,b,c,n\n";
+    const char* levels[] = {zero, one, two};
+    for (std::size_t i = 0; i < std::size(answers); ++i)
+      q.append(1, 'r').append(std::to_string(i)).append(1, ',').append(answers[i]).append(1, ',')
+          .append(levels[(i * 7 + i / 3) % 3]).append(1, '\n');
+    writeFile(dir / "q.csv", q);
+    const Outcome o = mca({"--mca", "q.csv", "--supplementary-quantitative", "n"}, dir);
+    EXPECT_EQ(o.status, 0) << o.err;
+    return nlohmann::json::parse(o.out)["quantitative_variables"][0]["correlations"];
+  };
+  const nlohmann::json plain = run("0", "1", "2");
+  ASSERT_FALSE(plain.empty());
+  for (const auto& levels : {std::vector<const char*>{"0", "1e200", "2e200"},
+                             std::vector<const char*>{"-1e308", "0", "1e308"},
+                             std::vector<const char*>{"0", "1e-200", "2e-200"}}) {
+    const nlohmann::json got = run(levels[0], levels[1], levels[2]);
+    ASSERT_EQ(got.size(), plain.size()) << levels[1];
+    for (std::size_t k = 0; k < plain.size(); ++k) {
+      ASSERT_TRUE(got[k].is_number()) << levels[1] << " factor " << k + 1;
+      EXPECT_NEAR(got[k].get<double>(), plain[k].get<double>(), 1e-12) << levels[1];
+    }
+  }
+}
+
 TEST(McaCommand, BadQuestionnairesExitWith1AndNameThePlace) {
   expectRefusals(
       {

@@ -292,6 +292,45 @@ TEST(Mca, TheSameBytesForAnyThreadCount) {
   }
 }
 
+// A numeric column's correlations do not depend on its unit: the age in
+// units from 1e-200 to 1e306, and columns of 0, 1e200 and 2e200 or of
+// -1e308, 0 and 1e308, whose sums and squares are beyond the doubles, give
+// the figures of the same column in ordinary units.
+TEST(Mca, CorrelationsInAnyUnitOfANumericColumn) {
+  Answers a = sample(300);
+  const std::vector<double> age = a.quantitative[0];
+  std::vector<double> steps, signs;
+  for (std::size_t i = 0; i < age.size(); ++i) {
+    steps.push_back(static_cast<double>(static_cast<int>(age[i]) % 3));        // 0, 1, 2
+    signs.push_back(static_cast<double>(static_cast<int>(age[i]) % 3) - 1.0);  // -1, 0, 1
+  }
+  a.quantitative = {age, steps, signs};
+  a.quantitative_names = {"age", "steps", "signs"};
+  struct Case {
+    std::size_t like;  // the column in ordinary units
+    double unit;
+  };
+  const Case cases[] = {{0, 1e-200}, {0, 1e200}, {0, 1e306}, {1, 1e200}, {2, 1e308}, {1, 1e-200}};
+  for (const Case& c : cases) {
+    std::vector<double> scaled = a.quantitative[c.like];
+    for (double& x : scaled) x *= c.unit;
+    a.quantitative.push_back(scaled);
+    a.quantitative_names.push_back(a.quantitative_names[c.like] + " scaled");
+  }
+  Options o;
+  o.factors = 3;
+  const Analysis r = analyse(a, o);
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const std::vector<double>& got = r.correlations[3 + k];
+    const std::vector<double>& want = r.correlations[cases[k].like];
+    for (int f = 0; f < 3; ++f) {
+      ASSERT_TRUE(std::isfinite(want[f]));
+      EXPECT_NEAR(got[f], want[f], 1e-12) << a.quantitative_names[cases[k].like] << " in units of "
+                                          << cases[k].unit << ", factor " << f + 1;
+    }
+  }
+}
+
 TEST(Mca, RespondentsCopiedTwiceChangeNoCategory) {
   Answers once = sample(50);
   once.supplementary_respondents.clear();
