@@ -218,6 +218,13 @@ void checkPointTable(const testing::XmlElement& html, const Json& json, const st
   std::size_t active = 0;
   for (const Json& p : points) active += p["supplementary"].get<bool>() ? 0 : 1;
   const double average = 100.0 / static_cast<double>(active);
+  // The note above the table gives the average the bold cells pass.
+  char note[160];
+  std::snprintf(note, sizeof note, "Contributions above the average of %.2f %% (100 %% over %zu)",
+                average, active);
+  const testing::XmlElement* legend = firstNamed(*section, "p");
+  ASSERT_NE(legend, nullptr);
+  EXPECT_EQ(legend->text.rfind(note, 0), 0u) << legend->text << " wants " << note;
   std::vector<Point> shapes(points.size());  // contributions alone, for tableRows
   for (std::size_t i = 0; i < points.size(); ++i)
     if (!points[i]["contributions"].is_null())
@@ -377,6 +384,32 @@ TEST(HtmlPage, CaptionsAgreeWithTheMapsDescriptions) {
   EXPECT_EQ(mapCaption(crowded).find("Every label is placed free"), std::string::npos);
 }
 
+// The page's texts at their edges: no supplementary point (no "and 0
+// supplementary"), no leader (no word of leaders), exactly 200 points a
+// kind (every one in the table, no note) and one more (the note).
+TEST(HtmlPage, TextsAtTheirEdges) {
+  Results plain = smallResults();
+  plain.individual_points.pop_back();
+  plain.attribute_points.pop_back();
+  const std::string page = htmlPage(plain);
+  EXPECT_NE(page.find("<th scope=\"row\">Individuals</th><td>3</td>"), std::string::npos);
+  EXPECT_NE(page.find("<th scope=\"row\">Attributes</th><td>2</td>"), std::string::npos);
+  EXPECT_EQ(page.find("supplementary)"), std::string::npos);
+  const SvgMap map = svgMap(plain, 1, 2);
+  ASSERT_EQ(map.leaders, 0u);
+  EXPECT_EQ(mapCaption(map), "Factor 1 across, factor 2 up. Every label is placed free.");
+
+  for (int n : {200, 201}) {
+    SCOPED_TRACE(n);
+    const Results r = testing::clusteredResults(3, n, 5, 2);
+    const std::string big = htmlPage(r);
+    const bool noted = big.find("Of the " + std::to_string(n) + " individuals, the table shows") !=
+                       std::string::npos;
+    EXPECT_EQ(noted, n > 200);
+    EXPECT_EQ(tableRows(r.individual_points, 2).size() == r.individual_points.size(), n <= 200);
+  }
+}
+
 TEST(HtmlPage, HasADarkModeAndMapsThatFillTheColumn) {
   const std::string page = htmlPage(smallResults());
   EXPECT_NE(page.find("@media (prefers-color-scheme: dark) {\n  body { color: #ddd; background: #181818; }"),
@@ -401,6 +434,8 @@ TEST(HtmlPage, FewerThanTwoFactorsGiveNoMap) {
   const std::string page = htmlPage(r);
   EXPECT_EQ(page.find("<svg"), std::string::npos);
   EXPECT_NE(page.find("With fewer than two factors there is no map."), std::string::npos);
+  EXPECT_EQ(page.find("Maps of factors"), std::string::npos) << "maps in the contents";
+  EXPECT_EQ(page.find("id=\"more-maps\""), std::string::npos);
   testing::xmllintAccepts(page);
 }
 

@@ -416,6 +416,25 @@ void checkMap(const Results& r, int h, int v, const std::string& svgText) {
     const XmlElement* title = m.child("title");
     ASSERT_NE(title, nullptr) << "a mark without a <title>";
     EXPECT_EQ(title->text.rfind(label + " (", 0), 0u) << title->text;
+    // The tooltip's contributions and cos2 are those of the map's two
+    // factors, the last reported one too; a supplementary point has none.
+    auto fixed = [](double x, int decimals) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.*f", decimals, x);
+      return std::string(text);
+    };
+    const std::string ctr =
+        p->contributions ? "; ctr " + fixed((*p->contributions).at(h - 1), 1) + " %, " +
+                               fixed((*p->contributions).at(v - 1), 1) + " %;"
+                         : "";
+    if (p->contributions) {
+      EXPECT_NE(title->text.find(ctr), std::string::npos) << title->text << " wants " << ctr;
+    } else {
+      EXPECT_EQ(title->text.find("ctr"), std::string::npos) << title->text;
+    }
+    const std::string cos2 =
+        "; cos2 " + fixed(p->cos2.at(h - 1), 3) + ", " + fixed(p->cos2.at(v - 1), 3) + ";";
+    EXPECT_NE(title->text.find(cos2), std::string::npos) << title->text << " wants " << cos2;
     if (m.hasClass("unlabelled")) {
       expectedUnlabelled.push_back((attribute ? "attribute: " : "individual: ") + label);
       EXPECT_LT(m.number("opacity"), 1) << "an unlabelled mark drawn as dark as the others";
