@@ -48,7 +48,11 @@ maps and an HTML page.
                              - for FILE is standard output, for every option
                              naming a file
       --csv DIR              also eigenvalues.csv, individuals.csv and
-                             attributes.csv in DIR (created if missing)
+                             attributes.csv in DIR (created if missing); a
+                             text cell beginning with = + - @ or a tab is
+                             written after an apostrophe (a spreadsheet
+                             runs no formula)
+      --csv-raw              the CSV tables' text cells as they are
       --svg DIR              also one map per pair of reported factors H < V,
                              DIR/map-H-V.svg (DIR created if missing)
       --html FILE            also one self-contained page: the whole analysis
@@ -140,6 +144,7 @@ struct Options {
   std::string rowLabels, columnLabels, solver;
   std::vector<std::string> suppIndividuals, suppAttributes;
   bool force = false, help = false, showVersion = false;
+  bool csvRaw = false;  // the CSV tables' text cells as they are
   // The multiple correspondence analysis.
   std::string mca, idColumn;
   std::vector<std::string> suppVariables, suppQuantitative, ignored;
@@ -186,6 +191,20 @@ void checkOutputNames(const CLI::App& app, const Options& o) {
   if (onStdout.size() > 1)
     throw Failure{2, "at most one output on standard output (" + onStdout[0] + " and " +
                          onStdout[1] + ")"};
+}
+
+// Refuses an empty value given to any option (-k '', --row-labels ''),
+// which would read as 0 or as no option at all; the outputs' names have
+// their own check.
+void checkEmptyValues(const CLI::App& app) {
+  for (const CLI::Option* option : app.get_options()) {
+    if (!option->nonpositional() || option->get_type_size_min() == 0) continue;  // INPUT, flags
+    const std::string name = option->get_name();
+    const auto outputs = {"--output", "--csv", "--svg", "--html", "--write-input"};
+    if (std::find(outputs.begin(), outputs.end(), name) != outputs.end()) continue;
+    for (const std::string& value : option->results())
+      if (value.empty()) throw Failure{2, name + ": an empty value"};
+  }
 }
 
 // The identifiers of a supplementary option: each of its values one CSV
@@ -249,6 +268,7 @@ McaRequest mcaRequestOf(const Options& o, int stdinFd) {
       o.tableFormat == "tsv" || (o.tableFormat.empty() && ext == ".tsv") ? '\t' : ',');
   q.factors = o.factors;
   q.force = o.force;
+  q.csv_raw = o.csvRaw;
   q.map = o.map;
   q.questionnaire = {.id_column = o.idColumn,
                      .numbered = o.noId,
@@ -271,6 +291,7 @@ Options parse(std::span<const char* const> args) {
   app.add_option("INPUT", o.input);
   app.add_option("-o,--output", o.output);
   app.add_option("--csv", o.csvDir);
+  app.add_flag("--csv-raw", o.csvRaw);
   app.add_option("--svg", o.svgDir);
   app.add_option("--html", o.htmlFile);
   auto* k = app.add_option("-k,--factors", factors);
@@ -319,6 +340,8 @@ Options parse(std::span<const char* const> args) {
     throw Failure{2, e.what()};
   }
   if (o.help || o.showVersion) return o;
+  checkEmptyValues(app);
+  if (o.csvRaw && o.csvDir.empty()) throw Failure{2, "--csv-raw: the CSV tables need --csv"};
   if (threads->count() > 0 && o.threads < 1)
     throw Failure{2, "--threads: " + std::to_string(o.threads) + " is not 1 or more"};
   if (labelOption->count() > 0) o.map.labels = labelCount(labels);
@@ -451,6 +474,8 @@ struct Outputs {
       for (std::string_view name : kCsvFileNames)
         files.check(inFolder(options.csvDir, name), "--csv", true);
     if (!options.htmlFile.empty()) files.check(options.htmlFile, "--html");
+    if (!options.svgDir.empty()) files.checkFolder(options.svgDir, "--svg");
+    files.checkFolders();
   }
 
   // The same for the maps, whose names the number of factors gives.
@@ -475,13 +500,17 @@ struct Outputs {
     if (!options.csvDir.empty())
       for (std::size_t k = 0; k < kCsvFileNames.size(); ++k)
         files.add(inFolder(options.csvDir, kCsvFileNames[k]),
-                  FileSet::Producer([&r, k](const Sink& sink) { writeCsv(r, k, sink); }));
+                  FileSet::Producer([&r, k, cells = csvCells()](const Sink& sink) {
+                    writeCsv(r, k, sink, cells);
+                  }));
     if (!options.svgDir.empty())
       for (const SvgMap& map : maps)
         files.add(inFolder(options.svgDir, svgMapFileName(map.h, map.v)), svgFile(map));
     if (!options.htmlFile.empty())
       files.add(options.htmlFile, htmlPage(r, maps, {options.interactive}));
   }
+
+  CsvCells csvCells() const { return options.csvRaw ? CsvCells::Raw : CsvCells::Guarded; }
 
   const std::string& json() const { return options.output.empty() ? kStdout : options.output; }
 

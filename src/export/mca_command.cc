@@ -40,6 +40,8 @@ void checkTargets(const McaRequest& q, FileSet& files) {
                          q.questionnaire.keep_labels))
       files.check(inFolder(q.csv_dir, name), "--csv", true);
   if (!q.html_file.empty()) files.check(q.html_file, "--html");
+  if (!q.svg_dir.empty()) files.checkFolder(q.svg_dir, "--svg");
+  files.checkFolders();
 }
 
 McaResults analyseQuestionnaire(const McaRequest& q, const std::string& name,
@@ -113,7 +115,8 @@ int run(const McaRequest& q, std::ostream& err) {
     if (!q.csv_dir.empty()) {
       files.createFolder(q.csv_dir);
       for (const std::string& table : mcaCsvFileNames(!r.quantitative_names.empty(), r.individuals))
-        files.add(inFolder(q.csv_dir, table), mcaCsvText(r, table));
+        files.add(inFolder(q.csv_dir, table),
+                  mcaCsvText(r, table, q.csv_raw ? CsvCells::Raw : CsvCells::Guarded));
     }
     if (!q.svg_dir.empty() || !q.html_file.empty()) {
       const std::vector<SvgMap> maps = mcaMaps(r, q.map);

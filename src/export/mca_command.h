@@ -22,6 +22,7 @@ struct McaRequest {
   char separator = ',';
   std::optional<int> factors;  // default: min(5, J - Q)
   bool force = false;
+  bool csv_raw = false;  // the CSV tables' text cells as they are (--csv-raw)
   int threads = 1;
   MapOptions map;  // the maps' labels, colours and sizes
   // The columns' roles and the supplementary respondents; keep_labels is

@@ -351,5 +351,54 @@ TEST(ExportCommand, EveryInputEndsAsItEndsTheProgram) {
   EXPECT_GE(failures, 25);
 }
 
+// Labels, questions and answers that a spreadsheet would run as formulas
+// are written to the CSV tables after an apostrophe, and as they are to the
+// JSON document and with --csv-raw; numbers are never changed.
+TEST(ExportCommand, CsvCellsAreSafeForSpreadsheets) {
+  TempDir dir;
+  writeFile(dir / "t.csv",
+            "x,=HYPERLINK(\"http://e.x\"),+b,c\n@r,1,2,3\n-s,3,1,2\nt,2,2,5\nu,4,1,1\n");
+  Outcome o = exportRun({"t.csv", "--csv", "c", "-o", "r.json"}, dir);
+  ASSERT_EQ(o.status, 0) << o.err;
+  o = exportRun({"t.csv", "--csv", "raw", "--csv-raw", "-o", "raw.json"}, dir);
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string attributes = readFile(dir / "c/attributes.csv");
+  EXPECT_NE(attributes.find("\r\n\"'=HYPERLINK(\"\"http://e.x\"\")\",false,"), std::string::npos)
+      << attributes;
+  EXPECT_NE(attributes.find("\r\n'+b,false,"), std::string::npos) << attributes;
+  EXPECT_NE(attributes.find("\r\nc,false,"), std::string::npos) << attributes;
+  const std::string individuals = readFile(dir / "c/individuals.csv");
+  EXPECT_NE(individuals.find("\r\n'@r,false,"), std::string::npos) << individuals;
+  EXPECT_NE(individuals.find("\r\n'-s,false,"), std::string::npos) << individuals;
+  // The raw tables differ by the apostrophes alone; negative coordinates
+  // are numbers in both.
+  for (const char* table : {"individuals.csv", "attributes.csv", "eigenvalues.csv"}) {
+    std::string guarded = readFile(dir / "c" / table);
+    if (table[0] != 'e') {
+      EXPECT_NE(guarded.find(",-0."), std::string::npos) << table;
+    }
+    for (std::size_t at; (at = guarded.find("\n'")) != std::string::npos ||
+                         (at = guarded.find("\n\"'")) != std::string::npos;)
+      guarded.erase(guarded.find('\'', at), 1);
+    EXPECT_EQ(guarded, readFile(dir / "raw" / table)) << table;
+  }
+  EXPECT_EQ(readFile(dir / "r.json"), readFile(dir / "raw.json"));
+  const nlohmann::json j = nlohmann::json::parse(readFile(dir / "r.json"));
+  EXPECT_EQ(j["attribute_points"][0]["label"], "=HYPERLINK(\"http://e.x\")");
+
+  writeFile(dir / "q.csv", ",=q1,q2\n1,=cmd|' /C calc'!A0,x\n2,b,-y\n3,b,x\n4,=cmd|' /C calc'!A0,-y\n");
+  o = exportRun({"--mca", "q.csv", "--csv", "m", "-o", "m.json"}, dir);
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string categories = readFile(dir / "m/categories.csv");
+  EXPECT_NE(categories.find(",'=q1,'=cmd|' /C calc'!A0,false,2,"), std::string::npos) << categories;
+  EXPECT_NE(categories.find(",q2,'-y,false,2,"), std::string::npos) << categories;
+  EXPECT_NE(readFile(dir / "m/variables.csv").find("\r\n'=q1,false,2,"), std::string::npos);
+  o = exportRun({"--mca", "q.csv", "--csv", "mr", "--csv-raw", "-o", "mr.json"}, dir);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(readFile(dir / "mr/categories.csv").find(",=q1,=cmd|' /C calc'!A0,false,2,"),
+            std::string::npos);
+  EXPECT_NE(readFile(dir / "m.json").find("\"=cmd|' /C calc'!A0\""), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quelmaro

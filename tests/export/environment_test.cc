@@ -31,6 +31,8 @@ namespace fs = std::filesystem;
 using testing::filesIn;
 using testing::Launch;
 using testing::Process;
+using testing::privateDevAllowed;
+using testing::withPrivateDev;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
@@ -58,26 +60,6 @@ Ended run(const Launch& l) {
   return ended(l, p);
 }
 
-
-// The launch inside a private mount namespace whose /dev is a folder of its
-// own holding only fd and stdout, so that a run given /dev names can never
-// write to, replace or remove the machine's own entries.
-Launch withPrivateDev(Launch l) {
-  std::vector<std::string> args = {
-      "-m", "-r", "/bin/sh", "-c",
-      "mount -t tmpfs private-dev /dev && ln -s /proc/self/fd /dev/fd && "
-      "ln -s /proc/self/fd/1 /dev/stdout && exec \"$0\" \"$@\"",
-      l.exe};
-  args.insert(args.end(), l.args.begin(), l.args.end());
-  l.exe = "/usr/bin/unshare";
-  l.args = std::move(args);
-  return l;
-}
-
-// Whether a private mount namespace can be made here (root, unshare present).
-bool privateDevAllowed() {
-  return std::system("/usr/bin/unshare -m -r /bin/sh -c 'mount -t tmpfs t /dev' 2>/dev/null") == 0;
-}
 
 bool namesDev(const std::vector<std::string>& args) {
   return std::any_of(args.begin(), args.end(),
@@ -287,6 +269,15 @@ TEST(ExportEnvironment, DashEmptyNamesAndOneOutputOnStandardOutput) {
        "--separator: 'ab' is not a separator (one character such as ; or |, or tab)"},
       {{"t.csv", "--separator", "."},
        "--separator: '.' is not a separator (one character such as ; or |, or tab)"},
+      {{"t.csv", "-k", ""}, "--factors: an empty value"},
+      {{"t.csv", "--supplementary-individuals", ""}, "--supplementary-individuals: an empty value"},
+      {{"t.csv", "--supplementary-attributes", ""}, "--supplementary-attributes: an empty value"},
+      {{"t.csv", "--row-labels", ""}, "--row-labels: an empty value"},
+      {{"t.csv", "--column-labels", ""}, "--column-labels: an empty value"},
+      {{"t.csv", "--labels", ""}, "--labels: an empty value"},
+      {{"--mca", "t.csv", "--id-column", ""}, "--id-column: an empty value"},
+      {{"--mca", "t.csv", "--ignore", ""}, "--ignore: an empty value"},
+      {{"t.csv", "--csv-raw"}, "--csv-raw: the CSV tables need --csv"},
   };
   for (const auto& c : refusals) {
     const Ended e = run(dir, c.args);

@@ -4,13 +4,17 @@
 // the run behind. Full disks are small tmpfs mounts in a private mount
 // namespace of the run alone.
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -230,6 +234,162 @@ TEST(ExportFileSafety, WriteErrorsEndCleanly) {
         EXPECT_EQ(left, (std::vector<std::string>{"null", "out", "q.csv", "t.csv"}));
       }
     }
+  }
+}
+
+// The FIFO fifo held open for writing as soon as the run opens it to read:
+// the run is then past every check before reading. Returns the writing
+// end, or -1 when no reader came within the limit.
+int writerOf(const fs::path& fifo) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 || errno != ENXIO || std::chrono::steady_clock::now() > deadline) return fd;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// Writes the bytes to the FIFO's writing end and closes it; a reader that
+// is gone is a failed expectation, not a SIGPIPE of the tests.
+void feed(int fd, const std::string& bytes) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  sigset_t pipe, old;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &pipe, &old);
+  EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  const timespec none{0, 0};
+  ::sigtimedwait(&pipe, nullptr, &none);
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  ::close(fd);
+}
+
+const std::string kTable = "x,a,b,c\nr,1,2,3\ns,3,1,2\nt,2,2,5\nu,4,1,1\n";
+
+// Every output's folder is checked before the input is read: a run whose
+// input is a FIFO that no one writes ends at once when a folder is missing,
+// not writable or a file, and waits at the FIFO when every folder is sound.
+TEST(ExportFileSafety, EveryFolderIsCheckedBeforeTheInputIsRead) {
+  TempDir dir;
+  writeFile(dir / "t.csv", kTable);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
+  const std::vector<std::string> csv = {"--table-format", "csv", "fifo"};
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"-o", "nodir/r.json"}, "nodir/r.json: No such file or directory"},
+      {{"-o", "r.json", "--html", "nodir/p.html"}, "nodir/p.html: No such file or directory"},
+      {{"-o", "r.json", "--svg", "t.csv/maps"}, "t.csv/maps: Not a directory"},
+      {{"-o", "r.json", "--csv", "t.csv/c"}, "t.csv/c/eigenvalues.csv: Not a directory"},
+      {{"-o", "r.json", "--engine", "exact", "--write-input", "nodir/in.txt"},
+       "nodir/in.txt: No such file or directory"},
+      {{"--mca", "fifo", "-o", "nodir/r.json"}, "nodir/r.json: No such file or directory"},
+      {{"--mca", "fifo", "-o", "r.json", "--svg", "t.csv/m"}, "t.csv/m: Not a directory"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    if (args[0] != "--mca") args.insert(args.begin(), csv.begin(), csv.end());
+    Process p(exportIn(dir, args));
+    EXPECT_EQ(p.wait(std::chrono::seconds(10)), 1) << c.message;
+    EXPECT_EQ(readFile(dir / ".stderr"), "quelmaro-export: " + c.message + "\n");
+  }
+  // A missing folder that --svg creates holds -o's file too.
+  std::vector<std::string> args = csv;
+  for (const char* a : {"-o", "new/r.json", "--svg", "new"}) args.push_back(a);
+  Process p(exportIn(dir, args));
+  const int writer = writerOf(dir / "fifo");
+  ASSERT_GE(writer, 0) << readFile(dir / ".stderr");
+  feed(writer, kTable);
+  EXPECT_EQ(p.wait(), 0) << readFile(dir / ".stderr");
+  EXPECT_TRUE(fs::exists(dir / "new/r.json"));
+  EXPECT_TRUE(fs::exists(dir / "new/map-1-2.svg"));
+}
+
+// A run under nohup keeps SIGHUP ignored and ends its work.
+TEST(ExportFileSafety, SighupIgnoredUnderNohup) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
+  Launch l = exportIn(dir, {QUELMARO_EXPORT_EXE, "--table-format", "csv", "fifo", "-o", "r.json",
+                            "--csv", "c"});
+  l.exe = "/usr/bin/nohup";
+  Process p(l);
+  const int writer = writerOf(dir / "fifo");
+  ASSERT_GE(writer, 0);
+  ::kill(p.pid(), SIGHUP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  feed(writer, kTable);
+  EXPECT_EQ(p.wait(), 0) << readFile(dir / ".stderr");
+  EXPECT_TRUE(fs::exists(dir / "r.json"));
+  EXPECT_TRUE(fs::exists(dir / "c/individuals.csv"));
+}
+
+// An output that appears while the run waits at its FIFO input is kept,
+// and the run leaves nothing of its own.
+TEST(ExportFileSafety, AnOutputThatAppearsDuringTheRunIsKept) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
+  Process p(exportIn(dir, {"--table-format", "csv", "fifo", "-o", "r.json", "--csv", "c"}));
+  const int writer = writerOf(dir / "fifo");
+  ASSERT_GE(writer, 0);
+  writeFile(dir / "r.json", "theirs");
+  feed(writer, kTable);
+  EXPECT_EQ(p.wait(), 1);
+  EXPECT_EQ(readFile(dir / ".stderr"),
+            "quelmaro-export: r.json: the file exists (--force replaces it)\n");
+  EXPECT_EQ(readFile(dir / "r.json"), "theirs");
+  EXPECT_EQ(namesIn(dir.path()),
+            (std::vector<std::string>{".stderr", ".stdout", "fifo", "r.json"}));
+}
+
+// Names that are no file to write: a folder, and a descriptor open only
+// for reading (in a private /dev of the run's own).
+TEST(ExportFileSafety, FoldersAndReadOnlyDescriptorsAreNoOutputs) {
+  TempDir dir;
+  writeFile(dir / "t.csv", kTable);
+  writeFile(dir / "other.txt", "kept");
+  for (const char* name : {".", "..", "./"}) {
+    const Ended e = run(exportIn(dir, {"t.csv", "-o", name}));
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.err, std::string("quelmaro-export: ") + name + ": names a folder, not a file\n");
+  }
+  if (!testing::privateDevAllowed()) GTEST_SKIP() << "no private mount namespace (unshare -m -r)";
+  Launch l = exportIn(dir, {"-c", "exec \"$0\" \"$@\" 3<other.txt", QUELMARO_EXPORT_EXE, "t.csv",
+                            "-o", "/dev/fd/3"});
+  l.exe = "/bin/sh";
+  const Ended e = run(testing::withPrivateDev(l));
+  EXPECT_EQ(e.status, 1);
+  EXPECT_EQ(e.err, "quelmaro-export: /dev/fd/3: not open for writing\n");
+  EXPECT_EQ(readFile(dir / "other.txt"), "kept");
+}
+
+// As a user who may not write in a folder, every output there is refused
+// before the input is read (root writes anywhere: the run is made as
+// nobody).
+TEST(ExportFileSafety, AFolderTheUserMayNotWriteIsRefusedFirst) {
+  if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv"))
+    GTEST_SKIP() << "needs root and setpriv to run as nobody";
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms(0755));
+  fs::create_directory(dir / "ro");
+  fs::permissions(dir / "ro", fs::perms(0555));
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
+  ::chmod((dir / "fifo").c_str(), 0666);
+  for (const std::vector<std::string>& outputs :
+       {std::vector<std::string>{"-o", "ro/r.json"}, {"-o", "/proc/self/fd/2", "--csv", "ro/c"},
+        {"-o", "/proc/self/fd/2", "--svg", "ro/m"}, {"-o", "/proc/self/fd/2", "--html", "ro/p.html"}}) {
+    std::vector<std::string> args = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                     QUELMARO_EXPORT_EXE, "--table-format", "csv", "fifo"};
+    args.insert(args.end(), outputs.begin(), outputs.end());
+    Launch l = exportIn(dir, args);
+    l.exe = "/usr/bin/setpriv";
+    l.err = (dir / "err.txt").string();
+    Process p(l);
+    EXPECT_EQ(p.wait(std::chrono::seconds(10)), 1) << outputs[1];
+    const std::string err = readFile(dir / "err.txt");
+    EXPECT_TRUE(err.starts_with("quelmaro-export: ro/")) << err;
+    EXPECT_TRUE(err.ends_with(": Permission denied\n")) << err;
   }
 }
 

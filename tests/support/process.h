@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -125,6 +126,26 @@ inline Launch exportLaunch(const std::filesystem::path& dir, std::vector<std::st
   l.out = (dir / ".stdout").string();
   l.err = (dir / ".stderr").string();
   return l;
+}
+
+// The launch inside a private mount namespace whose /dev is a folder of its
+// own holding only fd and stdout, so that a run given /dev names can never
+// write to, replace or remove the machine's own entries.
+inline Launch withPrivateDev(Launch l) {
+  std::vector<std::string> args = {
+      "-m", "-r", "/bin/sh", "-c",
+      "mount -t tmpfs private-dev /dev && ln -s /proc/self/fd /dev/fd && "
+      "ln -s /proc/self/fd/1 /dev/stdout && exec \"$0\" \"$@\"",
+      l.exe};
+  args.insert(args.end(), l.args.begin(), l.args.end());
+  l.exe = "/usr/bin/unshare";
+  l.args = std::move(args);
+  return l;
+}
+
+// Whether a private mount namespace can be made here (root, unshare present).
+inline bool privateDevAllowed() {
+  return std::system("/usr/bin/unshare -m -r /bin/sh -c 'mount -t tmpfs t /dev' 2>/dev/null") == 0;
 }
 
 // Waits, at most until the limit, for a process of the given command name

@@ -228,16 +228,16 @@ std::string header(std::initializer_list<std::string_view> fixed, int factors,
   return head.end();
 }
 
-std::string categoriesCsv(const McaResults& r) {
+std::string categoriesCsv(const McaResults& r, CsvCells cells) {
   const int K = r.analysis.factors;
   std::string s = header({"label", "variable", "category", "supplementary", "count", "mass",
                           "distance2", "inertia", "inertia_percent", "quality"},
                          K, {"F", "ctr", "cos2_", "vtest"});
   for (const mca::Category& c : r.analysis.category_points) {
     const bool sup = c.supplementary;
-    CsvLine l;
-    l.field(r.categoryLabel(c)).field(r.questions[c.question].name);
-    l.field(r.questions[c.question].categories[c.code]).flag(sup).field(std::to_string(c.count));
+    CsvLine l(cells);
+    l.text(r.categoryLabel(c)).text(r.questions[c.question].name);
+    l.text(r.questions[c.question].categories[c.code]).flag(sup).field(std::to_string(c.count));
     l.number(activeOnly(sup, c.mass)).number(c.distance2).number(activeOnly(sup, c.inertia));
     l.number(activeOnly(sup, 100 * c.inertia / r.analysis.total_inertia)).number(quality(c.cos2));
     for (int k = 0; k < K; ++k)
@@ -250,11 +250,11 @@ std::string categoriesCsv(const McaResults& r) {
   return s;
 }
 
-std::string variablesCsv(const McaResults& r) {
+std::string variablesCsv(const McaResults& r, CsvCells cells) {
   std::string s = header({"name", "supplementary", "categories"}, r.analysis.factors, {"eta2_"});
   for (const mca::QuestionFigures& q : r.analysis.question_figures) {
-    CsvLine l;
-    l.field(r.questions[q.question].name).flag(r.questions[q.question].supplementary);
+    CsvLine l(cells);
+    l.text(r.questions[q.question].name).flag(r.questions[q.question].supplementary);
     l.field(std::to_string(r.questions[q.question].categories.size()));
     for (double e : q.eta2) l.number(e);
     s += l.end();
@@ -262,18 +262,18 @@ std::string variablesCsv(const McaResults& r) {
   return s;
 }
 
-std::string quantitativeCsv(const McaResults& r) {
+std::string quantitativeCsv(const McaResults& r, CsvCells cells) {
   std::string s = header({"name"}, r.analysis.factors, {"correlation"});
   for (std::size_t v = 0; v < r.quantitative_names.size(); ++v) {
-    CsvLine l;
-    l.field(r.quantitative_names[v]);
+    CsvLine l(cells);
+    l.text(r.quantitative_names[v]);
     for (double c : r.analysis.correlations[v]) l.number(c);
     s += l.end();
   }
   return s;
 }
 
-std::string individualsCsv(const McaResults& r) {
+std::string individualsCsv(const McaResults& r, CsvCells cells) {
   const int K = r.analysis.factors;
   std::string s = header({"label", "supplementary", "mass", "distance2", "inertia", "quality"}, K,
                          {"F", "ctr", "cos2_"});
@@ -281,8 +281,8 @@ std::string individualsCsv(const McaResults& r) {
   RespondentWalk walk(r);
   for (std::size_t i = 0; i < r.respondents; ++i) {
     const RespondentFigures& f = walk.at(i);
-    CsvLine l;
-    l.field(r.respondentLabel(i)).flag(f.supplementary);
+    CsvLine l(cells);
+    l.text(r.respondentLabel(i)).flag(f.supplementary);
     l.number(activeOnly(f.supplementary, f.mass)).number(f.distance2);
     l.number(activeOnly(f.supplementary, f.inertia)).number(f.quality);
     for (int k = 0; k < K; ++k)
@@ -361,12 +361,12 @@ std::vector<std::string> mcaCsvFileNames(bool quantitative, bool individuals) {
   return names;
 }
 
-std::string mcaCsvText(const McaResults& r, std::string_view name) {
+std::string mcaCsvText(const McaResults& r, std::string_view name, CsvCells cells) {
   if (name == "eigenvalues.csv") return eigenvaluesCsv(r.analysis);
-  if (name == "categories.csv") return categoriesCsv(r);
-  if (name == "variables.csv") return variablesCsv(r);
-  if (name == "quantitative.csv") return quantitativeCsv(r);
-  if (name == "individuals.csv") return individualsCsv(r);
+  if (name == "categories.csv") return categoriesCsv(r, cells);
+  if (name == "variables.csv") return variablesCsv(r, cells);
+  if (name == "quantitative.csv") return quantitativeCsv(r, cells);
+  if (name == "individuals.csv") return individualsCsv(r, cells);
   throw std::invalid_argument("no MCA table " + std::string(name));
 }
 

@@ -4,7 +4,8 @@
 // eigenvalues.csv, categories.csv, variables.csv, quantitative.csv (when
 // there are numeric columns) and individuals.csv (when the respondents are
 // reported). Supplementary points have empty (null) mass, inertia and
-// contributions.
+// contributions. Text cells are guarded against formulas as the
+// companion's CSV tables are (export/outputs/csv.h), unless Raw.
 #pragma once
 
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "export/mca/mca_results.h"
+#include "export/outputs/csv.h"
 
 namespace quelmaro::companion {
 
@@ -22,6 +24,7 @@ std::string mcaJsonText(const McaResults& r);
 std::vector<std::string> mcaCsvFileNames(bool quantitative, bool individuals);
 // The table of that name (one of mcaCsvFileNames), made when asked for:
 // the respondents' may be large.
-std::string mcaCsvText(const McaResults& r, std::string_view name);
+std::string mcaCsvText(const McaResults& r, std::string_view name,
+                       CsvCells cells = CsvCells::Guarded);
 
 }  // namespace quelmaro::companion

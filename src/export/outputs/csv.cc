@@ -49,7 +49,8 @@ void eigenvalues(const Results& r, Lines& out) {
                 .end());
 }
 
-void points(const std::vector<Point>& points, int factors, Engine engine, Lines& out) {
+void points(const std::vector<Point>& points, int factors, Engine engine, CsvCells cells,
+            Lines& out) {
   CsvLine head;
   head.field("label").field("supplementary").field("mass").field("distance2").field("inertia");
   head.field("inertia_percent").field("quality");
@@ -59,8 +60,8 @@ void points(const std::vector<Point>& points, int factors, Engine engine, Lines&
   }
   out.add(head.end());
   for (const Point& p : points) {
-    CsvLine l;
-    l.field(p.label).field(p.supplementary ? "true" : "false").number(p.mass).number(p.distance2);
+    CsvLine l(cells);
+    l.text(p.label).flag(p.supplementary).number(p.mass).number(p.distance2);
     l.number(p.inertia).number(p.inertia_percent).number(p.quality);
     for (std::size_t f = 0; f < static_cast<std::size_t>(factors); ++f) {
       l.field(engineText(p.coordinates[f], engine));
@@ -78,6 +79,18 @@ CsvLine& CsvLine::field(std::string_view text) {
   first_ = false;
   appendCsvField(text_, text);
   return *this;
+}
+
+// A cell that a spreadsheet would run as a formula.
+bool looksLikeFormula(std::string_view text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+CsvLine& CsvLine::text(std::string_view text) {
+  if (cells_ == CsvCells::Raw || !looksLikeFormula(text)) return field(text);
+  std::string guarded = "'";
+  guarded += text;
+  return field(guarded);
 }
 
 CsvLine& CsvLine::number(const std::optional<double>& v) {
@@ -102,19 +115,19 @@ void appendCsvField(std::string& line, std::string_view field) {
   line += '"';
 }
 
-void writeCsv(const Results& r, std::size_t which, const Sink& sink) {
+void writeCsv(const Results& r, std::size_t which, const Sink& sink, CsvCells cells) {
   Lines out(sink);
   if (which == 0) eigenvalues(r, out);
-  if (which == 1) points(r.individual_points, r.factors, r.engine, out);
-  if (which == 2) points(r.attribute_points, r.factors, r.engine, out);
+  if (which == 1) points(r.individual_points, r.factors, r.engine, cells, out);
+  if (which == 2) points(r.attribute_points, r.factors, r.engine, cells, out);
   out.finish();
 }
 
-std::vector<CsvFile> csvFiles(const Results& r) {
+std::vector<CsvFile> csvFiles(const Results& r, CsvCells cells) {
   std::vector<CsvFile> files;
   for (std::size_t k = 0; k < kCsvFileNames.size(); ++k) {
     CsvFile f{std::string(kCsvFileNames[k]), {}};
-    writeCsv(r, k, [&](std::string_view piece) { f.bytes += piece; });
+    writeCsv(r, k, [&](std::string_view piece) { f.bytes += piece; }, cells);
     files.push_back(std::move(f));
   }
   return files;

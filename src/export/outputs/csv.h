@@ -3,6 +3,12 @@
 // eigenvalues, the individuals and the attributes, one per line, the
 // numbers as in the JSON document and an empty field for a missing one.
 // Each is written as a stream, a line at a time, to a sink.
+//
+// A text cell (a label, a question, an answer) that a spreadsheet would
+// take for a formula, one beginning with =, +, -, @, a tab or a CR, is
+// written with an apostrophe in front, which a spreadsheet shows as text;
+// numbers and the header are never changed. CsvCells::Raw writes every
+// cell as it is, for programs that read the tables.
 #pragma once
 
 #include <array>
@@ -20,8 +26,12 @@ namespace quelmaro::companion {
 inline constexpr std::array<std::string_view, 3> kCsvFileNames = {
     "eigenvalues.csv", "individuals.csv", "attributes.csv"};
 
+// How text cells are written: guarded against formulas, or as they are.
+enum class CsvCells { Guarded, Raw };
+
 // Writes the table kCsvFileNames[which].
-void writeCsv(const Results& r, std::size_t which, const Sink& sink);
+void writeCsv(const Results& r, std::size_t which, const Sink& sink,
+              CsvCells cells = CsvCells::Guarded);
 
 struct CsvFile {
   std::string name;  // one of kCsvFileNames
@@ -29,17 +39,21 @@ struct CsvFile {
 };
 
 // All three in memory.
-std::vector<CsvFile> csvFiles(const Results& r);
+std::vector<CsvFile> csvFiles(const Results& r, CsvCells cells = CsvCells::Guarded);
 
 // Appends one field, quoted where it must be.
 void appendCsvField(std::string& line, std::string_view field);
 
 // One line of a table: fields separated by commas, quoted where they must
 // be, numbers in their shortest digits (a missing or non-finite one as an
-// empty field), ended by CR LF.
+// empty field), ended by CR LF. field() writes a cell as it is (a header
+// name, a number's text), text() a cell of free text, guarded unless the
+// line's cells are Raw.
 class CsvLine {
  public:
+  explicit CsvLine(CsvCells cells = CsvCells::Guarded) : cells_(cells) {}
   CsvLine& field(std::string_view text);
+  CsvLine& text(std::string_view text);
   CsvLine& number(const std::optional<double>& v);
   CsvLine& flag(bool b) { return field(b ? "true" : "false"); }
   std::string end();
@@ -47,6 +61,7 @@ class CsvLine {
  private:
   std::string text_;
   bool first_ = true;
+  CsvCells cells_;
 };
 
 }  // namespace quelmaro::companion

@@ -228,9 +228,9 @@ void FileSet::input(const std::string& name, const std::string& what, int stdinF
 }
 
 // A file's place: the nearest of its folders that exists (which must be
-// writable) and the path below it, which make its key; and, without
-// --force, that it does not exist.
-void FileSet::placeFile(Target& t) const {
+// writable) and the path below it, which make its key; and, for the file,
+// without --force, that it does not exist.
+void FileSet::placeFolder(Target& t) const {
   fs::path folder = folderOf(t.path), rest = t.path.filename();
   struct stat st {};
   while (::stat(folder.c_str(), &st) != 0) {
@@ -243,6 +243,11 @@ void FileSet::placeFile(Target& t) const {
   t.key = "file " + nodeKey(st) + " " + rest.lexically_normal().string();
   t.folderKey = "file " + nodeKey(st) + " " + rest.parent_path().lexically_normal().string();
   t.folderMissing = !rest.parent_path().empty();
+}
+
+void FileSet::placeFile(Target& t) const {
+  placeFolder(t);
+  struct stat st {};
   if (!replace_ && ::lstat(t.path.c_str(), &st) == 0)
     refused(t.name, "the file exists (--force replaces it)");
 }
@@ -263,6 +268,15 @@ void FileSet::check(const std::string& name, const std::string& option, bool inN
     refused(shown(name), "named for two outputs (" + both + ")");
   }
   targets_.push_back(std::move(t));
+}
+
+void FileSet::checkFolder(const std::string& dir, const std::string& option) {
+  Target t;
+  t.name = dir;
+  t.option = option;
+  t.path = fs::path(dir) / "file";
+  placeFolder(t);
+  newFolders_.push_back(t.folderKey);
 }
 
 void FileSet::createFolder(const fs::path& dir) {
@@ -291,9 +305,12 @@ FileSet::Target& FileSet::targetNamed(const std::string& name) {
 void FileSet::checkFolders() const {
   for (const Target& t : targets_) {
     if (!t.folderMissing || t.inNewFolder) continue;
-    const bool created = std::any_of(targets_.begin(), targets_.end(), [&](const Target& u) {
-      return u.inNewFolder && u.folderKey == t.folderKey;
-    });
+    const bool created = std::any_of(targets_.begin(), targets_.end(),
+                                     [&](const Target& u) {
+                                       return u.inNewFolder && u.folderKey == t.folderKey;
+                                     }) ||
+                         std::find(newFolders_.begin(), newFolders_.end(), t.folderKey) !=
+                             newFolders_.end();
     if (!created) failed(t.name, ENOENT);
   }
 }

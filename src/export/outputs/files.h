@@ -88,6 +88,12 @@ class FileSet {
   // (NamesAnInput) and that no other output names the same file.
   // inNewFolder: its folder is created by createFolder() if missing.
   void check(const std::string& target, const std::string& option, bool inNewFolder = false);
+  // A folder that an option creates if missing, for files checked only
+  // later (the maps): its place checked now as a file's in it would be.
+  void checkFolder(const std::string& dir, const std::string& option);
+  // Refuses a file checked so far whose folder is missing and that no
+  // output creates (called again by the first add()).
+  void checkFolders() const;
   // Creates the folder and its missing parents, to be removed on failure.
   void createFolder(const std::filesystem::path& dir);
   // The bytes of a checked target: a file's under its temporary name, an
@@ -126,11 +132,11 @@ class FileSet {
   };
 
   void classify(Target& t) const;
+  void placeFolder(Target& t) const;
   void placeFile(Target& t) const;
   Target& targetNamed(const std::string& name);
   Target& added(const std::string& name);
   void openTemp(Target& t);
-  void checkFolders() const;
   void syncFiles();
   void writeInPlaceTargets();
   void nameFiles();
@@ -149,6 +155,7 @@ class FileSet {
     std::string name, what, node;  // node: its device and inode
   };
   std::vector<Input> inputs_;
+  std::vector<std::string> newFolders_;  // the folderKey of each checkFolder()
   std::vector<std::filesystem::path> createdFolders_;  // parents first
   struct sigaction oldActions_[4] {};  // of the handled signals, restored at the end
 };

@@ -187,6 +187,48 @@ TEST(Csv, ThreeTablesWithTheJsonsNumbers) {
   EXPECT_EQ(std::count(ind.begin(), ind.end(), '\n'), 5);
 }
 
+// A text cell a spreadsheet would run as a formula gets an apostrophe in
+// front; other text, numbers of either sign and Raw cells are as they are.
+TEST(Csv, TextCellsAreGuardedAgainstFormulas) {
+  const struct {
+    std::string text, guarded;
+  } cases[] = {
+      {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+      {"=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+      {"+1", "'+1"},
+      {"-2", "'-2"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tx", "'\tx"},
+      {"\rx", "\"'\rx\""},
+      {"a=b", "a=b"},
+      {"", ""},
+      {"'quoted", "'quoted"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CsvLine().text(c.text).end(), c.guarded + "\r\n") << c.text;
+    std::string raw;
+    appendCsvField(raw, c.text);
+    EXPECT_EQ(CsvLine(CsvCells::Raw).text(c.text).end(), raw + "\r\n") << c.text;
+    EXPECT_EQ(CsvLine().field(c.text).end(), raw + "\r\n") << c.text;
+  }
+  EXPECT_EQ(CsvLine().number(-0.5).number(-1e300).end(), "-0.5,-1e+300\r\n");
+
+  Results r = smallResults({{false, false, false, true}, {false, false, false}});
+  r.individual_points[1].label = "-minus";
+  r.attribute_points[0].label = "=A1";
+  const std::vector<CsvFile> guarded = csvFiles(r), raw = csvFiles(r, CsvCells::Raw);
+  EXPECT_NE(guarded[1].bytes.find("\r\n'-minus,false,"), std::string::npos) << guarded[1].bytes;
+  EXPECT_NE(guarded[2].bytes.find("\r\n'=A1,false,"), std::string::npos) << guarded[2].bytes;
+  EXPECT_NE(raw[1].bytes.find("\r\n-minus,false,"), std::string::npos) << raw[1].bytes;
+  EXPECT_NE(raw[2].bytes.find("\r\n=A1,false,"), std::string::npos) << raw[2].bytes;
+  EXPECT_EQ(guarded[0].bytes, raw[0].bytes);
+  // Only the labels differ: every number is the same text.
+  std::string unguarded = guarded[1].bytes;
+  unguarded.erase(unguarded.find("'-minus"), 1);
+  EXPECT_EQ(unguarded, raw[1].bytes);
+  EXPECT_NE(jsonText(r).find("\"label\": \"=A1\""), std::string::npos);
+}
+
 TEST(LegacyFormat, TheActiveTableForTheProgram) {
   const Table t = readDelimitedTable(
       "x,Apple,Apricot,Cherry,O'Neil\nÉcole,1,2.5,3,4\nEast,0.1,1e20,6,7\nEasy,1,1,1,1\n"
