@@ -12,7 +12,6 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ca/engine.h"
@@ -30,6 +29,7 @@
 #include "export/maps/svg_map.h"
 #include "export/tables/table.h"
 #include "export/outputs/version.h"
+#include "threads/workers.h"
 
 namespace quelmaro::companion {
 namespace {
@@ -77,7 +77,8 @@ maps and an HTML page.
                              format); double: double precision, any size
                              (the default for the other formats)
       --threads N            threads of the double engine (default: all
-                             cores); the results are the same on any number
+                             cores, and at most those); the results are
+                             the same on any number
       --long                 the CSV/TSV table is long: individual,
                              attribute, count on each line after a header
       --row-labels FILE, --column-labels FILE
@@ -119,7 +120,8 @@ question names, one respondent a line), in place of INPUT:
       --ignore NAME,...      columns left out
       --no-individuals       no respondents in the JSON and CSV
       --threads N            threads for the passes over the respondents
-                             (default: all cores; the same bytes for any N)
+                             (default: all cores, and at most those; the
+                             same bytes for any N)
 
 Exit status: 0 success, 1 a bad table, a missing file, a failed analysis or
 a failed write, 2 a bad command line.
@@ -138,7 +140,8 @@ struct Options {
   MapOptions map;
   bool interactive = false;
   std::string engine;  // "exact", "double" or empty: by the format
-  int threads = 0;     // 0: all cores
+  int threads = 0;     // after parse(): as asked, lowered to the cores; 0: all of them
+  std::string threadsWarning;  // why threads is fewer than asked
   bool longTable = false, dropEmpty = false, parseOnly = false;
   std::optional<bool> progress;
   std::string rowLabels, columnLabels, solver;
@@ -277,9 +280,20 @@ McaRequest mcaRequestOf(const Options& o, int stdinFd) {
                      .ignored = o.ignored,
                      .supplementary_individuals = o.suppIndividuals,
                      .keep_labels = !o.noIndividuals};
-  q.threads = o.threads > 0 ? o.threads
-                            : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  q.threads = o.threads;
   return q;
+}
+
+// The threads as asked, or every core the process may run on; more than
+// those would only wait for one another, so they are lowered, with a
+// warning.
+void limitThreads(Options& o) {
+  const int cores = threads::coresAvailable();
+  if (o.threads > cores)
+    o.threadsWarning = "--threads: " + std::to_string(o.threads) + " asked for, and " +
+                       std::to_string(cores) + (cores == 1 ? " core is" : " cores are") +
+                       " available: " + std::to_string(cores) + " used";
+  if (o.threads == 0 || o.threads > cores) o.threads = cores;
 }
 
 Options parse(std::span<const char* const> args) {
@@ -344,6 +358,7 @@ Options parse(std::span<const char* const> args) {
   if (o.csvRaw && o.csvDir.empty()) throw Failure{2, "--csv-raw: the CSV tables need --csv"};
   if (threads->count() > 0 && o.threads < 1)
     throw Failure{2, "--threads: " + std::to_string(o.threads) + " is not 1 or more"};
+  limitThreads(o);
   if (labelOption->count() > 0) o.map.labels = labelCount(labels);
   o.map.colour_by = colourBy == "contribution" ? ColourBy::contribution
                     : colourBy == "cos2"       ? ColourBy::cos2
@@ -450,12 +465,6 @@ std::vector<bool> named(const std::vector<std::string>& labels, const std::vecto
   return flags;
 }
 
-// The threads of the double engine and of the outputs' formatting: as asked, or every core.
-int threadsOf(const Options& o) {
-  return o.threads > 0 ? o.threads
-                       : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
 // The files the options ask for, made from the results. Another output is
 // one more entry here.
 struct Outputs {
@@ -493,7 +502,7 @@ struct Outputs {
   void stage(const Results& r, std::string legacy, const std::vector<SvgMap>& maps) {
     if (!options.csvDir.empty()) files.createFolder(options.csvDir);
     if (!options.svgDir.empty() && !maps.empty()) files.createFolder(options.svgDir);
-    files.add(this->json(), FileSet::Producer([&r, threads = threadsOf(options)](const Sink& sink) {
+    files.add(this->json(), FileSet::Producer([&r, threads = options.threads](const Sink& sink) {
       writeJson(r, sink, threads);
     }));
     if (!options.writeInput.empty()) files.add(options.writeInput, std::move(legacy));
@@ -540,7 +549,7 @@ DoubleInput readForDouble(const Options& o, Format format, int fd, const std::st
     in.read.table = sparseOf(t);
     in.factors = t.factors;
   } else if (format == Format::MatrixMarket) {
-    in.read.table = readMatrixMarket(fd, name, o.rowLabels, o.columnLabels, threadsOf(o), bytesRead);
+    in.read.table = readMatrixMarket(fd, name, o.rowLabels, o.columnLabels, o.threads, bytesRead);
   } else {
     RecordReader records(fd, name, o.separator.value_or(format == Format::Csv ? ',' : '\t'));
     if (o.longTable)
@@ -614,7 +623,7 @@ int runDouble(const Options& o, Format format, int stdinFd, std::ostream& out, s
   }
 
   DoubleSettings settings;
-  settings.threads = threadsOf(o);
+  settings.threads = o.threads;
   settings.dropEmpty = o.dropEmpty;
   settings.method = o.solver == "dense"     ? ca::Method::Dense
                     : o.solver == "lanczos" ? ca::Method::Lanczos
@@ -709,6 +718,7 @@ int exportCommand(std::span<const char* const> args, int in, std::ostream& out,
       out.flush();
       return out ? 0 : 1;
     }
+    if (!o.threadsWarning.empty()) err << kProgram << ": warning: " << o.threadsWarning << '\n';
     if (!o.mca.empty()) return runMca(mcaRequestOf(o, in), err);
     return runExport(o, in, out, err);
   } catch (const Failure& f) {

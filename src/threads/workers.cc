@@ -2,6 +2,9 @@
 // failure of a round.
 #include "threads/workers.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <new>
 #include <system_error>
 
@@ -125,6 +128,13 @@ void Workers::run(std::size_t blocks, const std::function<void(std::size_t, int)
     }
     std::rethrow_exception(failure);
   }
+}
+
+int coresAvailable() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 }  // namespace quelmaro::threads

@@ -94,4 +94,8 @@ class Workers {
   std::vector<std::thread> helpers_;
 };
 
+// The processors this process may run on (its CPU affinity, which taskset
+// and container limits narrow), at least 1; any thread may call it.
+int coresAvailable();
+
 }  // namespace quelmaro::threads

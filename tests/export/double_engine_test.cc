@@ -157,10 +157,15 @@ TEST(DoubleEngine, BadMatrixMarketFilesAreRefusedWithTheirLine) {
   std::string large = head + "3 3 200001\n";
   for (int k = 0; k < 100000; ++k) large += "1 2 3\n2 1 1\n";
   writeFile(dir / "m.mtx", large + "3 4 1\n");
+  // (Where fewer than four cores are available, a warning says so first.)
   for (const char* threads : {"1", "4"}) {
     const Outcome o = exportRun({"m.mtx", "--threads", threads}, dir);
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "quelmaro-export: m.mtx: line 200003, column 2: the column 4 is not 1 to 3\n");
+    const std::string fault =
+        "quelmaro-export: m.mtx: line 200003, column 2: the column 4 is not 1 to 3\n";
+    const std::string lowered = "quelmaro-export: warning: --threads: 4 asked for, and ";
+    const bool warned = o.err.starts_with(lowered) && o.err.ends_with(" used\n" + fault);
+    EXPECT_TRUE(o.err == fault || warned) << o.err;
   }
   writeFile(dir / "m.mtx", head + "2 2 2\n1 1 3\n2 2 1\n");
   writeFile(dir / "three.txt", "a\nb\nc\n");

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/sanitizer.h"
 #include "threads/compensated_sum.h"
 
 namespace quelmaro::threads {
@@ -135,23 +136,11 @@ TEST(Workers, TheLowestThrowingBlockWins) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // Threads that cannot be made (their stacks beyond an address-space limit,
 // in a child process) leave a runner of fewer threads that still runs
 // every block: no abort.
 TEST(Workers, ThreadsThatCannotBeMadeLeaveFewer) {
-  if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space";
+  if (testing::kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space";
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

@@ -314,9 +314,9 @@ ca::SparseTable readMatrixMarket(int fd, const std::string& name, const std::str
         std::min<std::uint64_t>(entries, static_cast<std::uint64_t>(st.st_size) / 4)));
   std::uint64_t read = 0;
   const EntryFormat format{name, rows, columns, pattern};
-  const int helpers = std::max(threads, 1);
-  threads::Workers workers(helpers);
-  std::vector<Block> blocks(static_cast<std::size_t>(helpers));
+  // A block for each thread there is, read before they parse them.
+  threads::Workers workers(std::max(threads, 1));
+  std::vector<Block> blocks(static_cast<std::size_t>(workers.threads()));
   for (bool more = true; more;) {
     std::size_t n = 0;
     while (n < blocks.size() && (more = lines.block(blocks[n].lines, blocks[n].first))) ++n;
