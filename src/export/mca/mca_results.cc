@@ -1,7 +1,6 @@
-// A respondent's figures derived from the MCA's results, one at a time.
-#include "quelmaro/mca_results.h"
+#include "export/mca/mca_results.h"
 
-namespace quelmaro {
+namespace quelmaro::companion {
 
 const RespondentFigures& RespondentWalk::at(std::size_t i) {
   const mca::Analysis& a = r_.analysis;
@@ -26,4 +25,4 @@ const RespondentFigures& RespondentWalk::at(std::size_t i) {
   return f_;
 }
 
-}  // namespace quelmaro
+}  // namespace quelmaro::companion

@@ -1,14 +1,14 @@
-#include "lib/analyse_double.h"
+#include "export/analyse_double.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
-#include "lib/point_figures.h"
-#include "lib/program.h"
+#include "export/analyse.h"
+#include "export/results/point_figures.h"
 #include "threads/workers.h"
 
-namespace quelmaro::lib {
+namespace quelmaro::companion {
 namespace {
 
 std::string quote(const std::string& label) { return "'" + label + "'"; }
@@ -281,7 +281,6 @@ Results analyseDouble(ca::SparseTable table, const Supplementary& given,
   engine.factors = wanted;
   engine.threads = settings.threads;
   engine.method = settings.method;
-  engine.tolerance = settings.tolerance;
   engine.progress = settings.progress;
   threads::Workers threads(std::max(settings.threads, 1));
   const ca::Solution s = ca::solve(std::move(table), engine, threads);
@@ -340,4 +339,4 @@ Results analyseDouble(ca::SparseTable table, const Supplementary& given,
   return r;
 }
 
-}  // namespace quelmaro::lib
+}  // namespace quelmaro::companion
