@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-#include "export/analyse.h"
+#include "lib/analyse_exact.h"
 #include "export/tables/table.h"
 
 #include "export/maps/html_page.h"
@@ -18,6 +18,8 @@
 
 namespace quelmaro::companion {
 namespace {
+
+using lib::analyse;
 
 const Results& largest() {
   static const Results r = testing::clusteredResults(7, 80, 20, 10);

@@ -522,7 +522,8 @@ GramFactors lanczosFactors(const Operator& op, int factors, const Settings& sett
   Spectra::SymEigsSolver<GramOperator> eigs(gram, factors, ncv);
   const std::vector<double> start = startVector(op.sqrtColumn);
   eigs.init(start.data());
-  eigs.compute(Spectra::SortRule::LargestAlge, 100000, 1e-11, Spectra::SortRule::LargestAlge);
+  eigs.compute(Spectra::SortRule::LargestAlge, 100000, settings.tolerance,
+               Spectra::SortRule::LargestAlge);
   if (eigs.info() != Spectra::CompInfo::Successful)
     throw EngineError("the Lanczos iterations did not converge");
   GramFactors f;

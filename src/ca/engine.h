@@ -45,6 +45,8 @@ struct Settings {
   int factors = 5;   // factors wanted, lowered to min(rows, columns) - 1
   int threads = 1;   // threads for the products, when the engine makes its own
   Method method = Method::Automatic;
+  // Lanczos: the relative tolerance on each eigenvalue of the Gram operator.
+  double tolerance = 1e-11;
   // Told what the engine is doing ("solving: 120 products"), when set.
   std::function<void(const std::string&)> progress;
 };

@@ -14,9 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "ca/engine.h"
-#include "export/analyse.h"
-#include "export/analyse_double.h"
 #include "export/mca_command.h"
 #include "export/progress.h"
 #include "export/outputs/csv.h"
@@ -29,6 +26,8 @@
 #include "export/maps/svg_map.h"
 #include "export/tables/table.h"
 #include "export/outputs/version.h"
+#include "lib/program.h"
+#include "quelmaro/ca.h"
 #include "threads/workers.h"
 
 namespace quelmaro::companion {
@@ -438,7 +437,7 @@ Engine engineOf(const Options& o, Format format) {
     if (why)
       throw Failure{2, std::string("--engine exact: ") + why +
                            " is for the double engine (--engine double)"};
-    if (o.factors && *o.factors > kMostFactors)
+    if (o.factors && *o.factors > kMostExactFactors)
       throw Failure{2, "--factors: " + std::to_string(*o.factors) +
                            " is not 0 to 10 (the exact engine holds at most 10 factors)"};
   } else if (!o.writeInput.empty()) {
@@ -546,7 +545,7 @@ DoubleInput readForDouble(const Options& o, Format format, int fd, const std::st
   };
   if (format == Format::Legacy) {
     const Table t = readLegacyTable(fd, o.input);
-    in.read.table = sparseOf(t);
+    in.read.table = lib::sparseOf(t);
     in.factors = t.factors;
   } else if (format == Format::MatrixMarket) {
     in.read.table = readMatrixMarket(fd, name, o.rowLabels, o.columnLabels, o.threads, bytesRead);
@@ -579,6 +578,34 @@ void writeOutputs(const Options& o, Outputs& outputs, const Results& results, st
     throw Failure{exitStatusOf(e), e.what()};
   } catch (const std::invalid_argument& e) {
     throw Failure{1, name + ": no map can be drawn: " + e.what()};
+  }
+}
+
+// The library's options for the analysis of the table read: its input's
+// name and the supplementary points chosen.
+CaOptions analysisOptions(const Options& o, const Supplementary& supp) {
+  CaOptions options;
+  options.input = o.input;
+  for (std::size_t i = 0; i < supp.rows.size(); ++i)
+    if (supp.rows[i]) options.supplementary_rows.push_back(i);
+  for (std::size_t j = 0; j < supp.columns.size(); ++j)
+    if (supp.columns[j]) options.supplementary_columns.push_back(j);
+  return options;
+}
+
+// The library's analysis, its failures as the command reports them: a bad
+// choice of points is the command line's (status 2), a table the analysis
+// cannot take is the input's (status 1, named), a run that cannot finish
+// says why (status 1).
+template <class Analysis>
+Results analysed(const std::string& name, Analysis&& analysis) {
+  try {
+    return analysis();
+  } catch (const InputError& e) {
+    if (e.part() == InputError::Part::Options) throw Failure{2, e.what()};
+    throw Failure{1, name + ": " + e.what()};
+  } catch (const RunError& e) {
+    throw Failure{1, e.what()};
   }
 }
 
@@ -622,25 +649,19 @@ int runDouble(const Options& o, Format format, int stdinFd, std::ostream& out, s
     throw Failure{1, name + ": " + e.what()};
   }
 
-  DoubleSettings settings;
-  settings.threads = o.threads;
-  settings.dropEmpty = o.dropEmpty;
-  settings.method = o.solver == "dense"     ? ca::Method::Dense
-                    : o.solver == "lanczos" ? ca::Method::Lanczos
-                                            : ca::Method::Automatic;
-  settings.progress = [&](const std::string& what) { progress.show(what); };
-  std::vector<std::string> warnings;
-  Results results;
-  try {
-    results = analyseDouble(std::move(table), supp, o.factors.has_value() ? o.factors : in.factors,
-                            o.input, settings, warnings);
-  } catch (const DoubleTableError& e) {
-    throw Failure{1, name + ": " + e.what()};
-  } catch (const SelectionError& e) {
-    throw Failure{2, e.what()};
-  } catch (const ca::EngineError& e) {
-    throw Failure{1, name + ": " + e.what()};
-  }
+  CaOptions options = analysisOptions(o, supp);
+  options.factors = o.factors.has_value() ? o.factors : in.factors;
+  options.threads = o.threads;
+  options.drop_empty = o.dropEmpty;
+  options.solver = o.solver == "dense"     ? Solver::Dense
+                   : o.solver == "lanczos" ? Solver::Lanczos
+                                           : Solver::Automatic;
+  options.progress = [&](std::string_view what) {
+    progress.show(std::string(what));
+    return true;
+  };
+  Results results = analysed(name, [&] { return lib::analyseTable(std::move(table), options); });
+  std::vector<std::string> warnings = std::move(results.warnings);
   progress.clear();
   writeOutputs(o, outputs, results, {}, warnings, name, err);
   return 0;
@@ -682,19 +703,11 @@ int runExport(const Options& o, int stdinFd, std::ostream& out, std::ostream& er
   } catch (const TableError& e) {
     throw Failure{1, name + ": " + e.what()};
   }
-  try {
-    checkSupplementary(table, supp);
-  } catch (const SelectionError& e) {
-    throw Failure{2, e.what()};
-  }
-
-  std::vector<std::string> warnings;
-  Results results;
-  try {
-    results = analyse(table, supp, o.factors, o.input, warnings);
-  } catch (const RunEnd& end) {
-    throw Failure{1, name + ": " + faultText(end.diagnostic)};
-  }
+  CaOptions options = analysisOptions(o, supp);
+  options.factors = o.factors;
+  options.engine = Engine::Exact;
+  Results results = analysed(name, [&] { return lib::analyseTable(table, options); });
+  std::vector<std::string> warnings = std::move(results.warnings);
   std::string legacy =
       o.writeInput.empty() ? std::string() : legacyInput(table, supp, results.factors, warnings);
   writeOutputs(o, outputs, results, std::move(legacy), warnings, name, err);

@@ -13,6 +13,8 @@
 #include "export/outputs/files.h"
 #include "export/outputs/version.h"
 #include "export/tables/table_error.h"
+#include "lib/program.h"
+#include "quelmaro/mca.h"
 
 namespace quelmaro::companion {
 namespace {
@@ -65,26 +67,21 @@ McaResults analyseQuestionnaire(const McaRequest& q, const std::string& name,
   } catch (const FileError& e) {
     throw Failure{1, e.what()};
   }
+  McaOptions analysis;
+  analysis.input = q.table;
+  analysis.keep_respondents = q.questionnaire.keep_labels;
+  analysis.factors = q.factors;
+  analysis.threads = q.threads;
   McaResults r;
-  r.input = q.table;
-  mca::Options analysis_options;
-  analysis_options.keep_respondents = q.questionnaire.keep_labels;
-  analysis_options.factors = q.factors;
-  analysis_options.threads = q.threads;
   try {
-    r.analysis = mca::analyse(questionnaire.answers, analysis_options);
-  } catch (const mca::AnalysisError& e) {
-    throw Failure{1, name + ": " + e.what()};
+    r = lib::analyseAnswers(std::move(questionnaire.answers), std::move(questionnaire.labels),
+                            questionnaire.numbered, analysis);
+  } catch (const InputError& e) {
+    throw Failure{e.part() == InputError::Part::Options ? 2 : 1, name + ": " + e.what()};
+  } catch (const RunError& e) {
+    throw Failure{1, e.what()};
   }
   for (std::string& w : r.analysis.warnings) warnings.push_back(std::move(w));
-  mca::Answers& a = questionnaire.answers;
-  r.questions = std::move(a.questions);
-  r.quantitative_names = std::move(a.quantitative_names);
-  r.respondents = a.respondents;
-  r.supplementary_respondents = std::move(a.supplementary_respondents);
-  r.labels = std::move(questionnaire.labels);
-  r.numbered = questionnaire.numbered;
-  r.individuals = q.questionnaire.keep_labels;
   return r;
 }
 

@@ -1,4 +1,4 @@
-#include "export/analyse.h"
+#include "lib/analyse_exact.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,10 @@
 
 namespace quelmaro::companion {
 namespace {
+
+using lib::analyse;
+using lib::checkSupplementary;
+using lib::SelectionError;
 
 Table tableOf(std::vector<std::string> rows, std::vector<std::string> columns,
               std::vector<float> values) {

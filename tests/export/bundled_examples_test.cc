@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "export/analyse.h"
+#include "lib/analyse_exact.h"
 #include "export/maps/html_page.h"
 #include "export/maps/svg_map.h"
 #include "export/tables/table.h"
@@ -19,6 +19,8 @@
 
 namespace quelmaro::companion {
 namespace {
+
+using lib::analyse;
 
 namespace fs = std::filesystem;
 using testing::filesIn;

@@ -136,6 +136,8 @@ TEST(DoubleEngine, BadMatrixMarketFilesAreRefusedWithTheirLine) {
            {head + "2 2 2\n1 1 3\n", "line 3: the file ends after 1 of the 2 entries announced"},
            {head + "2 2 1\n1 1 3\n2 2 1\n", "line 4: more entries than the 1 announced"},
            {head + "2 2 2\n1 1 3\n2 3 1", "line 4, column 2: the column 3 is not 1 to 2"},
+           {head + "2 2 3\n1 1 3\n2 2 1", "line 4: the file ends after 2 of the 3 entries announced"},
+           {head + "2 2 2", "line 2: the file ends after 0 of the 2 entries announced"},
            {head + "2 2 1\n0 1 3\n", "line 3, column 1: the row 0 is not 1 to 2"},
            {head + "2 2 1\n1 0 3\n", "line 3, column 2: the column 0 is not 1 to 2"},
            {"%%MatrixMarket matrix coordinate real general\n2 2 2\n1 1 2\n2 2 -0.5\n",
@@ -146,6 +148,12 @@ TEST(DoubleEngine, BadMatrixMarketFilesAreRefusedWithTheirLine) {
            {head + "2 1 2\n1 1 3\n2 1 1\n", "line 2, column 2: fewer than 2 attributes"},
            {"%%MatrixMarket matrix coordinate real general\n2 2 2\n1 1 2\n2 2 1e309\n",
             "line 4, column 3: the value is beyond the range of doubles"},
+           {head + "10000000 3 2\n1 1 1\n2 2 1\n",
+            "line 2, column 1: 10000000 rows declared for 2 entries: more than the entries can fill"},
+           {head + "3 65537 1\n1 1 1\n",
+            "line 2, column 2: 65537 columns declared for 1 entry: more than the entries can fill"},
+           {head + "10000000 3 10000000\n1 1 1\n2 2 1\n",
+            "line 4: the file ends after 2 of the 10000000 entries announced"},
        }) {
     writeFile(dir / "m.mtx", c.bytes);
     const Outcome o = exportRun({"m.mtx"}, dir);
@@ -533,6 +541,87 @@ TEST(DoubleEngine, OptionsLeavingFewerThanTwoActivePoints) {
     EXPECT_NE(o.err.find("quelmaro-export: " + message + "\n"), std::string::npos) << o.err;
     EXPECT_EQ(o.err.find("--drop-empty leaves them out"), std::string::npos) << o.err;
   }
+}
+
+// The CSV readers of both engines and the long-table reader refuse what is
+// no count alike, with the line and the column; a row of NA and zeros is a
+// supplementary row with no counts; quelmaro's format is hinted at when the
+// input is a CSV table by another name.
+TEST(DoubleEngine, TheTableReadersRefuseWhatIsNoCount) {
+  TempDir dir;
+  for (const std::string value : {".", "-", "e5", "1e", "+", "1e+", "0x1", "1 2"}) {
+    writeFile(dir / "n.csv", "x,a,b\nr,1," + value + "\ns,2,3\n");
+    writeFile(dir / "l.csv", "i,a,c\nr,a,1\nr,b," + value + "\n");
+    const std::string message = "'" + value + "' is not a number\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"n.csv"}, {"--engine", "exact", "n.csv"}, {"--long", "l.csv"}}) {
+      const Outcome o = exportRun(args, dir);
+      EXPECT_EQ(o.status, 1) << value;
+      EXPECT_EQ(o.err, "quelmaro-export: " + args.back() + ": line " +
+                           (args[0] == "--long" ? "3" : "2") + ", column 3: " + message);
+    }
+  }
+  writeFile(dir / "l.csv", "i,a,c,extra\nr,a,1,2\ns,b,2,3\n");
+  Outcome o = exportRun({"--long", "l.csv"}, dir);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "quelmaro-export: l.csv: line 1: a long table has 3 columns (individual, "
+                   "attribute, count), not 4\n");
+  writeFile(dir / "l.csv", "i,a,c\nr,a,1\ns,b,2,3\n");
+  o = exportRun({"--long", "l.csv"}, dir);
+  EXPECT_EQ(o.err, "quelmaro-export: l.csv: line 3, column 4: extra cell (a long table has 3 "
+                   "columns)\n");
+
+  writeFile(dir / "na.csv", "x,a,b,c\nr,NA,0,0\ns,1,2,3\nt,2,1,1\nu,1,1,4\n");
+  writeFile(dir / "na1.csv", "x,a,b,c\nr,NA,0,1\ns,1,2,3\nt,2,1,1\nu,1,1,4\n");
+  for (const char* engine : {"double", "exact"}) {
+    const std::vector<std::string> supplementary = {"--engine", engine,
+                                                    "--supplementary-individuals", "r",
+                                                    "--supplementary-attributes", "a"};
+    std::vector<std::string> args = {"na.csv"};
+    args.insert(args.end(), supplementary.begin(), supplementary.end());
+    o = exportRun(args, dir);
+    EXPECT_EQ(o.status, 2) << engine;
+    EXPECT_EQ(o.err, "quelmaro-export: supplementary individual 'r' has no counts in the active "
+                     "attributes\n");
+    args[0] = "na1.csv";
+    const Json j = jsonOf(args, dir);
+    ASSERT_EQ(j["individual_points"].size(), 4u) << engine;
+    EXPECT_EQ(j["individual_points"][0]["supplementary"], true);
+    EXPECT_EQ(j["individuals"], 3);
+    o = exportRun({"na1.csv", "--engine", engine}, dir);
+    EXPECT_EQ(o.status, 1) << engine;
+    EXPECT_NE(o.err.find("na1.csv: line 2, column 2: 'NA' is not a number"), std::string::npos)
+        << o.err;
+  }
+
+  for (const char* legacy : {"t.txt", "t.dat"}) {
+    writeFile(dir / legacy, kCsv);
+    o = exportRun({legacy}, dir);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, std::string("quelmaro-export: ") + legacy +
+                         ": line 1: run-time error F6101: invalid INTEGER; the input looks like a "
+                         "CSV or TSV table: name it .csv or .tsv, or give --table-format csv or "
+                         "tsv\n");
+  }
+}
+
+// A cell of -0 is a count of 0: written back as 0 in quelmaro's format and
+// the same figures as 0 in the JSON.
+TEST(DoubleEngine, MinusZeroIsZero) {
+  TempDir dir;
+  writeFile(dir / "z.csv", "x,a,b,c\nr,1,-0,2\ns,1,2,3\nt,2,1,-0.0\n");
+  writeFile(dir / "p.csv", "x,a,b,c\nr,1,0,2\ns,1,2,3\nt,2,1,0\n");
+  const Outcome o = exportRun({"z.csv", "--engine", "exact", "--write-input", "-", "-o", "z.json"}, dir);
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string written = "3 3 2\n1\n'r' 1 0 2\n's' 1 2 3\n't' 2 1 0\n'a' 'b' 'c'\n";
+  EXPECT_EQ(o.out, written);
+  writeFile(dir / "z.txt", "3 3 2\n1\n'r' 1 -0 2\n's' 1 2 3\n't' 2 1 -0.0\n'a' 'b' 'c'\n");
+  const Outcome back = exportRun({"z.txt", "--write-input", "-", "-o", "t.json"}, dir);
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(back.out, written);
+  expectSameFigures(jsonOf({"z.csv"}, dir), jsonOf({"p.csv"}, dir), 0.0);
+  expectSameFigures(jsonOf({"z.csv", "--engine", "exact"}, dir),
+                    jsonOf({"p.csv", "--engine", "exact"}, dir), 0.0);
 }
 
 }  // namespace

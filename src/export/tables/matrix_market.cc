@@ -26,6 +26,9 @@ namespace quelmaro::companion {
 namespace {
 
 constexpr std::size_t kBlock = std::size_t{1} << 20;
+// Rows and columns a size line may declare whatever its entries: their
+// memory is a few megabytes.
+constexpr std::uint64_t kDimensionsAlwaysRead = 1 << 16;
 
 std::string lower(std::string_view s) {
   std::string t(s);
@@ -304,6 +307,16 @@ ca::SparseTable readMatrixMarket(int fd, const std::string& name, const std::str
       lines.refuse(3, "the size line is rows, columns and entries");
     if (rows < 2 || columns < 2)
       lines.refuse(rows < 2 ? 1 : 2, rows < 2 ? "fewer than 2 individuals" : "fewer than 2 attributes");
+    // Memory follows the rows and columns declared (some 100 bytes each):
+    // beyond a few thousand, no more of them than the entries announced
+    // can fill, entries that the file must then hold.
+    const std::uint64_t fillable = std::max(entries, kDimensionsAlwaysRead);
+    if (rows > fillable || columns > fillable)
+      lines.refuse(rows > fillable ? 1 : 2,
+                   std::to_string(rows > fillable ? rows : columns) +
+                       (rows > fillable ? " rows" : " columns") + " declared for " +
+                       std::to_string(entries) + (entries == 1 ? " entry" : " entries") +
+                       ": more than the entries can fill");
   }
   ca::EntryCollector cells;
   // Room for the entries announced, as far as a regular file can hold them

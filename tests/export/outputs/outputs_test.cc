@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "export/analyse.h"
+#include "lib/analyse_exact.h"
 #include "export/outputs/csv.h"
 #include "export/outputs/json.h"
 #include "export/outputs/legacy_format.h"
@@ -16,6 +16,8 @@
 
 namespace quelmaro::companion {
 namespace {
+
+using lib::analyse;
 
 Results smallResults(Supplementary s = {{false, false, false, false}, {false, false, false}}) {
   const Table t = readLegacyTable(testing::example("small.txt"), "small.txt");

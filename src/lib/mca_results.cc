@@ -1,6 +1,7 @@
-#include "export/mca/mca_results.h"
+// A respondent's figures derived from the MCA's results, one at a time.
+#include "quelmaro/mca_results.h"
 
-namespace quelmaro::companion {
+namespace quelmaro {
 
 const RespondentFigures& RespondentWalk::at(std::size_t i) {
   const mca::Analysis& a = r_.analysis;
@@ -25,4 +26,4 @@ const RespondentFigures& RespondentWalk::at(std::size_t i) {
   return f_;
 }
 
-}  // namespace quelmaro::companion
+}  // namespace quelmaro

@@ -1,14 +1,14 @@
-#include "export/analyse_double.h"
+#include "lib/analyse_double.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
-#include "export/analyse.h"
-#include "export/results/point_figures.h"
+#include "lib/point_figures.h"
+#include "lib/program.h"
 #include "threads/workers.h"
 
-namespace quelmaro::companion {
+namespace quelmaro::lib {
 namespace {
 
 std::string quote(const std::string& label) { return "'" + label + "'"; }
@@ -281,6 +281,7 @@ Results analyseDouble(ca::SparseTable table, const Supplementary& given,
   engine.factors = wanted;
   engine.threads = settings.threads;
   engine.method = settings.method;
+  engine.tolerance = settings.tolerance;
   engine.progress = settings.progress;
   threads::Workers threads(std::max(settings.threads, 1));
   const ca::Solution s = ca::solve(std::move(table), engine, threads);
@@ -339,4 +340,4 @@ Results analyseDouble(ca::SparseTable table, const Supplementary& given,
   return r;
 }
 
-}  // namespace quelmaro::companion
+}  // namespace quelmaro::lib

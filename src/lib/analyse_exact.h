@@ -1,8 +1,8 @@
-// The analysis of a table as the companion reports it: the program's own
-// steps on the active table (the same code and arithmetic, so that the
-// eigenvalues, percentages and coordinates are the report's bit for bit),
-// the supplementary points projected onto its factors, and the statistics
-// derived from them in double precision.
+// The analysis of a small table by the exact engine, as the library
+// reports it: the program's own steps on the active table (the same code
+// and arithmetic, so that the eigenvalues, percentages and coordinates are
+// the report's bit for bit), the supplementary points projected onto its
+// factors, and the statistics derived from them in double precision.
 #pragma once
 
 #include <optional>
@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "analysis/data.h"
-#include "export/results/results.h"
 #include "export/tables/table.h"
+#include "quelmaro/results.h"
 
-namespace quelmaro::companion {
+namespace quelmaro::lib {
+
+using companion::Supplementary;
+using companion::Table;
 
 // A choice of supplementary points that leaves no table to analyse.
 struct SelectionError : std::runtime_error {
@@ -40,4 +43,4 @@ constexpr int kMostFactors = kMaxFac;
 Results analyse(const Table& table, const Supplementary& supp, std::optional<int> factors,
                 std::string_view input, std::vector<std::string>& warnings);
 
-}  // namespace quelmaro::companion
+}  // namespace quelmaro::lib

@@ -1,4 +1,4 @@
-#include "export/analyse.h"
+#include "lib/analyse_exact.h"
 
 #include <algorithm>
 #include <array>
@@ -7,10 +7,10 @@
 
 #include "analysis/analysis.h"
 #include "analysis/data.h"
-#include "export/results/point_figures.h"
+#include "lib/point_figures.h"
 #include "fault/statement.h"
 
-namespace quelmaro::companion {
+namespace quelmaro::lib {
 namespace {
 
 std::string quote(const std::string& label) { return "'" + label + "'"; }
@@ -278,4 +278,4 @@ Results analyse(const Table& table, const Supplementary& supp, std::optional<int
   return Analysis(table, supp).run(factors, input, warnings);
 }
 
-}  // namespace quelmaro::companion
+}  // namespace quelmaro::lib

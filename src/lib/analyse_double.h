@@ -1,5 +1,5 @@
 // The analysis of a table of any size by the double-precision engine
-// (src/ca), as the companion reports it: the active table split from the
+// (src/ca), as the library reports it: the active table split from the
 // supplementary rows and columns, its empty rows and columns refused or
 // left out, the engine's factors, the supplementary points placed by the
 // transition formula over their nonzeros, and every statistic of a point in
@@ -15,10 +15,11 @@
 
 #include "ca/engine.h"
 #include "ca/sparse_table.h"
-#include "export/results/results.h"
 #include "export/tables/table.h"
+#include "lib/analyse_exact.h"
+#include "quelmaro/results.h"
 
-namespace quelmaro::companion {
+namespace quelmaro::lib {
 
 // A table the double engine cannot take as it is (empty rows or columns
 // without --drop-empty); the message says which. A choice of supplementary
@@ -32,11 +33,9 @@ struct DoubleSettings {
   int threads = 1;
   bool dropEmpty = false;  // leave out empty rows and columns, with a warning
   ca::Method method = ca::Method::Automatic;
+  double tolerance = 1e-11;  // the engine's, for Lanczos
   std::function<void(const std::string&)> progress;
 };
-
-// The companion's table of floats as the double engine takes it.
-ca::SparseTable sparseOf(const Table& table);
 
 // factors: the factors to report, or the default min(5, rank); more than
 // the active table has are lowered to its count and then to its rank, each
@@ -45,4 +44,4 @@ Results analyseDouble(ca::SparseTable table, const Supplementary& supp,
                       std::optional<int> factors, std::string_view input,
                       const DoubleSettings& settings, std::vector<std::string>& warnings);
 
-}  // namespace quelmaro::companion
+}  // namespace quelmaro::lib

@@ -1,12 +1,12 @@
 // The figures a point's coordinates, distance and mass give, for both
 // engines' reports.
-#include "export/results/point_figures.h"
+#include "lib/point_figures.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <utility>
 
-namespace quelmaro::companion {
+namespace quelmaro::lib {
 
 double percentOf(double part, double whole) {
   return whole > 0.0 ? std::clamp(100.0 * part / whole, 0.0, 100.0) : 0.0;
@@ -39,4 +39,4 @@ void setActiveFigures(Point& p, double mass, double totalInertia,
   p.contributions = std::move(ctr);
 }
 
-}  // namespace quelmaro::companion
+}  // namespace quelmaro::lib

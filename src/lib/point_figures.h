@@ -9,9 +9,9 @@
 
 #include <vector>
 
-#include "export/results/results.h"
+#include "quelmaro/results.h"
 
-namespace quelmaro::companion {
+namespace quelmaro::lib {
 
 // A part of a whole in percent, held to [0, 100] where rounding would
 // pass an end; 0 of a whole of 0.
@@ -30,4 +30,4 @@ void setCosines(Point& p);
 void setActiveFigures(Point& p, double mass, double totalInertia,
                       const std::vector<Eigenvalue>& eigenvalues, int factors);
 
-}  // namespace quelmaro::companion
+}  // namespace quelmaro::lib

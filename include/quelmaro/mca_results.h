@@ -1,0 +1,117 @@
+// The results of a multiple correspondence analysis, what analyse()
+// (quelmaro/mca.h) returns: the analysis's figures (mca::Analysis, as the
+// engine computes them) with the names of the questions, their answers and
+// the respondents. Every MCA output of quelmaro-export (JSON, CSV, maps,
+// page) is written from this model alone. Plain values, but for
+// RespondentWalk (one per reader): copy, move and read them on any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quelmaro {
+namespace mca {
+
+// A question: its name and its answers, in the order of their codes.
+struct Question {
+  std::string name;
+  bool supplementary = false;
+  std::vector<std::string> categories;  // its answers; a code is an index here
+};
+
+// Benzécri's or Greenacre's adjusted inertia of a factor, in percent of
+// their sum.
+struct AdjustedInertia {
+  int factor = 0;
+  double value = 0, percent = 0;
+};
+
+// One category of a question, active or supplementary, with its figures on
+// the reported factors.
+struct Category {
+  std::size_t question = 0;  // in McaResults::questions
+  std::size_t code = 0;      // in its question's categories
+  bool supplementary = false;
+  std::uint64_t count = 0;   // active respondents who gave it
+  double mass = 0;           // count / (N Q); for a supplementary one unused
+  double distance2 = 0;      // N / count - 1
+  double inertia = 0;        // (1 - count / N) / Q; unused when supplementary
+  std::vector<double> coordinates, contributions, cos2, v_test;
+};
+
+struct QuestionFigures {
+  std::size_t question = 0;
+  std::vector<double> eta2;  // the squared correlation ratio with each factor
+};
+
+// The respondents' figures, one row each in the table's order.
+struct Respondents {
+  std::vector<double> coordinates;  // respondents x factors
+  std::vector<double> distance2;
+};
+
+// The figures of the analysis, as the engine computes them.
+struct Analysis {
+  std::size_t individuals = 0;  // active respondents N
+  std::size_t variables = 0;    // active questions Q
+  std::size_t categories = 0;   // active categories J
+  int factors = 0;              // reported K
+  double total_inertia = 0;     // (J - Q) / Q
+  std::vector<double> eigenvalues;  // all J - Q non-trivial ones, largest first
+  std::vector<double> residuals;    // |G v - lambda v| of each, G the decomposed matrix
+  std::vector<AdjustedInertia> benzecri, greenacre;  // for the eigenvalues above 1 / Q
+  std::vector<Category> category_points;  // every question's, in the table's order
+  std::vector<QuestionFigures> question_figures;  // every question, in order
+  std::vector<std::vector<double>> correlations;  // a numeric column's, by factor
+  Respondents respondents;  // empty unless kept
+  std::vector<std::string> warnings;
+};
+
+}  // namespace mca
+
+// The analysis with the names of what it analysed.
+struct McaResults {
+  std::string input;  // the input's name as given (McaOptions::input)
+  std::vector<mca::Question> questions;
+  std::vector<std::string> quantitative_names;
+  mca::Analysis analysis;
+  bool individuals = true;  // whether the respondents are reported
+  std::size_t respondents = 0;  // every row, active and supplementary
+  std::vector<std::size_t> supplementary_respondents;  // ascending
+  std::vector<std::string> labels;  // the respondents' identifiers, or none
+  bool numbered = false;            // labelled R1, R2, ...
+
+  std::string respondentLabel(std::size_t i) const {
+    if (!numbered) return labels[i];
+    std::string label(1, 'R');
+    label += std::to_string(i + 1);
+    return label;
+  }
+  std::string categoryLabel(const mca::Category& c) const {
+    return questions[c.question].name + "=" + questions[c.question].categories[c.code];
+  }
+};
+
+// A respondent's figures on the reported factors, derived from the model.
+struct RespondentFigures {
+  bool supplementary = false;
+  double mass = 0, distance2 = 0, inertia = 0, quality = 0;  // mass, inertia: active only
+  std::vector<double> coordinates, contributions, cos2;
+};
+
+// The figures of every respondent in order, one at a time.
+class RespondentWalk {
+ public:
+  explicit RespondentWalk(const McaResults& r) : r_(r) {}
+  // Respondent i's figures; i ascending from 0.
+  const RespondentFigures& at(std::size_t i);
+
+ private:
+  const McaResults& r_;
+  std::size_t next_supplementary_ = 0;
+  RespondentFigures f_;
+};
+
+}  // namespace quelmaro

@@ -1,0 +1,39 @@
+// The caller's views (quelmaro/table.h, quelmaro/mca.h) read into the
+// engines' own forms, every value checked on the way: compressed rows of
+// doubles for the double engine, the small dense table of floats for the
+// exact one, the 16-bit answer codes for the MCA. Throws InputError naming
+// the place at fault; any thread may call.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ca/sparse_table.h"
+#include "export/tables/table.h"
+#include "mca/mca.h"
+#include "quelmaro/mca.h"
+#include "quelmaro/table.h"
+
+namespace quelmaro::lib {
+
+// The table in compressed rows, labelled (R1..., C1... when the view has no
+// labels), zeros left out and repeated cells added.
+ca::SparseTable sparseOfView(const TableView& view);
+
+// The rows of `more` (over the same columns) appended to `table`.
+void appendRows(ca::SparseTable& table, const ca::SparseTable& more);
+
+// The columns of `more` (over the same rows) added after `table`'s.
+ca::SparseTable joinColumns(const ca::SparseTable& table, const ca::SparseTable& more);
+
+// The table as the exact engine takes it: at most 80 x 20, values rounded
+// to floats.
+companion::Table floatTableOf(const ca::SparseTable& table);
+
+// The questionnaire's answers, with its respondents' identifiers in
+// `labels` (left empty when the view has none).
+mca::Answers answersOfView(const QuestionnaireView& view,
+                           const std::vector<std::size_t>& supplementaryRespondents,
+                           std::vector<std::string>& labels);
+
+}  // namespace quelmaro::lib
