@@ -105,8 +105,10 @@ Multiple correspondence analysis of a questionnaire (CSV/TSV: a header of
 question names, one respondent a line), in place of INPUT:
       --mca TABLE            the questionnaire; the JSON document, --csv
                              (eigenvalues, categories, variables,
-                             quantitative, individuals), --svg and --html
-                             as above; -k up to J - Q (default 5)
+                             quantitative, individuals), --svg (the
+                             categories' maps map-H-V.svg, the respondents'
+                             respondents-H-V.svg) and --html as above;
+                             -k up to J - Q (default 5)
       --id-column NAME       the respondents' identifiers (default: the first
                              column when its header cell is empty)
       --no-id                no identifiers: respondents R1, R2, ...
@@ -117,7 +119,11 @@ question names, one respondent a line), in place of INPUT:
                              numeric columns: their correlation with each
                              factor
       --ignore NAME,...      columns left out
-      --no-individuals       no respondents in the JSON and CSV
+      --no-individuals       no respondents in the JSON, CSV, maps and page
+      --category-labels short|full
+                             the categories on the maps and the page: the
+                             answer alone where no other question has it
+                             (short, the default) or question=answer
       --threads N            threads for the passes over the respondents
                              (default: all cores, and at most those; the
                              same bytes for any N)
@@ -148,7 +154,7 @@ struct Options {
   bool force = false, help = false, showVersion = false;
   bool csvRaw = false;  // the CSV tables' text cells as they are
   // The multiple correspondence analysis.
-  std::string mca, idColumn;
+  std::string mca, idColumn, categoryLabels = "short";
   std::vector<std::string> suppVariables, suppQuantitative, ignored;
   bool noId = false, noIndividuals = false;
 };
@@ -248,9 +254,9 @@ void checkMcaOptions(Options& o, std::optional<int> factors) {
     throw Failure{2, "--supplementary-attributes, --write-input and --table-format legacy are "
                      "not for --mca"};
   if (!o.engine.empty() || o.longTable || o.dropEmpty || !o.rowLabels.empty() ||
-      !o.columnLabels.empty() || o.interactive)
-    throw Failure{2, "--engine, --long, --drop-empty, --row-labels, --column-labels and "
-                     "--interactive are not for --mca"};
+      !o.columnLabels.empty())
+    throw Failure{2, "--engine, --long, --drop-empty, --row-labels and --column-labels are not "
+                     "for --mca"};
   if (o.noId && !o.idColumn.empty()) throw Failure{2, "--no-id and --id-column exclude each other"};
   if (factors && *factors < 0) throw Failure{2, "--factors: " + std::to_string(*factors) + " is negative"};
   o.factors = factors;
@@ -272,6 +278,8 @@ McaRequest mcaRequestOf(const Options& o, int stdinFd) {
   q.force = o.force;
   q.csv_raw = o.csvRaw;
   q.map = o.map;
+  q.interactive = o.interactive;
+  q.full_category_labels = o.categoryLabels == "full";
   q.questionnaire = {.id_column = o.idColumn,
                      .numbered = o.noId,
                      .supplementary_variables = o.suppVariables,
@@ -345,6 +353,8 @@ Options parse(std::span<const char* const> args) {
   app.add_option("--supplementary-quantitative", o.suppQuantitative);
   app.add_option("--ignore", o.ignored);
   auto* noIndividuals = app.add_flag("--no-individuals", o.noIndividuals);
+  auto* categoryLabels = app.add_option("--category-labels", o.categoryLabels)
+                             ->check(CLI::IsMember({"short", "full"}));
   std::vector<const char*> argv{kProgram.data()};
   argv.insert(argv.end(), args.begin(), args.end());
   try {
@@ -379,7 +389,7 @@ Options parse(std::span<const char* const> args) {
   for (const CLI::Option* mcaOnly :
        {app.get_option("--id-column"), noId, app.get_option("--supplementary-variables"),
         app.get_option("--supplementary-quantitative"), app.get_option("--ignore"),
-        noIndividuals})
+        noIndividuals, categoryLabels})
     if (mcaOnly->count() > 0) throw Failure{2, mcaOnly->get_name() + " needs --mca"};
   if (o.input.empty()) throw Failure{2, "no INPUT given (--help shows the usage)"};
   checkOutputNames(app, o);

@@ -105,10 +105,14 @@ int run(const McaRequest& q, std::ostream& err) {
   // One output at a time, each handed to the set (a file is written out
   // then) before the next is made.
   try {
+    const bool respondentsMaps = r.individuals && r.respondents <= kMostRespondentsDrawn;
     if (!q.svg_dir.empty())
       for (int h = 1; h <= r.analysis.factors; ++h)
-        for (int v = h + 1; v <= r.analysis.factors; ++v)
+        for (int v = h + 1; v <= r.analysis.factors; ++v) {
           files.check(inFolder(q.svg_dir, svgMapFileName(h, v)), "--svg", true);
+          if (respondentsMaps)
+            files.check(inFolder(q.svg_dir, respondentsMapFileName(h, v)), "--svg", true);
+        }
     if (!q.csv_dir.empty()) {
       files.createFolder(q.csv_dir);
       for (const std::string& table : mcaCsvFileNames(!r.quantitative_names.empty(), r.individuals))
@@ -116,13 +120,16 @@ int run(const McaRequest& q, std::ostream& err) {
                   mcaCsvText(r, table, q.csv_raw ? CsvCells::Raw : CsvCells::Guarded));
     }
     if (!q.svg_dir.empty() || !q.html_file.empty()) {
-      const std::vector<SvgMap> maps = mcaMaps(r, q.map);
-      if (!q.svg_dir.empty() && !maps.empty()) {
+      const McaMaps maps = mcaMaps(r, q.map, q.full_category_labels);
+      if (!q.svg_dir.empty() && !maps.categories.empty()) {
         files.createFolder(q.svg_dir);
-        for (const SvgMap& map : maps)
+        for (const SvgMap& map : maps.categories)
           files.add(inFolder(q.svg_dir, svgMapFileName(map.h, map.v)), svgFile(map));
+        for (const SvgMap& map : maps.respondents)
+          files.add(inFolder(q.svg_dir, respondentsMapFileName(map.h, map.v)), svgFile(map));
       }
-      if (!q.html_file.empty()) files.add(q.html_file, mcaPage(r, maps));
+      if (!q.html_file.empty())
+        files.add(q.html_file, mcaPage(r, maps, {q.interactive, q.full_category_labels}));
     }
     files.add(jsonTarget(q), mcaJsonText(r));
     files.commit();

@@ -25,6 +25,8 @@ struct McaRequest {
   bool csv_raw = false;  // the CSV tables' text cells as they are (--csv-raw)
   int threads = 1;
   MapOptions map;  // the maps' labels, colours and sizes
+  bool full_category_labels = false;  // "question=answer" on every category of the maps and page
+  bool interactive = false;           // the page's one inline script
   // The columns' roles and the supplementary respondents; keep_labels is
   // false for no respondents in the outputs.
   QuestionnaireOptions questionnaire;

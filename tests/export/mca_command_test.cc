@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "maps/map_check.h"
+#include "maps/svg_reader.h"
 #include "support/program.h"
 
 namespace quelmaro {
@@ -96,18 +98,108 @@ TEST(McaCommand, TheExampleInEveryOutput) {
       "quality,F1,ctr1,cos2_1,vtest1,"))
       << categories.substr(0, 200);
   EXPECT_NE(categories.find("\r\nregion=north,region,north,true,"), std::string::npos);
+  // The categories' maps, and the respondents' apart.
   EXPECT_EQ(filesIn(dir / "maps"),
-            (std::vector<std::string>{"map-1-2.svg", "map-1-3.svg", "map-2-3.svg"}));
+            (std::vector<std::string>{"map-1-2.svg", "map-1-3.svg", "map-2-3.svg",
+                                      "respondents-1-2.svg", "respondents-1-3.svg",
+                                      "respondents-2-3.svg"}));
   const std::string map = readFile(dir / "maps/map-1-2.svg");
-  EXPECT_NE(map.find("screen time=NA"), std::string::npos);
+  // An answer no other question gives goes without its question's name.
+  EXPECT_NE(map.find(">NA (category): "), std::string::npos);
+  EXPECT_EQ(map.find("screen time=NA"), std::string::npos);
+  EXPECT_EQ(map.find("class=\"individual"), std::string::npos) << "respondents on the categories' map";
+  const std::string respondents = readFile(dir / "maps/respondents-1-2.svg");
+  EXPECT_EQ(respondents.find("class=\"attribute"), std::string::npos);
+  EXPECT_NE(respondents.find(">Respondents</text>"), std::string::npos);
+  EXPECT_EQ(respondents.find("<text class=\"label"), std::string::npos) << "labelled respondents";
   // The map options apply: the width asked for (less where the data are taller than wide).
   const std::size_t width = map.find(" width=\"");
   ASSERT_NE(width, std::string::npos);
   EXPECT_LE(std::stod(map.substr(width + 8)), 500.0);
   const std::string page = readFile(dir / "page.html");
   for (const char* part : {"Benz&#233;cri", "id=\"questions\"", "id=\"map-2-3\"",
-                           "<td>region=north</td>"})
+                           "<td>north</td>", "id=\"respondents-map\"",
+                           "href=\"#respondents-map\"", ">Supplementary categories</text>"})
     EXPECT_NE(page.find(part), std::string::npos) << part;
+}
+
+// --category-labels full names every category with its question; the
+// page of --interactive holds its one script, and sorts the categories.
+TEST(McaCommand, FullCategoryLabelsAndTheInteractivePage) {
+  TempDir dir;
+  const Outcome o = mca({"--mca", kExample, "--ignore", "comment", "--supplementary-quantitative",
+                         "age", "--supplementary-variables", "region", "--category-labels", "full", "--svg", "maps", "--html",
+                         "page.html", "--interactive", "-o", "out.json"},
+                        dir);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(readFile(dir / "maps/map-1-2.svg").find(">screen time=NA (category): "),
+            std::string::npos);
+  const std::string page = readFile(dir / "page.html");
+  EXPECT_NE(page.find("<td>screen time=NA</td>"), std::string::npos);
+  EXPECT_EQ(page.find("<script"), page.rfind("<script"));
+  EXPECT_NE(page.find("<script>"), std::string::npos);
+  EXPECT_NE(page.find("<table class=\"sortable categories\">"), std::string::npos);
+  EXPECT_NE(page.find("/> respondents</label>"), std::string::npos);
+  EXPECT_NE(page.find("/> categories</label>"), std::string::npos);
+
+  // The categories' table against the JSON: a row a category in order, the
+  // contributions above the average of the active ones bold, the cos2 below
+  // 0.3 grey, the note giving the average.
+  const auto j = nlohmann::json::parse(readFile(dir / "out.json"));
+  const auto html = testing::readXml(page);
+  std::vector<const testing::XmlElement*> all;
+  html->collect(all);
+  const testing::XmlElement* body = nullptr;
+  for (const testing::XmlElement* e : all)
+    if (e->name == "table" && e->hasClass("categories")) body = e->child("tbody");
+  ASSERT_NE(body, nullptr);
+  const auto& points = j["category_points"];
+  ASSERT_EQ(body->children.size(), points.size());
+  std::size_t active = 0;
+  for (const auto& c : points) active += c["supplementary"].get<bool>() ? 0 : 1;
+  const double average = 100.0 / static_cast<double>(active);
+  EXPECT_NE(page.find(testing::averageNote(active)), std::string::npos);
+  const int factors = j["factors"];
+  std::size_t bold = 0, grey = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const auto& cells = body->children[i]->children;
+    ASSERT_EQ(cells.size(), 4u + 4u * factors);
+    EXPECT_EQ(cells[0]->text, points[i]["label"].get<std::string>());
+    for (int k = 0; k < factors; ++k) {
+      const auto& ctr = points[i]["contributions"];
+      const bool high = !ctr.is_null() && ctr[k].get<double>() > average;
+      EXPECT_EQ(cells[5 + 4 * k]->hasClass("high"), high) << i << " " << k;
+      const bool low = points[i]["cos2"][k].get<double>() < 0.3;
+      EXPECT_EQ(cells[6 + 4 * k]->hasClass("low"), low) << i << " " << k;
+      bold += high;
+      grey += low;
+    }
+  }
+  EXPECT_GT(bold, 0u);
+  EXPECT_GT(grey, 0u);
+}
+
+// By default a category is its answer alone where no other question has
+// that answer, else question=answer; without respondents there is no
+// respondents' map, file or link.
+TEST(McaCommand, CategoryLabelsAreShortWhereTheAnswerIsUnique) {
+  TempDir dir;
+  const Outcome o =
+      mca({"--mca", "-", "--no-id", "--no-individuals", "--svg", "maps", "--html", "p.html",
+           "-o", "out.json"},
+          dir, "q1,q2,colour\nyes,yes,red\nno,yes,blue\nyes,no,red\nno,no,green\nno,yes,red\n");
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string map = readFile(dir / "maps/map-1-2.svg");
+  for (const char* label : {"q1=yes", "q1=no", "q2=yes", "q2=no", "red", "blue", "green"})
+    EXPECT_NE(map.find(std::string(">") + label + " (category): "), std::string::npos) << label;
+  EXPECT_EQ(map.find("colour="), std::string::npos);
+  EXPECT_EQ(filesIn(dir / "maps"),
+            (std::vector<std::string>{"map-1-2.svg", "map-1-3.svg", "map-1-4.svg", "map-2-3.svg",
+                                      "map-2-4.svg", "map-3-4.svg"}));
+  const std::string page = readFile(dir / "p.html");
+  EXPECT_EQ(page.find("respondents-map"), std::string::npos);
+  EXPECT_NE(page.find("<td>q2=no</td>"), std::string::npos);
+  EXPECT_NE(page.find("<td>green</td>"), std::string::npos);
 }
 
 TEST(McaCommand, NoIndividualsLeavesTheRespondentsOut) {
@@ -384,8 +476,7 @@ TEST(McaCommand, QuestionsOfManyAnswersAreWarnedAbout) {
 }
 
 constexpr const char* kTwoWayOnly =
-    "--engine, --long, --drop-empty, --row-labels, --column-labels and --interactive are not for "
-    "--mca";
+    "--engine, --long, --drop-empty, --row-labels and --column-labels are not for --mca";
 
 TEST(McaCommand, BadChoicesExitWith2) {
   const std::string table = ",a,b,c\nr1,x,u,p\nr2,y,v,q\nr3,x,v,q\n";
@@ -406,7 +497,8 @@ TEST(McaCommand, BadChoicesExitWith2) {
            "--supplementary-attributes, --write-input and --table-format legacy are not for --mca"},
           {table, {"--engine", "double"}, kTwoWayOnly},
           {table, {"--drop-empty"}, kTwoWayOnly},
-          {table, {"--interactive", "--html", "p.html"}, kTwoWayOnly},
+          {table, {"--category-labels", "long"},
+           "--category-labels: long not in {short,full}"},
           {table, {"--width", "100"}, "--width: 100 is not 300 to 4000 pixels"},
       },
       2);

@@ -24,7 +24,9 @@ std::string labelCell(std::string_view label) {
   return "<td class=\"label\" title=\"" + escapedText(whole) + "\">" + escapedText(shown);
 }
 
-std::string styleSheet() {
+}  // namespace
+
+std::string pageStyleSheet() {
   const std::string bar(style::kBarFill), rule(style::kRuleColour);
   return "body { font-family: " + std::string(style::kFontFamily) +
          "; color: #222; background: #fff; line-height: 1.4;"
@@ -71,6 +73,8 @@ std::string styleSheet() {
          "  table { font-size: 7pt; }\n"
          "}\n";
 }
+
+namespace {
 
 std::string row(std::string_view name, const std::string& value) {
   return "<tr><th scope=\"row\">" + std::string(name) + "</th><td>" + value + "</td></tr>\n";
@@ -156,12 +160,10 @@ std::string mapCaption(const SvgMap& map) {
   if (map.unlabelled && !map.plain)
     s += " " + plural(map.unlabelled, "point", "points") +
          " contributing less are drawn lighter, without a label.";
-  static constexpr const char* kKinds[2][2] = {{"individual", "individuals"},
-                                               {"attribute", "attributes"}};
   for (int kind = 0; kind < 2; ++kind)
     if (map.shades[kind].points)
       s += " The shade is the density of all " + groupedCount(map.shades[kind].points) + " " +
-           kKinds[kind][1] + "; " + groupedCount(map.shades[kind].marks) +
+           map.shades[kind].name + "; " + groupedCount(map.shades[kind].marks) +
            (map.shades[kind].marks == 1 ? " is" : " are") +
            " drawn on it as marks, those contributing most and the farthest out.";
   return s;
@@ -193,7 +195,9 @@ std::vector<bool> mapsOnThePage(const std::vector<SvgMap>& all) {
   return on;
 }
 
-std::string maps(const std::vector<SvgMap>& all) {
+}  // namespace
+
+std::string mapSections(const std::vector<SvgMap>& all) {
   if (all.empty())
     return "<section id=\"maps\">\n<p>With fewer than two factors there is no "
            "map.</p>\n</section>\n";
@@ -228,23 +232,28 @@ std::string maps(const std::vector<SvgMap>& all) {
   return s;
 }
 
+std::string mapLinks(const std::vector<SvgMap>& all) {
+  std::string s;
+  if (all.empty()) return s;
+  s += "<li>Maps of factors:";
+  const std::vector<bool> on = mapsOnThePage(all);
+  for (const SvgMap& map : all) {
+    if (!on[&map - all.data()]) continue;
+    const std::string id = std::to_string(map.h) + "-" + std::to_string(map.v);
+    put(s, {" <a href=\"#map-", id, "\">", id, "</a>"});
+  }
+  return s + "</li>\n";
+}
+
+namespace {
+
 std::string contents(const std::vector<SvgMap>& all) {
   std::string s =
       "<nav id=\"contents\">\n<h2>Contents</h2>\n<ul>\n"
       "<li><a href=\"#table\">The table</a></li>\n"
       "<li><a href=\"#eigenvalues\">Eigenvalues</a></li>\n"
       "<li><a href=\"#reading\">Reading the maps</a></li>\n";
-  if (!all.empty()) {
-    s += "<li>Maps of factors:";
-    const std::vector<bool> on = mapsOnThePage(all);
-    for (const SvgMap& map : all) {
-      if (!on[&map - all.data()]) continue;
-      const std::string id = std::to_string(map.h) + "-" + std::to_string(map.v);
-      put(s, {" <a href=\"#map-", id, "\">", id, "</a>"});
-    }
-    s += "</li>\n";
-  }
-  return s +
+  return s + mapLinks(all) +
          "<li><a href=\"#individuals\">Individuals</a></li>\n"
          "<li><a href=\"#attributes\">Attributes</a></li>\n</ul>\n</nav>\n";
 }
@@ -337,11 +346,11 @@ std::string htmlPage(const Results& r, const std::vector<SvgMap>& all, const Pag
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\" />\n"
          "<meta name=\"color-scheme\" content=\"light dark\" />\n"
          "<title>Correspondence analysis of " +
-         html(r.input) + "</title>\n<style>\n" + styleSheet() +
+         html(r.input) + "</title>\n<style>\n" + pageStyleSheet() +
          (o.interactive ? interactiveStyle() : std::string()) +
          "</style>\n</head>\n<body>\n<h1>Correspondence analysis of " + html(r.input) + "</h1>\n" +
          contents(all) + summary(r) + eigenvalues(r) + readingNote() +
-         (o.interactive ? interactiveControls(all) : std::string()) + maps(all) +
+         (o.interactive ? interactiveControls(all) : std::string()) + mapSections(all) +
          pointTable(r, r.individual_points, "individuals", "Individuals") +
          pointTable(r, r.attribute_points, "attributes", "Attributes") +
          (o.interactive ? "<script>\n" + interactiveScript() + "</script>\n" : std::string()) +

@@ -35,6 +35,18 @@ std::string htmlPage(const Results& results, const PageOptions& options = {});
 std::string htmlPage(const Results& results, const std::vector<SvgMap>& maps,
                      const PageOptions& options = {});
 
+// The page's style sheet: light and dark, screen and A4 print.
+std::string pageStyleSheet();
+
+// The sections of the maps: those of the first three factors, then the
+// others folded in a <details>, as many as kPageMapBytes holds, and a note
+// naming the maps left out; a sentence when there is no map.
+std::string mapSections(const std::vector<SvgMap>& maps);
+
+// The contents' item linking to the maps mapSections puts on the page; none
+// without a map.
+std::string mapLinks(const std::vector<SvgMap>& maps);
+
 // The caption of a map on the page: what its <desc> says of its labels,
 // in a sentence or two.
 std::string mapCaption(const SvgMap& map);

@@ -22,9 +22,8 @@ std::string axisTitle(const Results& r, int factor) {
 // The legend: the kinds of point the map holds, then the colour scale.
 std::vector<std::vector<LegendItem>> legendOf(const std::vector<Mark>& marks,
                                               const Selection& selection, int h, int v,
-                                              ColourBy by) {
-  static constexpr const char* kNames[2][2] = {{"Individuals", "Supplementary individuals"},
-                                               {"Attributes", "Supplementary attributes"}};
+                                              const MapOptions& o) {
+  const ColourBy by = o.colour_by;
   std::vector<std::vector<LegendItem>> rows(1);
   for (bool attribute : {false, true})
     for (bool supplementary : {false, true})
@@ -32,14 +31,14 @@ std::vector<std::vector<LegendItem>> legendOf(const std::vector<Mark>& marks,
             return m.attribute == attribute && m.point->supplementary == supplementary;
           }))
         rows[0].push_back({LegendItem::kind, attribute, supplementary, "",
-                           kNames[attribute][supplementary]});
-  static constexpr const char* kPlural[2] = {"individuals", "attributes"};
+                           supplementary ? "Supplementary " + o.names[attribute].many
+                                         : capitalised(o.names[attribute].many)});
   for (bool attribute : {false, true})
     if (selection.shaded[attribute])
       rows[0].push_back({LegendItem::density, attribute, false,
                          std::string(attribute ? style::kAttributeFill : style::kIndividualFill),
                          "density of " + groupedCount(selection.points[attribute]) + " " +
-                             kPlural[attribute] + "; " + groupedCount(selection.marks[attribute]) +
+                             o.names[attribute].many + "; " + groupedCount(selection.marks[attribute]) +
                              " drawn as marks"});
   if (by == ColourBy::kind) return rows;
   const std::string pair = std::to_string(h) + " and " + std::to_string(v);
@@ -106,7 +105,7 @@ Layout layoutOf(const Results& r, int h, int v, const std::vector<Mark>& marks,
   l.x_title_base = l.x_tick_base + 8 + style::kAscent * fonts.title;
   // Rows wider than the picture are broken before the item that does not fit.
   std::vector<std::vector<LegendItem>> rows;
-  for (const auto& row : legendOf(marks, selection, h, v, o.colour_by)) {
+  for (const auto& row : legendOf(marks, selection, h, v, o)) {
     double width = 0;
     rows.emplace_back();
     for (const LegendItem& item : row) {

@@ -154,6 +154,12 @@ std::vector<std::size_t> chooseLabels(std::vector<Mark>& marks, const MapOptions
   return order;
 }
 
+std::string capitalised(std::string words) {
+  if (!words.empty() && words[0] >= 'a' && words[0] <= 'z')
+    words[0] = static_cast<char>(words[0] - 'a' + 'A');
+  return words;
+}
+
 double leaderReach(const MapFrame& frame) {
   return kLeaderReach * std::max(frame.width, frame.height);
 }

@@ -23,6 +23,14 @@ namespace quelmaro::companion {
 // the point's contribution to the map's two factors or its cos2 on them.
 enum class ColourBy { kind, contribution, cos2 };
 
+// The words a map uses for a kind of point, as the analysis names it.
+struct KindNames {
+  std::string one, many;  // "individual", "individuals"
+};
+
+// "Individuals" of "individuals": the first letter upper-case (ASCII).
+std::string capitalised(std::string words);
+
 struct MapOptions {
   // The points labelled in each kind, those contributing most to the map's
   // two factors first, each beside its mark or on a leader line no longer
@@ -34,6 +42,9 @@ struct MapOptions {
   ColourBy colour_by = ColourBy::kind;
   double width = 800;      // the picture's width when its data are wider than tall
   double font_size = 13;   // of the labels; ticks one pixel smaller, titles one larger
+  // The words of the legend, the captions and the descriptions for the
+  // individual points and the attribute points.
+  KindNames names[2] = {{"individual", "individuals"}, {"attribute", "attributes"}};
 };
 
 inline constexpr std::size_t kAllLabels = std::numeric_limits<std::size_t>::max();

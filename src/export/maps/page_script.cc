@@ -25,7 +25,7 @@ std::string interactiveStyle() {
          "th[aria-sort=descending]::after { content: \" \\25BC\"; }\n";
 }
 
-std::string interactiveControls(const std::vector<SvgMap>& maps) {
+std::string interactiveControls(const std::vector<SvgMap>& maps, const std::string (&names)[2]) {
   std::string s =
       "<div class=\"controls\" id=\"controls\">\n<label>Map <select id=\"pair\">"
       "<option value=\"all\">every map</option>";
@@ -36,10 +36,12 @@ std::string interactiveControls(const std::vector<SvgMap>& maps) {
   }
   return s +
          "</select></label>\n"
-         "<label><input type=\"checkbox\" id=\"show-individual\" checked=\"checked\" /> "
-         "individuals</label>\n"
-         "<label><input type=\"checkbox\" id=\"show-attribute\" checked=\"checked\" /> "
-         "attributes</label>\n"
+         "<label><input type=\"checkbox\" id=\"show-individual\" checked=\"checked\" /> " +
+         names[0] +
+         "</label>\n"
+         "<label><input type=\"checkbox\" id=\"show-attribute\" checked=\"checked\" /> " +
+         names[1] +
+         "</label>\n"
          "<label><input type=\"checkbox\" id=\"show-supplementary\" checked=\"checked\" /> "
          "supplementary points</label>\n"
          "<span>Zoom: wheel, pinch or + and -; pan: drag or the arrow keys; 0 resets.</span>\n"
@@ -168,8 +170,9 @@ std::string interactiveScript() {
     var heads = table.tHead.rows;
     var columns = [];
     for (var i = 0; heads[0].cells.length > i; i++)
-      if (heads[0].cells[i].rowSpan === 2) columns.push(heads[0].cells[i]);
-    for (var j = 0; heads[1].cells.length > j; j++) columns.push(heads[1].cells[j]);
+      if (heads.length === 1 || heads[0].cells[i].rowSpan === 2) columns.push(heads[0].cells[i]);
+    for (var j = 0; heads.length > 1 ? heads[1].cells.length > j : false; j++)
+      columns.push(heads[1].cells[j]);
     columns.forEach(function (th, column) {
       th.setAttribute('tabindex', '0');
       function sort() {

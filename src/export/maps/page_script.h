@@ -13,10 +13,14 @@
 
 namespace quelmaro::companion {
 
+inline const std::string kDefaultKindWords[2] = {"individuals", "attributes"};
+
 std::string interactiveStyle();
 
 // The controls above the maps: the list of factor pairs and the toggles.
-std::string interactiveControls(const std::vector<SvgMap>& maps);
+// `names` are the words for the individual and the attribute points.
+std::string interactiveControls(const std::vector<SvgMap>& maps,
+                                const std::string (&names)[2] = kDefaultKindWords);
 
 // The script's text, for a <script> element. It holds no '<' and no '&',
 // so that the page stays well-formed XML as well as HTML.

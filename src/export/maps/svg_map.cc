@@ -24,8 +24,8 @@ constexpr double kHalfSqrt3 = 0.8660254037844386;
 
 std::string px(double v) { return fixedText(v, 2); }
 
-std::string kindName(const Mark& m) {
-  std::string kind = m.attribute ? "attribute" : "individual";
+std::string kindName(const Mark& m, const MapOptions& o) {
+  const std::string& kind = o.names[m.attribute].one;
   return m.point->supplementary ? "supplementary " + kind : kind;
 }
 
@@ -107,18 +107,18 @@ struct Description {
   bool crowding = false;  // no more labels on leaders than beside their marks
 };
 
-std::string pointName(const Mark& m) {
-  return (m.attribute ? "attribute: " : "individual: ") + m.label;
+std::string pointName(const Mark& m, const MapOptions& o) {
+  return o.names[m.attribute].one + ": " + m.label;
 }
 
 void writeDescription(const Results& r, int h, int v, const SvgMap& map, const Description& d,
-                      std::string& s) {
+                      const MapOptions& o, std::string& s) {
   const std::string input = escapedText(cleanText(r.input));
   s += "<title>" + input + ": factor " + std::to_string(h) + " across, factor " +
        std::to_string(v) + " up</title>\n";
   s += "<desc>Symmetric map of " + input + ", factors " + std::to_string(h) + " and " +
-       std::to_string(v) + ": " + std::to_string(r.individual_points.size()) + " individuals, " +
-       std::to_string(r.attribute_points.size()) + " attributes.\n";
+       std::to_string(v) + ": " + std::to_string(r.individual_points.size()) + " " + o.names[0].many + ", " +
+       std::to_string(r.attribute_points.size()) + " " + o.names[1].many + ".\n";
   if (map.plain) {
     s += "No labels are drawn: plain marks.";
   } else {
@@ -145,10 +145,9 @@ void writeDescription(const Results& r, int h, int v, const SvgMap& map, const D
     s += "\nPoints drawn as a shade of density, without a mark: " + std::to_string(map.shaded) +
          ".";
   }
-  static constexpr const char* kPlural[2] = {"individuals", "attributes"};
   for (int kind = 0; kind < 2; ++kind)
     if (map.shades[kind].points) {
-      s += std::string("\nThe shade of the ") + kPlural[kind] + " is the density of all " +
+      s += "\nThe shade of the " + o.names[kind].many + " is the density of all " +
            std::to_string(map.shades[kind].points) + " of them; " +
            std::to_string(map.shades[kind].marks) + " are drawn on it as marks: the " +
            std::to_string(kSelectedMarks) + " contributing most to the two factors and the "
@@ -233,7 +232,7 @@ void writeLegend(const Layout& l, std::string& s) {
 // points it holds.
 constexpr int kDensityLevels = 6;
 
-void writeShade(const DensityShade& d, bool attribute, std::string& s) {
+void writeShade(const DensityShade& d, bool attribute, const KindNames& names, std::string& s) {
   int most = 1;
   for (int count : d.counts) most = std::max(most, count);
   auto levelOf = [&](int count) {
@@ -269,25 +268,27 @@ void writeShade(const DensityShade& d, bool attribute, std::string& s) {
     put(s, {"<path class=\"density ", kind, "\" data-points=\"", std::to_string(points),
             "\" fill=\"", attribute ? style::kAttributeFill : style::kIndividualFill,
             "\" fill-opacity=\"", fixedText(opacity, 2), "\" d=\"", path, "\"><title>",
-            groupedCount(points), " ", kind, points == 1 ? "" : "s", " in the bins of this shade",
+            groupedCount(points), " ", points == 1 ? names.one : names.many,
+            " in the bins of this shade",
             "</title></path>\n"});
   }
   s += "</g>\n";
 }
 
-void writeDensity(const std::array<DensityShade, 2>& shades, std::string& s) {
+void writeDensity(const std::array<DensityShade, 2>& shades, const MapOptions& o,
+                  std::string& s) {
   if (!shades[0].points && !shades[1].points) return;
   s += "<g class=\"density\">\n";
   for (bool attribute : {false, true})
-    if (shades[attribute].points) writeShade(shades[attribute], attribute, s);
+    if (shades[attribute].points) writeShade(shades[attribute], attribute, o.names[attribute], s);
   s += "</g>\n";
 }
 
 // What a mark's tooltip tells: its label and kind, its coordinates, its
 // contributions and cos2 on the map's two factors, and its quality.
-std::string tooltip(const Mark& m, int h, int v) {
+std::string tooltip(const Mark& m, int h, int v, const MapOptions& o) {
   const Point& p = *m.point;
-  std::string t = escapedText(m.whole) + " (" + kindName(m) + "): " + fixedText(m.x, 4) + ", " +
+  std::string t = escapedText(m.whole) + " (" + kindName(m, o) + "): " + fixedText(m.x, 4) + ", " +
                   fixedText(m.y, 4);
   if (p.contributions && static_cast<int>(p.contributions->size()) >= v)
     t += "; ctr " + fixedText((*p.contributions)[h - 1], 1) + " %, " +
@@ -322,7 +323,7 @@ void writePoints(const std::vector<Mark>& marks, const std::vector<LabelPlace>& 
     std::string_view fill = kindFill(m.attribute, m.point->supplementary);
     if (o.colour_by != ColourBy::kind && !m.point->supplementary)
       fill = style::kScale[scaleClass(m, o.colour_by, averages[m.attribute])];
-    shape(s, m.attribute, fill, m.cx, m.cy, cls, more, tooltip(m, h, v));
+    shape(s, m.attribute, fill, m.cx, m.cy, cls, more, tooltip(m, h, v, o));
   }
   s += "</g>\n<g class=\"leaders\">\n";
   for (std::size_t i = 0; i < marks.size(); ++i)
@@ -388,27 +389,28 @@ SvgMap svgMap(const Results& r, int h, int v, const MapOptions& o) {
       ++map.shaded;
     } else if (!m.labelled) {
       ++map.unlabelled;
-      if (!map.plain) d.unlabelled.push_back(pointName(m));
+      if (!map.plain) d.unlabelled.push_back(pointName(m, o));
     } else if (places[i].left_out) {
-      map.unplaced.push_back(pointName(m));
+      map.unplaced.push_back(pointName(m, o));
     } else {
       ++d.labelled;
       if (places[i].leader) ++map.leaders;
     }
   }
   for (int kind = 0; kind < 2; ++kind)
-    if (selection.shaded[kind]) map.shades[kind] = {selection.points[kind], selection.marks[kind]};
+    if (selection.shaded[kind])
+      map.shades[kind] = {selection.points[kind], selection.marks[kind], o.names[kind].many};
 
   std::string& s = map.svg;
   s.reserve(3000 + 300 * marks.size());
   s += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + px(l.width) +
        "\" height=\"" + px(l.height) + "\" viewBox=\"0 0 " + px(l.width) + " " + px(l.height) +
        "\" font-family=\"" + std::string(style::kFontFamily) + "\">\n";
-  writeDescription(r, h, v, map, d, s);
+  writeDescription(r, h, v, map, d, o, s);
   writeFrameAndAxes(l, s);
   writeTicksAndTitles(l, s);
   writeLegend(l, s);
-  writeDensity(shades, s);
+  writeDensity(shades, o, s);
   writePoints(marks, places, averageContributions(r), l, o, h, v, s);
   s += "</svg>\n";
   return map;

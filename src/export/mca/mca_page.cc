@@ -1,7 +1,10 @@
 #include "export/mca/mca_page.h"
 
 #include <algorithm>
+#include <map>
+#include <string_view>
 
+#include "export/maps/page_script.h"
 #include "export/maps/xml_text.h"
 #include "export/outputs/number.h"
 
@@ -11,18 +14,6 @@ namespace {
 std::string html(std::string_view text) { return escapedText(cleanText(text)); }
 
 std::string cell(const std::string& text) { return "<td>" + text + "</td>"; }
-
-constexpr std::string_view kStyle =
-    "body { font-family: sans-serif; color: #222; background: #fff; line-height: 1.4;"
-    " max-width: 62rem; margin: 1.5rem auto; padding: 0 1rem; }\n"
-    "table { border-collapse: collapse; font-size: 0.85rem; }\n"
-    "th, td { padding: 0.15rem 0.5rem; text-align: right; border-bottom: 1px solid #ccc;"
-    " white-space: nowrap; }\n"
-    "th:first-child, td:first-child { text-align: left; }\n"
-    "tr.supplementary td { font-style: italic; color: #555; }\n"
-    ".wide { overflow-x: auto; }\n"
-    "figure svg { display: block; max-width: 100%; height: auto; }\n"
-    "@media print { section.map { break-before: page; break-inside: avoid; } }\n";
 
 std::string summary(const McaResults& r) {
   const mca::Analysis& a = r.analysis;
@@ -100,43 +91,74 @@ std::string eta2(const McaResults& r) {
   return s + "</table>\n</section>\n";
 }
 
-std::string maps(const std::vector<SvgMap>& all) {
-  std::string s;
-  for (const SvgMap& map : all) {
-    const std::string h = std::to_string(map.h), v = std::to_string(map.v);
-    put(s, {"<section class=\"map\" id=\"map-", h, "-", v, "\">\n<h2>The categories on factors ", h,
-            " and ", v, "</h2>\n<figure>\n", map.svg, "<figcaption>Factor ", h, " across, factor ", v,
-            " up: the categories as triangles and the respondents as circles, supplementary ones ",
-            "hollow.</figcaption>\n</figure>\n</section>\n"});
-  }
-  return s;
+std::string respondentsMap(const McaMaps& maps) {
+  if (maps.respondents.empty()) return "";
+  const SvgMap& map = maps.respondents.front();
+  return "<section class=\"map\" id=\"respondents-map\">\n<h2>The respondents on factors 1 and "
+         "2</h2>\n<figure>\n" + map.svg + "<figcaption>" + mapCaption(map) +
+         "</figcaption>\n</figure>\n</section>\n";
 }
 
-std::string categories(const McaResults& r) {
+std::string contents(const McaMaps& maps) {
+  return "<nav id=\"contents\">\n<h2>Contents</h2>\n<ul>\n"
+         "<li><a href=\"#summary\">The questionnaire</a></li>\n"
+         "<li><a href=\"#eigenvalues\">Eigenvalues</a></li>\n"
+         "<li><a href=\"#questions\">The questions</a></li>\n" +
+         mapLinks(maps.categories) +
+         (maps.respondents.empty()
+              ? std::string()
+              : "<li><a href=\"#respondents-map\">The respondents' map</a></li>\n") +
+         "<li><a href=\"#categories\">The categories</a></li>\n</ul>\n</nav>\n";
+}
+
+std::string categories(const McaResults& r, const std::vector<std::string>& labels) {
   const int K = r.analysis.factors;
-  std::string s = "<section id=\"categories\">\n<h2>The categories</h2>\n<div class=\"wide\">\n"
-                  "<table>\n<tr><th scope=\"col\">Category</th><th scope=\"col\">Count</th>"
-                  "<th scope=\"col\">Mass</th><th scope=\"col\">Quality</th>";
+  std::size_t active = 0;
+  for (const mca::Category& c : r.analysis.category_points) active += !c.supplementary;
+  const double average = active ? 100.0 / static_cast<double>(active) : 0.0;
+  std::string s = "<section class=\"points\" id=\"categories\">\n<h2>The categories</h2>\n"
+                  "<p class=\"legend\">Contributions above the average of " +
+                  fixedText(average, 2) + " % (100 % over " + std::to_string(active) +
+                  ") are in <b>bold</b>; a cos2 below 0.3, a factor that shows the category "
+                  "poorly, is <span class=\"low-text\">grey</span>.</p>\n<div class=\"wide\">\n"
+                  "<table class=\"sortable categories\">\n<thead>\n<tr><th scope=\"col\">Category</th>"
+                  "<th scope=\"col\">Count</th><th scope=\"col\">Mass</th>"
+                  "<th scope=\"col\">Quality</th>";
   for (int k = 1; k <= K; ++k) {
     const std::string n = std::to_string(k);
     put(s, {"<th scope=\"col\">F", n, "</th><th scope=\"col\">ctr", n,
             " %</th><th scope=\"col\">cos2 ", n, "</th><th scope=\"col\">v-test ", n, "</th>"});
   }
-  s += "</tr>\n";
-  for (const mca::Category& c : r.analysis.category_points) {
+  s += "</tr>\n</thead>\n<tbody>\n";
+  for (std::size_t i = 0; i < r.analysis.category_points.size(); ++i) {
+    const mca::Category& c = r.analysis.category_points[i];
     double quality = 0;
     for (double x : c.cos2) quality += x;
     s += c.supplementary ? "<tr class=\"supplementary\">" : "<tr>";
-    s += "<td>" + html(r.categoryLabel(c)) + "</td>" + cell(std::to_string(c.count)) +
+    s += "<td>" + html(labels[i]) + "</td>" + cell(std::to_string(c.count)) +
          cell(c.supplementary ? "&#8211;" : fixedText(c.mass, 4)) + cell(fixedText(quality, 3));
-    for (int k = 0; k < K; ++k)
-      s += cell(fixedText(c.coordinates[k], 4)) +
-           cell(c.supplementary ? "&#8211;" : fixedText(c.contributions[k], 1)) +
-           cell(fixedText(c.cos2[k], 3)) + cell(fixedText(c.v_test[k], 2));
+    for (int k = 0; k < K; ++k) {
+      const bool high = !c.supplementary && c.contributions[k] > average;
+      const bool low = c.cos2[k] < 0.3;
+      s += cell(fixedText(c.coordinates[k], 4)) + (high ? "<td class=\"high\">" : "<td>") +
+           (c.supplementary ? "&#8211;" : fixedText(c.contributions[k], 1)) + "</td>" +
+           (low ? "<td class=\"low\">" : "<td>") + fixedText(c.cos2[k], 3) + "</td>" +
+           cell(fixedText(c.v_test[k], 2));
+    }
     s += "</tr>\n";
   }
-  return s + "</table>\n</div>\n</section>\n";
+  return s + "</tbody>\n</table>\n</div>\n</section>\n";
 }
+
+// On A4 the categories' table keeps every column: its cells in a smaller
+// type, narrow, the headings wrapped.
+constexpr std::string_view kPrintStyle =
+    "@media print {\n"
+    "  table.categories { font-size: 5.5pt; table-layout: auto; width: 100%; }\n"
+    "  table.categories th { white-space: nowrap; }\n"
+    "  table.categories th, table.categories td { padding: 0.05rem 0.12rem; }\n"
+    "  section.points { break-before: auto; }\n"
+    "}\n";
 
 // A point of the map model; a supplementary one without mass, inertia and
 // contributions.
@@ -161,7 +183,20 @@ Point pointOf(std::string label, bool supplementary, double mass, double distanc
 
 }  // namespace
 
-Results mapModelOf(const McaResults& r) {
+std::vector<std::string> categoryLabels(const McaResults& r, bool full) {
+  std::map<std::string_view, std::size_t> answers;
+  for (const mca::Category& c : r.analysis.category_points)
+    ++answers[r.questions[c.question].categories[c.code]];
+  std::vector<std::string> labels;
+  labels.reserve(r.analysis.category_points.size());
+  for (const mca::Category& c : r.analysis.category_points) {
+    const std::string& answer = r.questions[c.question].categories[c.code];
+    labels.push_back(!full && answers[answer] == 1 ? answer : r.categoryLabel(c));
+  }
+  return labels;
+}
+
+Results mapModelOf(const McaResults& r, bool respondents, bool full_labels) {
   const mca::Analysis& a = r.analysis;
   Results m;
   m.input = r.input;
@@ -180,33 +215,59 @@ Results mapModelOf(const McaResults& r) {
     e.cumulative_percent = cumulative;
     m.eigenvalues.push_back(e);
   }
-  if (r.individuals && r.respondents <= kMostRespondentsDrawn) {
-    RespondentWalk walk(r);
-    for (std::size_t i = 0; i < r.respondents; ++i) {
-      const RespondentFigures& f = walk.at(i);
-      m.individual_points.push_back(pointOf(r.respondentLabel(i), f.supplementary, f.mass,
-                                            f.distance2, f.inertia, a.total_inertia,
-                                            f.coordinates, f.contributions, f.cos2));
+  if (respondents) {
+    if (r.individuals && r.respondents <= kMostRespondentsDrawn) {
+      RespondentWalk walk(r);
+      for (std::size_t i = 0; i < r.respondents; ++i) {
+        const RespondentFigures& f = walk.at(i);
+        m.individual_points.push_back(pointOf(r.respondentLabel(i), f.supplementary, f.mass,
+                                              f.distance2, f.inertia, a.total_inertia,
+                                              f.coordinates, f.contributions, f.cos2));
+      }
     }
+    return m;
   }
-  for (const mca::Category& c : a.category_points)
-    m.attribute_points.push_back(pointOf(r.categoryLabel(c), c.supplementary, c.mass, c.distance2,
+  const std::vector<std::string> labels = categoryLabels(r, full_labels);
+  for (std::size_t i = 0; i < a.category_points.size(); ++i) {
+    const mca::Category& c = a.category_points[i];
+    m.attribute_points.push_back(pointOf(labels[i], c.supplementary, c.mass, c.distance2,
                                          c.inertia, a.total_inertia, c.coordinates,
                                          c.contributions, c.cos2));
+  }
   return m;
 }
 
-std::vector<SvgMap> mcaMaps(const McaResults& r, const MapOptions& options) {
-  return svgMaps(mapModelOf(r), options);
+McaMaps mcaMaps(const McaResults& r, const MapOptions& options, bool full_labels) {
+  MapOptions o = options;
+  o.names[0] = {"respondent", "respondents"};
+  o.names[1] = {"category", "categories"};
+  McaMaps maps;
+  maps.categories = svgMaps(mapModelOf(r, false, full_labels), o);
+  const Results respondents = mapModelOf(r, true);
+  if (respondents.individual_points.empty()) return maps;
+  if (!o.labels) o.labels = 0;
+  maps.respondents = svgMaps(respondents, o);
+  return maps;
 }
 
-std::string mcaPage(const McaResults& r, const std::vector<SvgMap>& all) {
+std::string respondentsMapFileName(int h, int v) {
+  return "respondents-" + std::to_string(h) + "-" + std::to_string(v) + ".svg";
+}
+
+std::string mcaPage(const McaResults& r, const McaMaps& maps, const McaPageOptions& o) {
+  static const std::string kWords[2] = {"respondents", "categories"};
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\" />\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\" />\n"
+         "<meta name=\"color-scheme\" content=\"light dark\" />\n"
          "<title>Multiple correspondence analysis of " + html(r.input) +
-         "</title>\n<style>\n" + std::string(kStyle) +
+         "</title>\n<style>\n" + pageStyleSheet() + std::string(kPrintStyle) +
+         (o.interactive ? interactiveStyle() : std::string()) +
          "</style>\n</head>\n<body>\n<h1>Multiple correspondence analysis of " + html(r.input) +
-         "</h1>\n" + summary(r) + eigenvalues(r.analysis) + eta2(r) + maps(all) + categories(r) +
+         "</h1>\n" + contents(maps) + summary(r) + eigenvalues(r.analysis) + eta2(r) +
+         (o.interactive ? interactiveControls(maps.categories, kWords) : std::string()) +
+         mapSections(maps.categories) + respondentsMap(maps) +
+         categories(r, categoryLabels(r, o.full_labels)) +
+         (o.interactive ? "<script>\n" + interactiveScript() + "</script>\n" : std::string()) +
          "</body>\n</html>\n";
 }
 

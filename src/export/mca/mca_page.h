@@ -1,12 +1,14 @@
 // The maps and the page of a multiple correspondence analysis: the
-// categories drawn by the companion's map writer (supplementary ones
-// hollow), and one self-contained HTML page with the summary, the raw and
-// adjusted eigenvalues, the questions' eta^2, the maps and the categories.
+// categories' maps and the respondents' drawn by the companion's map writer
+// (supplementary points hollow), and one self-contained HTML page with the
+// summary, the raw and adjusted eigenvalues, the questions' eta^2, the maps
+// and the categories, in the words of the analysis.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "export/maps/html_page.h"
 #include "export/maps/svg_map.h"
 #include "export/mca/mca_results.h"
 #include "export/results/results.h"
@@ -19,14 +21,42 @@ namespace quelmaro::companion {
 // model stays small.
 inline constexpr std::size_t kMostRespondentsDrawn = 100000;
 
-// The model the map writer draws: the categories as its attribute points,
-// the eigenvalues for the axis titles, and the respondents (when reported
-// and at most kMostRespondentsDrawn) as its individual points.
-Results mapModelOf(const McaResults& r);
+// The labels of the categories on the maps and the page, one per
+// category point: the answer alone where no other category of the
+// questionnaire has the same answer (`full` false), else, and always when
+// `full`, "question=answer".
+std::vector<std::string> categoryLabels(const McaResults& r, bool full);
 
-// The maps of every pair of reported factors, as svgMaps draws them.
-std::vector<SvgMap> mcaMaps(const McaResults& r, const MapOptions& options = {});
+// The model the map writer draws: the categories as its attribute points
+// (labelled as categoryLabels says), the eigenvalues for the axis titles,
+// and no individual point; or, for the respondents' map, the respondents
+// (when reported and at most kMostRespondentsDrawn) as its individual
+// points and no attribute point.
+Results mapModelOf(const McaResults& r, bool respondents, bool full_labels = false);
 
-std::string mcaPage(const McaResults& r, const std::vector<SvgMap>& maps);
+// The MCA's maps: of the categories, the maps of every pair of reported
+// factors, named map-H-V.svg; of the respondents (density and marks,
+// unlabelled unless `options.labels` asks), respondents-H-V.svg, when they
+// are reported and at most kMostRespondentsDrawn. Both in the analysis's
+// words (categories, respondents).
+struct McaMaps {
+  std::vector<SvgMap> categories, respondents;
+};
+McaMaps mcaMaps(const McaResults& r, const MapOptions& options = {}, bool full_labels = false);
+
+// The file name of the respondents' map of factors h and v.
+std::string respondentsMapFileName(int h, int v);
+
+struct McaPageOptions {
+  bool interactive = false;  // the page's one inline script, as for the two-way page
+  bool full_labels = false;  // the categories as "question=answer" everywhere
+};
+
+// The page: contents, the questionnaire, the eigenvalues, the questions'
+// eta2, the categories' maps (the first three factors' first, the others
+// folded), the respondents' map of factors 1 and 2, and the categories'
+// table with contributions above the average in bold and cos2 below 0.3
+// grey; dark where the reader's system is; printed on A4 with every column.
+std::string mcaPage(const McaResults& r, const McaMaps& maps, const McaPageOptions& options = {});
 
 }  // namespace quelmaro::companion

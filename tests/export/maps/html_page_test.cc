@@ -219,12 +219,9 @@ void checkPointTable(const testing::XmlElement& html, const Json& json, const st
   for (const Json& p : points) active += p["supplementary"].get<bool>() ? 0 : 1;
   const double average = 100.0 / static_cast<double>(active);
   // The note above the table gives the average the bold cells pass.
-  char note[160];
-  std::snprintf(note, sizeof note, "Contributions above the average of %.2f %% (100 %% over %zu)",
-                average, active);
   const testing::XmlElement* legend = firstNamed(*section, "p");
   ASSERT_NE(legend, nullptr);
-  EXPECT_EQ(legend->text.rfind(note, 0), 0u) << legend->text << " wants " << note;
+  EXPECT_EQ(legend->text.rfind(testing::averageNote(active), 0), 0u) << legend->text;
   std::vector<Point> shapes(points.size());  // contributions alone, for tableRows
   for (std::size_t i = 0; i < points.size(); ++i)
     if (!points[i]["contributions"].is_null())

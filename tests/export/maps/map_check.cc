@@ -594,6 +594,13 @@ void checkMap(const Results& r, int h, int v, const std::string& svgText) {
   }
 }
 
+std::string averageNote(std::size_t active) {
+  char note[96];
+  std::snprintf(note, sizeof note, "Contributions above the average of %.2f %% (100 %% over %zu)",
+                100.0 / static_cast<double>(active), active);
+  return note;
+}
+
 bool xmllintAccepts(const std::string& document) {
   if (std::system("xmllint --version >/dev/null 2>&1") != 0) return false;
   TempDir dir;

@@ -4,6 +4,7 @@
 // its text by the width estimate the maps are laid out with.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "export/results/results.h"
@@ -18,6 +19,10 @@ namespace quelmaro::testing {
 // the frame; a label marked unplaced that is not listed in the <desc>, or
 // the other way round; an external reference.
 void checkMap(const companion::Results& results, int h, int v, const std::string& svg);
+
+// The note a page's table of points opens with, for `active` active points
+// of the kind: "Contributions above the average of 4.17 % (100 % over 24)".
+std::string averageNote(std::size_t active);
 
 // Adds a gtest failure unless `xmllint --noout` accepts `document`; returns
 // false when xmllint cannot be run at all.
