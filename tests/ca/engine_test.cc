@@ -247,6 +247,32 @@ TEST(Engine, TheSameAnalysisForAnyUnitOfTheCounts) {
   }
 }
 
+// In a unit that is a power of two the table is divided back exactly: the
+// same bits for every figure, on the dense path and on Lanczos, the total
+// aside.
+TEST(Engine, TheSameBitsForAPowerOfTwoUnit) {
+  const Dense d = testing::randomTable(5, 300, 200, 0.05);
+  for (Method method : {Method::Dense, Method::Lanczos}) {
+    Settings settings;
+    settings.factors = 3;
+    settings.method = method;
+    const Solution base = solve(testing::sparseOf(d), settings);
+    for (int exponent : {-1000, 1000}) {
+      Dense scaled = d;
+      for (auto& row : scaled)
+        for (double& x : row) x = std::ldexp(x, exponent);
+      const Solution s = solve(testing::sparseOf(scaled), settings);
+      EXPECT_EQ(s.total, std::ldexp(base.total, exponent));
+      EXPECT_TRUE(sameBits(s.eigenvalues, base.eigenvalues)) << exponent;
+      EXPECT_TRUE(sameBits(s.residuals, base.residuals)) << exponent;
+      EXPECT_TRUE(sameBits(s.row_mass, base.row_mass)) << exponent;
+      EXPECT_TRUE(sameBits(s.column_distance2, base.column_distance2)) << exponent;
+      EXPECT_TRUE(sameBits(s.row_coordinates, base.row_coordinates)) << exponent;
+      EXPECT_TRUE(sameBits(s.column_coordinates, base.column_coordinates)) << exponent;
+    }
+  }
+}
+
 // A total beyond the doubles is refused as such, whether each count is
 // finite (three of 1e308) or one cell is not (repeated entries summed).
 TEST(Engine, RefusesATotalBeyondTheDoubles) {
