@@ -1,0 +1,469 @@
+// The extension module quelmaro._quelmaro: NumPy buffers handed to the
+// library (include/quelmaro/) as views, without a copy, the analysis run with
+// the GIL released, and its results returned as NumPy arrays and lists for
+// the Python estimators to turn into DataFrames.
+//
+// Contract of every function here: the arrays given must be one-dimensional
+// (two for a dense table), contiguous and in the machine's byte order (the
+// Python side makes them so); they are read, never written, and only while
+// the call runs. Errors: ValueError with the library's message for a table or
+// options it refuses, MemoryError when the run is out of memory,
+// KeyboardInterrupt (or whatever Python's signal handler raised) when Ctrl-C
+// stopped the run, RuntimeError for a fault of the library. Called from
+// Python with the GIL held; the library's helper threads never touch Python.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <new>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "quelmaro/ca.h"
+#include "quelmaro/mca.h"
+
+namespace py = pybind11;
+
+namespace {
+
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+
+// ---- Views of NumPy arrays -------------------------------------------------
+
+void checkPlain(const py::array& a, const char* what) {
+  const bool contiguous = (a.flags() & py::array::c_style) || (a.flags() & py::array::f_style);
+  if (!contiguous) throw py::value_error(std::string(what) + ": the array is not contiguous");
+  if (!a.dtype().attr("isnative").cast<bool>())
+    throw py::value_error(std::string(what) + ": the array is not in the machine's byte order");
+}
+
+template <class T>
+std::span<const T> spanOf(const py::array& a) {
+  return {static_cast<const T*>(a.data()), static_cast<std::size_t>(a.size())};
+}
+
+// The values (or codes) of an array of any integer, boolean or floating dtype.
+quelmaro::Values valuesOf(const py::array& a, const char* what) {
+  checkPlain(a, what);
+  const char kind = a.dtype().kind();
+  const auto size = a.itemsize();
+  if (kind == 'f' && size == 8) return spanOf<double>(a);
+  if (kind == 'f' && size == 4) return spanOf<float>(a);
+  if (kind == 'i') {
+    if (size == 1) return spanOf<std::int8_t>(a);
+    if (size == 2) return spanOf<std::int16_t>(a);
+    if (size == 4) return spanOf<std::int32_t>(a);
+    if (size == 8) return spanOf<std::int64_t>(a);
+  }
+  if (kind == 'u' || kind == 'b') {
+    if (size == 1) return spanOf<std::uint8_t>(a);
+    if (size == 2) return spanOf<std::uint16_t>(a);
+    if (size == 4) return spanOf<std::uint32_t>(a);
+    if (size == 8) return spanOf<std::uint64_t>(a);
+  }
+  throw py::type_error(std::string(what) + ": values of dtype " +
+                       py::str(a.dtype()).cast<std::string>() +
+                       " are neither integers nor 32- or 64-bit floats");
+}
+
+// The offsets or indices of a compressed table: 32- or 64-bit integers.
+quelmaro::Indices indicesOf(const py::array& a, const char* what) {
+  checkPlain(a, what);
+  const char kind = a.dtype().kind();
+  const auto size = a.itemsize();
+  if (kind == 'i' && size == 4) return spanOf<std::int32_t>(a);
+  if (kind == 'i' && size == 8) return spanOf<std::int64_t>(a);
+  if (kind == 'u' && size == 4) return spanOf<std::uint32_t>(a);
+  if (kind == 'u' && size == 8) return spanOf<std::uint64_t>(a);
+  throw py::type_error(std::string(what) + ": indices of dtype " +
+                       py::str(a.dtype()).cast<std::string>() + " are not 32- or 64-bit integers");
+}
+
+// A table as Python describes it: a dict with "rows", "columns", "layout"
+// ("csr", "csc", "c" or "f"), "values" and, compressed, "offsets" and
+// "indices". The view points into the dict's arrays.
+quelmaro::TableView viewOf(const py::dict& t) {
+  const auto rows = t["rows"].cast<std::size_t>();
+  const auto columns = t["columns"].cast<std::size_t>();
+  const auto layout = t["layout"].cast<std::string>();
+  const quelmaro::Values values = valuesOf(t["values"].cast<py::array>(), "values");
+  if (layout == "csr" || layout == "csc") {
+    const quelmaro::Indices offsets = indicesOf(t["offsets"].cast<py::array>(), "offsets");
+    const quelmaro::Indices indices = indicesOf(t["indices"].cast<py::array>(), "indices");
+    return layout == "csr"
+               ? quelmaro::TableView::compressedRows(rows, columns, offsets, indices, values)
+               : quelmaro::TableView::compressedColumns(rows, columns, offsets, indices, values);
+  }
+  if (layout == "c" || layout == "f")
+    return quelmaro::TableView::dense(
+        rows, columns, values,
+        layout == "c" ? quelmaro::Layout::RowMajor : quelmaro::Layout::ColumnMajor);
+  throw py::value_error("layout: " + layout + " is none of csr, csc, c and f");
+}
+
+// ---- Running with the GIL released ------------------------------------------
+
+// The progress callback of a run from Python: it takes the GIL for a moment
+// to let Python's signal handlers run, and asks the run to stop when one of
+// them raised (Ctrl-C's KeyboardInterrupt). The exception is kept and raised
+// once the run has ended.
+class Interrupt {
+ public:
+  quelmaro::Progress progress() {
+    return [this](std::string_view) {
+      py::gil_scoped_acquire gil;
+      if (PyErr_CheckSignals() == 0) return true;
+      raised_.emplace();  // takes the pending exception
+      return false;
+    };
+  }
+  // Raises what a signal handler raised, if one did.
+  void raise() {
+    if (raised_) {
+      py::error_already_set e = std::move(*raised_);
+      raised_.reset();
+      throw e;
+    }
+  }
+
+ private:
+  std::optional<py::error_already_set> raised_;
+};
+
+// Runs `run(progress)` with the GIL released and turns the library's
+// failures into Python's exceptions once the GIL is held again.
+template <class Run>
+auto released(Run run) -> decltype(run(quelmaro::Progress{})) {
+  Interrupt interrupt;
+  std::optional<decltype(run(quelmaro::Progress{}))> result;
+  std::exception_ptr failure;
+  {
+    py::gil_scoped_release release;
+    try {
+      result.emplace(run(interrupt.progress()));
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  if (!failure) return std::move(*result);
+  try {
+    std::rethrow_exception(failure);
+  } catch (const quelmaro::InputError& e) {
+    throw py::value_error(e.what());
+  } catch (const quelmaro::RunError& e) {
+    if (e.reason() == quelmaro::RunError::Reason::OutOfMemory) throw std::bad_alloc();
+    if (e.reason() == quelmaro::RunError::Reason::Stopped) interrupt.raise();
+    throw std::runtime_error(e.what());
+  }
+}
+
+// ---- Results as arrays ---------------------------------------------------------
+
+using Matrix = py::array_t<double>;
+
+Matrix matrix(std::size_t rows, std::size_t columns) {
+  return Matrix({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(columns)});
+}
+Matrix vector(std::size_t size) { return Matrix(static_cast<py::ssize_t>(size)); }
+
+// Rows of per-factor figures laid into an n x K array; NaN where absent.
+template <class Items, class Get>
+Matrix byFactor(const Items& items, std::size_t K, Get get) {
+  Matrix m = matrix(items.size(), K);
+  auto out = m.template mutable_unchecked<2>();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::vector<double>* row = get(items[i]);
+    for (std::size_t k = 0; k < K; ++k)
+      out(i, k) = row && k < row->size() ? (*row)[k] : kNone;
+  }
+  return m;
+}
+
+template <class Items, class Get>
+Matrix each(const Items& items, Get get) {
+  Matrix m = vector(items.size());
+  auto out = m.template mutable_unchecked<1>();
+  for (std::size_t i = 0; i < items.size(); ++i) out(i) = get(items[i]);
+  return m;
+}
+
+double orNone(const std::optional<double>& x) { return x ? *x : kNone; }
+
+py::dict pointsOf(const std::vector<quelmaro::Point>& points, std::size_t K) {
+  using P = quelmaro::Point;
+  py::dict d;
+  std::vector<std::string> labels;
+  std::vector<bool> supplementary;
+  labels.reserve(points.size());
+  for (const P& p : points) {
+    labels.push_back(p.label);
+    supplementary.push_back(p.supplementary);
+  }
+  d["label"] = labels;
+  d["supplementary"] = supplementary;
+  d["mass"] = each(points, [](const P& p) { return orNone(p.mass); });
+  d["distance2"] = each(points, [](const P& p) { return p.distance2; });
+  d["inertia"] = each(points, [](const P& p) { return orNone(p.inertia); });
+  d["inertia_percent"] = each(points, [](const P& p) { return orNone(p.inertia_percent); });
+  d["quality"] = each(points, [](const P& p) { return p.quality; });
+  d["coordinates"] = byFactor(points, K, [](const P& p) { return &p.coordinates; });
+  d["contributions"] = byFactor(points, K, [](const P& p) {
+    return p.contributions ? &*p.contributions : nullptr;
+  });
+  d["cos2"] = byFactor(points, K, [](const P& p) { return &p.cos2; });
+  return d;
+}
+
+py::dict caResultsOf(const quelmaro::Results& r) {
+  py::dict d;
+  const auto K = static_cast<std::size_t>(r.factors);
+  using E = quelmaro::Eigenvalue;
+  d["engine"] = r.engine == quelmaro::Engine::Exact ? "exact" : "double";
+  d["individuals"] = r.individuals;
+  d["attributes"] = r.attributes;
+  d["factors"] = r.factors;
+  d["total"] = r.total;
+  d["total_inertia"] = r.total_inertia;
+  d["chi_square"] = r.chi_square;
+  d["degrees_of_freedom"] = r.degrees_of_freedom;
+  d["eigenvalues_complete"] = r.eigenvalues_complete;
+  d["eigenvalue"] = each(r.eigenvalues, [](const E& e) { return e.value; });
+  d["percent"] = each(r.eigenvalues, [](const E& e) { return e.percent; });
+  d["cumulative_percent"] = each(r.eigenvalues, [](const E& e) { return e.cumulative_percent; });
+  d["residual"] = each(r.eigenvalues, [](const E& e) { return orNone(e.residual); });
+  d["rows"] = pointsOf(r.individual_points, K);
+  d["columns"] = pointsOf(r.attribute_points, K);
+  d["dropped_rows"] = r.dropped_individuals;
+  d["dropped_columns"] = r.dropped_attributes;
+  d["warnings"] = r.warnings;
+  return d;
+}
+
+std::optional<int> factorsOf(const py::object& factors) {
+  if (factors.is_none()) return std::nullopt;
+  return factors.cast<int>();
+}
+
+// analyse_ca(table, row_labels, column_labels, supplementary_rows,
+//            supplementary_columns, more_rows, factors, threads, tolerance,
+//            engine, solver): the correspondence analysis of `table` (a dict,
+//            see viewOf), `more_rows` (None or such a dict) projected as
+//            supplementary rows after the table's own.
+py::dict analyseCa(const py::dict& table, const std::vector<std::string>& rowLabels,
+                   const std::vector<std::string>& columnLabels,
+                   std::vector<std::size_t> supplementaryRows,
+                   std::vector<std::size_t> supplementaryColumns, const py::object& moreRows,
+                   const py::object& factors, int threads, const py::object& tolerance,
+                   const std::string& engine, const std::string& solver) {
+  quelmaro::TableView view = viewOf(table);
+  view.row_labels = rowLabels;
+  view.column_labels = columnLabels;
+  std::optional<quelmaro::TableView> more;
+  if (!moreRows.is_none()) more = viewOf(moreRows.cast<py::dict>());
+  quelmaro::CaOptions o;
+  o.factors = factorsOf(factors);
+  o.supplementary_rows = std::move(supplementaryRows);
+  o.supplementary_columns = std::move(supplementaryColumns);
+  o.more_supplementary_rows = more ? &*more : nullptr;
+  o.threads = threads;
+  if (!tolerance.is_none()) o.tolerance = tolerance.cast<double>();
+  if (engine == "double")
+    o.engine = quelmaro::Engine::Double;
+  else if (engine == "exact")
+    o.engine = quelmaro::Engine::Exact;
+  else
+    throw py::value_error("engine: " + engine + " is neither double nor exact");
+  if (solver == "auto")
+    o.solver = quelmaro::Solver::Automatic;
+  else if (solver == "dense")
+    o.solver = quelmaro::Solver::Dense;
+  else if (solver == "lanczos")
+    o.solver = quelmaro::Solver::Lanczos;
+  else
+    throw py::value_error("solver: " + solver + " is none of auto, dense and lanczos");
+  const quelmaro::Results r = released([&](quelmaro::Progress progress) {
+    o.progress = std::move(progress);
+    return quelmaro::analyse(view, o);
+  });
+  return caResultsOf(r);
+}
+
+// ---- The multiple correspondence analysis -----------------------------------
+
+py::dict adjustedOf(const std::vector<quelmaro::mca::AdjustedInertia>& a) {
+  using A = quelmaro::mca::AdjustedInertia;
+  py::dict d;
+  d["factor"] = each(a, [](const A& x) { return static_cast<double>(x.factor); });
+  d["value"] = each(a, [](const A& x) { return x.value; });
+  d["percent"] = each(a, [](const A& x) { return x.percent; });
+  return d;
+}
+
+py::dict categoriesOf(const quelmaro::McaResults& r, std::size_t K) {
+  using C = quelmaro::mca::Category;
+  const auto& cats = r.analysis.category_points;
+  py::dict d;
+  std::vector<std::size_t> question, code;
+  std::vector<bool> supplementary;
+  for (const C& c : cats) {
+    question.push_back(c.question);
+    code.push_back(c.code);
+    supplementary.push_back(c.supplementary);
+  }
+  d["question"] = question;
+  d["code"] = code;
+  d["supplementary"] = supplementary;
+  d["count"] = each(cats, [](const C& c) { return static_cast<double>(c.count); });
+  d["mass"] = each(cats, [](const C& c) { return c.supplementary ? kNone : c.mass; });
+  d["distance2"] = each(cats, [](const C& c) { return c.distance2; });
+  d["inertia"] = each(cats, [](const C& c) { return c.supplementary ? kNone : c.inertia; });
+  d["coordinates"] = byFactor(cats, K, [](const C& c) { return &c.coordinates; });
+  d["contributions"] = byFactor(cats, K, [](const C& c) {
+    return c.supplementary || c.contributions.empty() ? nullptr : &c.contributions;
+  });
+  d["cos2"] = byFactor(cats, K, [](const C& c) { return &c.cos2; });
+  d["v_test"] = byFactor(cats, K, [](const C& c) { return &c.v_test; });
+  return d;
+}
+
+// Every respondent's figures, from the results' walk over them.
+py::dict respondentsOf(const quelmaro::McaResults& r, std::size_t K) {
+  const std::size_t n = r.respondents;
+  py::dict d;
+  Matrix coordinates = matrix(n, K), contributions = matrix(n, K), cos2 = matrix(n, K);
+  Matrix mass = vector(n), distance2 = vector(n), inertia = vector(n), quality = vector(n);
+  py::array_t<bool> supplementary(static_cast<py::ssize_t>(n));
+  auto co = coordinates.mutable_unchecked<2>(), ct = contributions.mutable_unchecked<2>(),
+       cs = cos2.mutable_unchecked<2>();
+  auto m = mass.mutable_unchecked<1>(), d2 = distance2.mutable_unchecked<1>(),
+       in = inertia.mutable_unchecked<1>(), q = quality.mutable_unchecked<1>();
+  auto s = supplementary.mutable_unchecked<1>();
+  quelmaro::RespondentWalk walk(r);
+  for (std::size_t i = 0; i < n; ++i) {
+    const quelmaro::RespondentFigures& f = walk.at(i);
+    s(i) = f.supplementary;
+    m(i) = f.supplementary ? kNone : f.mass;
+    d2(i) = f.distance2;
+    in(i) = f.supplementary ? kNone : f.inertia;
+    q(i) = f.quality;
+    for (std::size_t k = 0; k < K; ++k) {
+      co(i, k) = k < f.coordinates.size() ? f.coordinates[k] : kNone;
+      ct(i, k) = !f.supplementary && k < f.contributions.size() ? f.contributions[k] : kNone;
+      cs(i, k) = k < f.cos2.size() ? f.cos2[k] : kNone;
+    }
+  }
+  d["supplementary"] = supplementary;
+  d["mass"] = mass;
+  d["distance2"] = distance2;
+  d["inertia"] = inertia;
+  d["quality"] = quality;
+  d["coordinates"] = coordinates;
+  d["contributions"] = contributions;
+  d["cos2"] = cos2;
+  return d;
+}
+
+py::dict mcaResultsOf(const quelmaro::McaResults& r) {
+  const auto& a = r.analysis;
+  const auto K = static_cast<std::size_t>(a.factors);
+  py::dict d;
+  d["individuals"] = a.individuals;
+  d["variables"] = a.variables;
+  d["categories_active"] = a.categories;
+  d["factors"] = a.factors;
+  d["total_inertia"] = a.total_inertia;
+  d["eigenvalue"] = a.eigenvalues;
+  d["residual"] = a.residuals;
+  d["benzecri"] = adjustedOf(a.benzecri);
+  d["greenacre"] = adjustedOf(a.greenacre);
+  std::vector<std::string> names;
+  std::vector<bool> supplementary;
+  std::vector<std::vector<std::string>> categories;
+  for (const auto& q : r.questions) {
+    names.push_back(q.name);
+    supplementary.push_back(q.supplementary);
+    categories.push_back(q.categories);
+  }
+  d["question_names"] = names;
+  d["question_supplementary"] = supplementary;
+  d["question_categories"] = categories;
+  d["categories"] = categoriesOf(r, K);
+  using F = quelmaro::mca::QuestionFigures;
+  std::vector<std::size_t> figureQuestion;
+  for (const F& f : a.question_figures) figureQuestion.push_back(f.question);
+  d["eta2_question"] = figureQuestion;
+  d["eta2"] = byFactor(a.question_figures, K, [](const F& f) { return &f.eta2; });
+  d["quantitative_names"] = r.quantitative_names;
+  d["correlations"] =
+      byFactor(a.correlations, K, [](const std::vector<double>& c) { return &c; });
+  if (r.individuals && !a.respondents.coordinates.empty())
+    d["respondents"] = respondentsOf(r, K);
+  else
+    d["respondents"] = py::none();
+  d["warnings"] = a.warnings;
+  return d;
+}
+
+// analyse_mca(questions, quantitative, labels, supplementary_respondents,
+//             factors, keep_respondents, threads): questions a list of
+//             (name, codes, categories, supplementary, first_code),
+//             quantitative a list of (name, float64 values).
+py::dict analyseMca(const py::list& questions, const py::list& quantitative,
+                    const std::vector<std::string>& labels, std::size_t respondents,
+                    std::vector<std::size_t> supplementaryRespondents, const py::object& factors,
+                    bool keepRespondents, int threads) {
+  quelmaro::QuestionnaireView q;
+  q.respondents = respondents;
+  q.labels = labels;
+  // The category names live here while the call runs.
+  std::vector<std::vector<std::string>> names;
+  names.reserve(questions.size());
+  for (const py::handle item : questions) {
+    const auto t = item.cast<py::tuple>();
+    names.push_back(t[2].cast<std::vector<std::string>>());
+    quelmaro::QuestionView v;
+    v.name = t[0].cast<std::string>();
+    v.codes = valuesOf(t[1].cast<py::array>(), "codes");
+    v.categories = names.back();
+    v.supplementary = t[3].cast<bool>();
+    v.first_code = t[4].cast<int>();
+    q.questions.push_back(std::move(v));
+  }
+  for (const py::handle item : quantitative) {
+    const auto t = item.cast<py::tuple>();
+    const auto values = t[1].cast<py::array>();
+    checkPlain(values, "quantitative");
+    if (values.dtype().kind() != 'f' || values.itemsize() != 8)
+      throw py::type_error("quantitative: the values are not float64");
+    q.quantitative.push_back({t[0].cast<std::string>(), spanOf<double>(values)});
+  }
+  quelmaro::McaOptions o;
+  o.factors = factorsOf(factors);
+  o.supplementary_respondents = std::move(supplementaryRespondents);
+  o.keep_respondents = keepRespondents;
+  o.threads = threads;
+  const quelmaro::McaResults r = released([&](quelmaro::Progress progress) {
+    o.progress = std::move(progress);
+    return quelmaro::analyse(q, o);
+  });
+  return mcaResultsOf(r);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_quelmaro, m) {
+  m.doc() = "The quelmaro library's analyses on NumPy buffers (see quelmaro.CA, quelmaro.MCA).";
+  m.def("analyse_ca", &analyseCa, py::arg("table"), py::arg("row_labels"),
+        py::arg("column_labels"), py::arg("supplementary_rows"),
+        py::arg("supplementary_columns"), py::arg("more_rows"), py::arg("factors"),
+        py::arg("threads"), py::arg("tolerance"), py::arg("engine"), py::arg("solver"));
+  m.def("analyse_mca", &analyseMca, py::arg("questions"), py::arg("quantitative"),
+        py::arg("labels"), py::arg("respondents"), py::arg("supplementary_respondents"),
+        py::arg("factors"), py::arg("keep_respondents"), py::arg("threads"));
+}
