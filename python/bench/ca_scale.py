@@ -54,8 +54,10 @@ def main():
     print("load average %s; threads %s; %d runs each, medians" % (" ".join(load()),
                                                                    threads or "all", runs))
     print("matrix (CSR) %.0f MB" % (size / 1e6))
-    print("quelmaro.CA().fit      %.2f s   peak RSS %.0f MB (%.2f x the matrix)"
-          % (f_s, f_peak / 1e6, f_peak / size))
+    before = median([f["before_bytes"] for f in fits])
+    print("quelmaro.CA().fit      %.2f s   peak RSS %.0f MB: %.0f MB before the fit (Python, "
+          "its modules and the matrix), growth %.0f MB = %.2f x the matrix"
+          % (f_s, f_peak / 1e6, before / 1e6, (f_peak - before) / 1e6, (f_peak - before) / size))
     print("quelmaro-export        %.2f s   peak RSS %.0f MB; --parse-only %.2f s; "
           "analysis and output %.2f s" % (c_s, c_peak / 1e6, p_s, c_s - p_s))
     print("fit / (command - parse) %.2f" % (f_s / (c_s - p_s)))

@@ -79,6 +79,11 @@ def test_mca_transform_is_the_supplementary_projection():
     assert list(fitted.row_sup_coordinates_.index) == list(data.index[new])
     with pytest.raises(ValueError, match="'q0'.*'w'"):
         active.transform(data[new].assign(q0="w"))
+    # Columns named by numbers, as a DataFrame made from an array has them.
+    numbered = data.set_axis(range(data.shape[1]), axis=1)
+    fitted = quelmaro.MCA(n_components=3).fit(numbered)
+    np.testing.assert_allclose(fitted.transform(numbered), fitted.row_coordinates_,
+                               rtol=0, atol=1e-12)
 
 
 def test_categorical_columns_with_nan_are_their_codes():

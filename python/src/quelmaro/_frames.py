@@ -38,7 +38,7 @@ def eigenvalue_frame(value, percent, cumulative, residual):
 
 def warn_all(messages):
     for message in messages:
-        warnings.warn(message, QuelmaroWarning, stacklevel=3)
+        warnings.warn(message, QuelmaroWarning, stacklevel=4)  # the caller of fit
 
 
 def index_of(labels, index, name):

@@ -139,30 +139,28 @@ class MCA(TransformerMixin, BaseEstimator):
             raise ValueError("the questionnaire has two columns of one name")
         sup = set(_names(supplementary_variables, columns, "supplementary_variables"))
         quanti = _names(supplementary_quantitative, columns, "supplementary_quantitative")
-        questions, kept = [], []
+        questions = []
         for name in columns:
             if name in quanti:
                 continue
             codes, categories = question_of(name, X[name])
             questions.append((str(name), codes, categories, name in sup, 0))
-            kept.append(codes)
         quantitative = [(str(name), quantitative_of(name, X[name])) for name in quanti]
         n = len(X)
-        default_index = isinstance(X.index, pd.RangeIndex) and X.index.start == 0 and \
-            X.index.step == 1
-        labels = [] if default_index else [str(v) for v in X.index]
+        # The results are indexed by X.index by position: the library's own
+        # labels (R1, R2, ...) are not kept, nor their memory spent.
+        labels = []
         rows = positions(supplementary_rows, X.index, n, "supplementary_rows")
         keep = bool(self.respondents) or need_respondents
         r = _quelmaro.analyse_mca(questions, quantitative, labels, n, rows, self.n_components,
                                   keep, _threads(self.threads))
-        del kept
         warn_all(r["warnings"])
         self.n_features_in_ = len(columns)
         self.feature_names_in_ = np.asarray([str(c) for c in columns], dtype=object)
         self._columns = columns
-        self._results(r, X.index, quanti)
+        self._results(r, X.index, quanti, [name for name in columns if name not in quanti])
 
-    def _results(self, r, index, quanti):
+    def _results(self, r, index, quanti, question_columns):
         K = r["factors"]
         self.n_components_ = K
         value = np.asarray(r["eigenvalue"])
@@ -209,7 +207,7 @@ class MCA(TransformerMixin, BaseEstimator):
         lam = value[:K]
         standard = c["coordinates"] / np.sqrt(lam)
         self._transform_questions = []
-        for q, name in enumerate(names):
+        for q, name in enumerate(question_columns):
             if qsup[q]:
                 continue
             rows = np.flatnonzero(np.asarray(c["question"]) == q)
