@@ -6,14 +6,19 @@ same standardized residual operator S, never formed.
 
     python3 ca_scale.py TABLE.mtx QUELMARO_EXPORT [RUNS] [THREADS]
 
-TABLE.mtx as bench/generate_table makes it (100000 50000 10000000)."""
+TABLE.mtx as bench/generate_table makes it (100000 50000 10000000); its
+CSR is kept beside it as TABLE.mtx.npz for the Python runs to load."""
+import os
 import sys
+
+import scipy.io
+import scipy.sparse as sp
 
 from common import arguments, load, median, python_fit, timed
 
 READ = '''
-import numpy as np, scipy.io, quelmaro
-table = scipy.io.mmread(%r).tocsr()
+import numpy as np, scipy.sparse as sp, quelmaro
+table = sp.load_npz(%r).tocsr()
 size = table.data.nbytes + table.indices.nbytes + table.indptr.nbytes
 before = status("VmRSS")
 '''
@@ -37,13 +42,23 @@ svds(S, k=5, tol=1e-11, solver="arpack", random_state=0)
 '''
 
 
+def cached_csr(path):
+    """The table as SciPy's .npz beside it (made once): far quicker to load
+    in each run than the Matrix Market text."""
+    cached = path + ".npz"
+    if not os.path.exists(cached):
+        sp.save_npz(cached, scipy.io.mmread(path).tocsr(), compressed=False)
+    return cached
+
+
 def main():
     path, exe, runs, threads = arguments(__doc__)
+    matrix = cached_csr(path)
     fit = "quelmaro.CA(threads=%s).fit(table)" % threads
     opts = ["--threads", threads] if threads else []
     fits, commands, parses, arpack = [], [], [], []
     for _ in range(runs):
-        fits.append(python_fit(READ % path, fit))
+        fits.append(python_fit(READ % matrix, fit))
         commands.append(timed([exe, path, *opts, "-o", "/dev/null", "--force"]))
         parses.append(timed([exe, path, *opts, "--parse-only"]))
     f_s = median([f["seconds"] for f in fits])
@@ -62,7 +77,7 @@ def main():
           "analysis and output %.2f s" % (c_s, c_peak / 1e6, p_s, c_s - p_s))
     print("fit / (command - parse) %.2f" % (f_s / (c_s - p_s)))
     sys.stdout.flush()
-    arpack.append(python_fit(READ % path, SVDS))
+    arpack.append(python_fit(READ % matrix, SVDS))
     print("scipy svds (ARPACK) on S, k=5: %.2f s, peak RSS %.0f MB"
           % (arpack[0]["seconds"], arpack[0]["peak_bytes"] / 1e6))
 
