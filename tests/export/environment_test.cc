@@ -667,7 +667,7 @@ TEST(ExportEnvironment, ZeroInertiaGivesPercentsOfZero) {
   }
   const std::string page = readFile(dir / "p.html");
   EXPECT_EQ(page.find("1019"), std::string::npos);
-  EXPECT_NE(page.find("<tr><td>1</td><td>2.1093921e-08</td><td>0.0</td><td>0.0</td>"),
+  EXPECT_NE(page.find("<tr><td>1</td><td>2.109e-08</td><td>0.0</td><td>0.0</td>"),  // 4 digits
             std::string::npos);
 }
 

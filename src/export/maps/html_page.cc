@@ -50,7 +50,9 @@ std::string pageStyleSheet() {
          bar +
          "; print-color-adjust: exact; -webkit-print-color-adjust: exact; }\n"
          "figure { margin: 1rem 0; }\n"
-         "figure svg { display: block; width: 100%; height: auto; }\n"
+         // A map at its own width at most, and never taller than the window.
+         "figure svg { display: block; width: auto; height: auto; max-width: 100%;"
+         " max-height: 92vh; margin: 0 auto; }\n"
          "details > summary { cursor: pointer; font-weight: bold; margin: 1rem 0; }\n"
          "@media (prefers-color-scheme: dark) {\n"
          "  body { color: #ddd; background: #181818; }\n"
@@ -98,8 +100,8 @@ std::string summary(const Results& r) {
          row("Attributes", countWithSupplementary(r.attributes, r.attribute_points)) +
          row("Factors reported", std::to_string(r.factors)) +
          row("Grand total", engineText(r.total, r.engine)) +
-         row("Total inertia", generalText(r.total_inertia, 6)) +
-         row("Chi-square", generalText(r.chi_square, 6)) +
+         row("Total inertia", generalText(r.total_inertia, 4)) +
+         row("Chi-square", generalText(r.chi_square, 4)) +
          row("Degrees of freedom", std::to_string(r.degrees_of_freedom)) + "</table>\n</section>\n";
 }
 
@@ -111,7 +113,7 @@ std::string eigenvalues(const Results& r) {
       "<th scope=\"col\">Share of the total inertia</th></tr>\n";
   for (const Eigenvalue& e : r.eigenvalues) {
     const double share = std::clamp(e.percent, 0.0, 100.0);
-    s += "<tr><td>" + std::to_string(e.factor) + "</td><td>" + engineText(e.value, r.engine) + "</td><td>" +
+    s += "<tr><td>" + std::to_string(e.factor) + "</td><td>" + generalText(e.value, 4) + "</td><td>" +
          fixedText(e.percent, 1) + "</td><td>" + fixedText(e.cumulative_percent, 1) +
          "</td><td class=\"bar\"><span style=\"width: " + fixedText(share, 1) +
          "%\"></span></td></tr>\n";

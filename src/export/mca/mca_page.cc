@@ -34,7 +34,7 @@ std::string summary(const McaResults& r) {
          row("Categories", std::to_string(a.categories)) +
          row("Numeric columns", std::to_string(r.quantitative_names.size())) +
          row("Factors reported", std::to_string(a.factors)) +
-         row("Total inertia", generalText(a.total_inertia, 6)) + "</table>\n</section>\n";
+         row("Total inertia", generalText(a.total_inertia, 4)) + "</table>\n</section>\n";
 }
 
 std::string eigenvalues(const mca::Analysis& a) {
@@ -47,10 +47,10 @@ std::string eigenvalues(const mca::Analysis& a) {
   for (std::size_t k = 0; k < a.eigenvalues.size(); ++k) {
     const double percent = 100 * a.eigenvalues[k] / a.total_inertia;
     cumulative += percent;
-    s += "<tr>" + cell(std::to_string(k + 1)) + cell(fixedText(a.eigenvalues[k], 6)) +
+    s += "<tr>" + cell(std::to_string(k + 1)) + cell(generalText(a.eigenvalues[k], 4)) +
          cell(fixedText(percent, 2)) + cell(fixedText(cumulative, 2));
     if (k < a.benzecri.size()) {
-      s += cell(fixedText(a.benzecri[k].value, 6)) + cell(fixedText(a.benzecri[k].percent, 2)) +
+      s += cell(generalText(a.benzecri[k].value, 4)) + cell(fixedText(a.benzecri[k].percent, 2)) +
            cell(fixedText(a.greenacre[k].percent, 2));
     } else {
       s += cell("") + cell("") + cell("");

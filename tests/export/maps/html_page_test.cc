@@ -130,7 +130,7 @@ TEST(HtmlPage, ShowsTheFiguresOfTheAnalysis) {
   EXPECT_NE(
       page.find("<tr><th scope=\"row\">Individuals</th><td>3 (and 1 supplementary)</td></tr>"),
       std::string::npos);
-  EXPECT_NE(page.find("<tr><th scope=\"row\">Chi-square</th><td>215.58</td></tr>"),
+  EXPECT_NE(page.find("<tr><th scope=\"row\">Chi-square</th><td>215.6</td></tr>"),
             std::string::npos);
   EXPECT_NE(page.find("<tr><th scope=\"row\">Degrees of freedom</th><td>2</td></tr>"),
             std::string::npos);
@@ -411,7 +411,8 @@ TEST(HtmlPage, HasADarkModeAndMapsThatFillTheColumn) {
   const std::string page = htmlPage(smallResults());
   EXPECT_NE(page.find("@media (prefers-color-scheme: dark) {\n  body { color: #ddd; background: #181818; }"),
             std::string::npos);
-  EXPECT_NE(page.find("figure svg { display: block; width: 100%; height: auto; }"),
+  EXPECT_NE(page.find("figure svg { display: block; width: auto; height: auto; max-width: 100%;"
+                      " max-height: 92vh; margin: 0 auto; }"),
             std::string::npos);
 }
 
