@@ -82,11 +82,11 @@ struct CaOptions {
   // rounding whichever is used.
   Solver solver = Solver::Automatic;
 
-  // Lanczos: the iterations end when every factor's eigenvalue of the Gram
-  // operator is known to this relative tolerance. Default 1e-11. Larger
-  // stops sooner, with fewer products and less exact factors (each
-  // factor's residual is in Results::eigenvalues); too small for the
-  // doubles' rounding, the iterations do not converge (an error).
+  // Lanczos: the iterations end when every factor's residual
+  // |S^T u - sigma v| is at most this times the largest singular value.
+  // Default 1e-11. Larger stops sooner, with fewer products and less exact
+  // factors (each factor's residual is in Results::eigenvalues); too small
+  // for the doubles' rounding, the iterations do not converge (an error).
   double tolerance = 1e-11;
 
   // Called between the steps of the run and during the iterations; false

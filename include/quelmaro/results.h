@@ -44,6 +44,16 @@ struct Point {
   std::vector<double> cos2;          // one per reported factor, in [0, 1]
 };
 
+// How the double engine found its eigenpairs: its method ("dense": the
+// Gram matrix decomposed whole; "lanczos": iterations on the Gram
+// operator), the products with the Gram operator the iterations took and
+// their restarts (0 and 0 for the dense method).
+struct SolverReport {
+  std::string method;
+  long long products = 0;
+  long long restarts = 0;
+};
+
 struct Results {
   Engine engine = Engine::Exact;
   std::string input;     // the input file's name as given
@@ -58,6 +68,7 @@ struct Results {
   // is over 1,000) only the computed ones, with eigenvalues_complete false.
   std::vector<Eigenvalue> eigenvalues;
   bool eigenvalues_complete = true;
+  std::optional<SolverReport> solver;  // the double engine's; none for the exact engine
   std::vector<Point> individual_points;  // in the table's order, supplementary in place
   std::vector<Point> attribute_points;
   // Labels of the empty rows and columns left out of the table (--drop-empty).

@@ -7,8 +7,9 @@
 // S x = A x - sqrt(r) (sqrt(c)^T x) and S^T y = A^T y - sqrt(c) (sqrt(r)^T y),
 // so the trivial factor is removed exactly by the centring. The smaller
 // side's Gram matrix (S^T S or S S^T) is decomposed densely when that side
-// is small (every eigenvalue then comes out), and by Lanczos iterations
-// (Spectra) on the Gram operator otherwise. Each factor is then refined on
+// is small (every eigenvalue then comes out), and by the project's own
+// thick-restart Lanczos iterations (lanczos.h) on the Gram operator
+// otherwise. Each factor is then refined on
 // the operator itself: sigma = |S v|, u = S v / sigma, and its residual
 // |S^T u - sigma v| reported.
 //
@@ -44,8 +45,15 @@ inline constexpr std::size_t kDenseSide = 1000;
 struct Settings {
   int factors = 5;   // factors wanted, lowered to min(rows, columns) - 1
   int threads = 1;   // threads for the products, when the engine makes its own
+  // Dense: the Gram matrix of the smaller side decomposed whole (n^2
+  // memory, n^3 time, every eigenvalue); Lanczos: iterations on the Gram
+  // operator (the factors' eigenvalues only); automatic: dense up to
+  // kDenseSide.
   Method method = Method::Automatic;
-  // Lanczos: the relative tolerance on each eigenvalue of the Gram operator.
+  // Lanczos stops when every factor's residual |S^T u - sigma v| is at most
+  // this times the largest singular value. Smaller costs more products;
+  // below about 1e-13 the products' own rounding may keep it from
+  // converging.
   double tolerance = 1e-11;
   // Told what the engine is doing ("solving: 120 products"), when set.
   std::function<void(const std::string&)> progress;
@@ -74,7 +82,10 @@ struct Solution {
   // [k * rows + i], column j at [k * columns + j]. The column with the
   // largest coordinate in absolute value on a factor has it positive.
   std::vector<double> row_coordinates, column_coordinates;
-  std::size_t products = 0;        // products with S and S^T taken
+  // The iterations' products with the Gram operator (each one product
+  // with S and one with S^T) and their restarts; 0 for the dense method.
+  std::size_t products = 0;
+  std::size_t restarts = 0;
 };
 
 // Analyses the table; its values are scaled in place, so it is taken by

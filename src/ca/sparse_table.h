@@ -4,6 +4,15 @@
 // 10^5 x 10^5 with 10^7 counts takes some 120 MB. The builders take rows in
 // order (a CSV table) or entries in any order (a Matrix Market file, a long
 // table), sum repeated cells and drop zeros.
+//
+// Why not Eigen's SparseMatrix: its offsets and indices share one type,
+// so a table past 2^31 nonzeros would need 64-bit column indices too (4
+// more bytes a nonzero, a third more memory) where 32-bit columns with
+// 64-bit row offsets suffice; its arrays are zeroed when sized, a serial
+// pass over memory the parallel builders and transpose then write whole
+// (Array below leaves them uninitialised); and its transpose runs on one
+// thread, where the engine's (row_kernels.h) cuts the rows into bands on
+// the engine's threads with the same result.
 #pragma once
 
 #include <cstddef>

@@ -313,6 +313,8 @@ Results analyseDouble(ca::SparseTable table, const Supplementary& given,
   r.chi_square = s.total * s.total_inertia;
   r.degrees_of_freedom = static_cast<long>(activeRows - 1) * static_cast<long>(activeColumns - 1);
   r.eigenvalues_complete = s.complete;
+  r.solver = SolverReport{s.method == ca::Method::Dense ? "dense" : "lanczos",
+                          static_cast<long long>(s.products), static_cast<long long>(s.restarts)};
   r.dropped_individuals = std::move(emptyRows);
   r.dropped_attributes = std::move(emptyColumns);
   double cumulative = 0.0;

@@ -69,7 +69,10 @@ TEST(DoubleEngine, IsTheDefaultForCsvAndListsEveryEigenvalue) {
   }
   EXPECT_NEAR(sum, j["total_inertia"].get<double>(), 1e-15);
   for (const Json& p : j["individual_points"]) EXPECT_NEAR(p["quality"].get<double>(), 1.0, 1e-14);
-  EXPECT_EQ(jsonOf({"t.csv", "--engine", "exact"}, dir)["engine"], "exact");
+  EXPECT_EQ(j["solver"], Json::parse(R"({"method": "dense", "products": 0, "restarts": 0})"));
+  const Json exact = jsonOf({"t.csv", "--engine", "exact"}, dir);
+  EXPECT_EQ(exact["engine"], "exact");
+  EXPECT_FALSE(exact.contains("solver"));
 }
 
 // A Matrix Market file in any order (R writes by columns), integer, real or
@@ -470,8 +473,8 @@ TEST(DoubleEngine, ATotalBeyondTheDoublesIsRefusedNamingTheFile) {
   }
 }
 
-// The same JSON bytes on one thread or eight, for a table large enough to
-// take the Lanczos path.
+// The same JSON bytes on one thread or several, for a table large enough
+// to take the Lanczos path.
 TEST(DoubleEngine, OneThreadOrEightWriteTheSameBytes) {
   TempDir dir;
   std::mt19937_64 rng(7);
@@ -487,11 +490,13 @@ TEST(DoubleEngine, OneThreadOrEightWriteTheSameBytes) {
   for (int j = 1; j <= columns; ++j) m += "1 " + std::to_string(j) + " 1\n";
   writeFile(dir / "big.mtx", m);
   const Outcome one = exportRun({"big.mtx", "-k", "6", "--threads", "1"}, dir);
-  const Outcome eight = exportRun({"big.mtx", "-k", "6", "--threads", "8"}, dir);
   ASSERT_EQ(one.status, 0) << one.err;
-  EXPECT_EQ(one.out, eight.out);
+  for (const char* threads : {"2", "7", "8", "15"})
+    EXPECT_EQ(exportRun({"big.mtx", "-k", "6", "--threads", threads}, dir).out, one.out) << threads;
   const Json j = Json::parse(one.out);
   EXPECT_EQ(j["eigenvalues_complete"], false);
+  EXPECT_EQ(j["solver"]["method"], "lanczos");
+  EXPECT_GT(j["solver"]["products"].get<int>(), 6);
   EXPECT_EQ(j["eigenvalues"].size(), 6u);
   for (const Json& e : j["eigenvalues"]) EXPECT_LT(e["residual"].get<double>(), 1e-9);
 }

@@ -196,6 +196,13 @@ void writeJson(const Results& r, const Sink& sink, int threads) {
     w.topKey("dropped_individuals").strings(r.dropped_individuals);
   if (!r.dropped_attributes.empty()) w.topKey("dropped_attributes").strings(r.dropped_attributes);
   w.topKey("eigenvalues_complete").boolean(r.eigenvalues_complete);
+  if (r.solver) {
+    w.topKey("solver").raw("{");
+    w.key("method", true).string(r.solver->method);
+    w.key("products").integer(r.solver->products);
+    w.key("restarts").integer(r.solver->restarts);
+    w.raw("}");
+  }
   w.topKey("eigenvalues").list(r.eigenvalues, [&](const Eigenvalue& e) {
     w.raw("{");
     w.key("factor", true).integer(e.factor);

@@ -11,5 +11,6 @@ using quelmaro::Eigenvalue;
 using quelmaro::Engine;
 using quelmaro::Point;
 using quelmaro::Results;
+using quelmaro::SolverReport;
 
 }  // namespace quelmaro::companion

@@ -1,0 +1,63 @@
+// The largest eigenpairs of a symmetric positive semi-definite operator by
+// thick-restart Lanczos: K. Wu and H. Simon, "Thick-restart Lanczos method
+// for large symmetric eigenvalue problems", SIAM J. Matrix Anal. Appl.
+// 22(2), 602-616, 2000.
+//
+// A basis of m orthonormal vectors is grown by Lanczos steps from a fixed
+// start, each new vector orthogonalised against the whole basis again
+// (classical Gram-Schmidt, repeated while a pass removes more than half of
+// the vector's length); the projected matrix (an arrowhead after a
+// restart, tridiagonal beyond it) is decomposed by Eigen. When the wanted
+// Ritz pairs are not all converged, the basis is cut to the best Ritz
+// vectors, which keep their couplings to the last Lanczos vector, and grown
+// again from it.
+//
+// A pair (theta, y) is converged when its residual |G y - theta y| is at
+// most tolerance * sqrt(theta_1) * sqrt(theta): with G = S^T S, the
+// singular triplet it gives has |S^T u - sigma v| <= tolerance * sigma_1.
+// (theta is taken as at least 1e-8 theta_1 in that bound: below it the
+// products' own rounding is of the bound's size.)
+//
+// Every sum runs in a fixed order and the basis products run in fixed
+// pieces (vector_ops.h), so the result is the same bits on any number of
+// threads. The number of products and restarts is reported.
+//
+// Contract: `excluded` is empty or a unit vector the eigenvectors are kept
+// orthogonal to (a known null vector of G); `start` has G's size. Throws
+// EngineError if the pairs do not converge within settings.maxRestarts;
+// what the operator throws passes through. Called from one thread at a
+// time per Workers.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "ca/eigenpairs.h"
+#include "ca/gram_operator.h"
+
+namespace quelmaro::threads {
+class Workers;
+}
+
+namespace quelmaro::ca {
+
+using threads::Workers;
+
+struct LanczosSettings {
+  // Eigenpairs wanted, K (lowered to the dimension left by `excluded`).
+  std::size_t wanted = 1;
+  // Basis vectors held, m (at least K + 1, at most the dimension): more
+  // take memory (m vectors of G's size) and time per restart, fewer need
+  // more restarts and products on a flat spectrum. 0: max(2K + 1, K + 50).
+  std::size_t basis = 0;
+  // Ritz vectors kept at a restart (K to m - 1). 0: K + (m - K) / 2.
+  std::size_t kept = 0;
+  double tolerance = 1e-11;
+  std::size_t maxRestarts = 1000;
+};
+
+Eigenpairs largestEigenpairs(SymmetricOperator& g, const std::vector<double>& excluded,
+                             const std::vector<double>& start, const LanczosSettings& settings,
+                             Workers& threads);
+
+}  // namespace quelmaro::ca
