@@ -145,7 +145,7 @@ struct Options {
   MapOptions map;
   bool interactive = false;
   std::string engine;  // "exact", "double" or empty: by the format
-  int threads = 0;     // after parse(): as asked, lowered to the cores; 0: all of them
+  int threads = 0;     // as asked, 0 for all cores; parse() makes it 1 to the cores
   std::string threadsWarning;  // why threads is fewer than asked
   bool longTable = false, dropEmpty = false, parseOnly = false;
   std::optional<bool> progress;
