@@ -17,6 +17,14 @@ using Sum = threads::CompensatedSum;
 // alone and added in the blocks' order, so no thread count changes a bit.
 constexpr std::size_t kBlock = std::size_t{1} << 16;
 
+// The threads of a pass over the respondents: as asked, but no more than
+// its blocks. Each pass has its own, made for it, as the passes are few and
+// the dense work between them is the caller's alone.
+int passThreads(std::size_t respondents, int threads) {
+  const std::size_t blocks = std::max<std::size_t>((respondents + kBlock - 1) / kBlock, 1);
+  return static_cast<int>(std::min(static_cast<std::size_t>(std::max(threads, 1)), blocks));
+}
+
 // An index of the analysis as Eigen's.
 Eigen::Index ix(std::size_t i) { return static_cast<Eigen::Index>(i); }
 
@@ -172,7 +180,7 @@ void addWithinGroup(const std::vector<std::uint32_t>& counts, const Group& g,
 // tables are added (integers: in any order the same). Within a block the
 // respondents go by chunks, each chunk's codes a column a question and a
 // column a group.
-std::vector<std::uint64_t> burtOf(const Answers& a, const Layout& l, threads::Workers& workers) {
+std::vector<std::uint64_t> burtOf(const Answers& a, const Layout& l, int threads) {
   constexpr std::size_t kChunk = 16384, kMostCells = 4096;
   // A column's room: a little more than a chunk, so that the columns do not
   // all start in the same cache set.
@@ -183,6 +191,7 @@ std::vector<std::uint64_t> burtOf(const Answers& a, const Layout& l, threads::Wo
   const std::size_t G = groups.size();
   std::vector<std::size_t> first(A);  // an active question's first active category
   for (std::size_t s = 0; s < A; ++s) first[s] = l.first_active[l.active[s]];
+  threads::Workers workers(passThreads(a.respondents, threads));
   std::vector<std::vector<std::uint64_t>> tables(static_cast<std::size_t>(workers.threads()));
   workers.run(blocks, [&](std::size_t block, int worker) {
     std::vector<std::uint64_t>& B = tables[static_cast<std::size_t>(worker)];
@@ -322,11 +331,7 @@ Analysis analyse(const Answers& a, const Options& options) {
   r.categories = J;
   r.total_inertia = static_cast<double>(J - Q) / static_cast<double>(Q);
 
-  // The passes over the respondents share their blocks among these.
-  const std::size_t respondentBlocks = (a.respondents + kBlock - 1) / kBlock;
-  threads::Workers workers(static_cast<int>(std::min(
-      static_cast<std::size_t>(std::max(options.threads, 1)), std::max(respondentBlocks, std::size_t{1}))));
-  const Eigen::MatrixXd G = gramOf(burtOf(a, l, workers), n, N, Q, J);
+  const Eigen::MatrixXd G = gramOf(burtOf(a, l, options.threads), n, N, Q, J);
   Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(G);
   if (eig.info() != Eigen::Success) throw AnalysisError("the eigen-decomposition failed");
   const std::size_t nontrivial = J - Q;
@@ -430,8 +435,10 @@ Analysis analyse(const Answers& a, const Options& options) {
   struct Sums {
     std::vector<Sum> barycentre, xf, xx, ff, fsum;
   };
-  std::vector<Sums> sums(respondentBlocks);
-  workers.run(respondentBlocks, [&](std::size_t block) {
+  const std::size_t blocks = (a.respondents + kBlock - 1) / kBlock;
+  std::vector<Sums> sums(blocks);
+  threads::Workers workers(passThreads(a.respondents, options.threads));
+  workers.run(blocks, [&](std::size_t block) {
     Sums& m = sums[block];
     m.barycentre.resize(T * K);
     m.xf.resize(S * K);
