@@ -77,6 +77,24 @@ std::string manyRows() {
   return m;
 }
 
+// A wide table in CSV: 20,000 rows of counts 0 to 8 in 20 columns.
+std::string wideRows() {
+  Draws d;
+  std::string t = "x";
+  for (int j = 1; j <= 20; ++j) t += ",c" + std::to_string(j);
+  t += "\n";
+  for (int i = 1; i <= 20000; ++i) {
+    t += 'r';
+    t += std::to_string(i);
+    for (int j = 0; j < 20; ++j) {
+      t += ',';
+      t += static_cast<char>('0' + d.next(9));
+    }
+    t += "\n";
+  }
+  return t;
+}
+
 // A questionnaire of `respondents` rows and `questions` questions, the
 // k-th (from 0) of answers(k) answers.
 template <typename Answers>
@@ -126,7 +144,9 @@ void sweep(const std::string& input, const std::string& name, std::vector<std::s
   EXPECT_TRUE(fs::is_regular_file(work / "out.json"));
 }
 
-TEST(ExportMemory, ATableShortOfMemoryEndsCleanlyOnOneThreadOrFour) {
+// The Matrix Market table on one thread and four; the CSV one with maps
+// and a page too.
+TEST(ExportMemory, ATableShortOfMemoryEndsCleanly) {
   if (!kLimitsWork) GTEST_SKIP() << "no address-space limit under the sanitizer";
   const std::string table = manyRows();
   const std::vector<std::string> outputs = {"t.mtx", "-k", "10", "-o", "out.json", "--csv", "tables"};
@@ -135,13 +155,16 @@ TEST(ExportMemory, ATableShortOfMemoryEndsCleanlyOnOneThreadOrFour) {
   four.insert(four.end(), {"--threads", "4"});
   sweep(table, "t.mtx", one, 8L << 20, 4L << 20);
   sweep(table, "t.mtx", four, 16L << 20, 16L << 20);
+  sweep(wideRows(), "t.csv",
+        {"t.csv", "-k", "4", "-o", "out.json", "--svg", "maps", "--html", "page.html"}, 16L << 20,
+        16L << 20);
 }
 
 // Two questionnaires: a long one, 140,000 respondents (some blocks of them
 // for each thread) of 6 questions of 2 to 7 answers, whose outputs take
 // the most memory; a wide one, 20 questions of 50 answers, whose Burt
 // table and its decomposition do.
-TEST(ExportMemory, AQuestionnaireShortOfMemoryEndsCleanlyOnOneThreadOrFour) {
+TEST(ExportMemory, AQuestionnaireShortOfMemoryEndsCleanly) {
   if (!kLimitsWork) GTEST_SKIP() << "no address-space limit under the sanitizer";
   const std::string longOne = questionnaire(140000, 6, [](int k) { return 2 + k; });
   const std::string wideOne = questionnaire(20000, 20, [](int) { return 50; });
