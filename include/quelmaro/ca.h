@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "quelmaro/api.h"
 #include "quelmaro/error.h"
 #include "quelmaro/results.h"
 #include "quelmaro/run.h"
@@ -101,6 +102,6 @@ struct CaOptions {
 // The analysis of the table, its supplementary points placed on the
 // factors. The view is read, never changed; with the double engine it is
 // copied once into the engine's own compressed rows.
-Results analyse(const TableView& table, const CaOptions& options);
+QUELMARO_API Results analyse(const TableView& table, const CaOptions& options);
 
 }  // namespace quelmaro

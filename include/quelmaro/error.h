@@ -21,13 +21,15 @@
 #include <string>
 #include <utility>
 
+#include "quelmaro/api.h"
+
 namespace quelmaro {
 
-struct Error : std::runtime_error {
+struct QUELMARO_API Error : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class InputError : public Error {
+class QUELMARO_API InputError : public Error {
  public:
   // Which part of the call is wrong: the table (or questionnaire) itself,
   // or the options given with it (supplementary points, factors).
@@ -46,7 +48,7 @@ class InputError : public Error {
   std::string where_;
 };
 
-class RunError : public Error {
+class QUELMARO_API RunError : public Error {
  public:
   enum class Reason {
     OutOfMemory,  // an allocation failed: a smaller table, more memory

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "quelmaro/api.h"
 #include "quelmaro/error.h"
 #include "quelmaro/mca_results.h"
 #include "quelmaro/run.h"
@@ -89,6 +90,7 @@ struct McaOptions {
 // The analysis of the questionnaire. The view is read, never changed; the
 // codes are copied once into the engine's 16-bit codes (at most 65,535
 // categories in all).
-McaResults analyse(const QuestionnaireView& questionnaire, const McaOptions& options);
+QUELMARO_API McaResults analyse(const QuestionnaireView& questionnaire,
+                                  const McaOptions& options);
 
 }  // namespace quelmaro

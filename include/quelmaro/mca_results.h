@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "quelmaro/api.h"
+
 namespace quelmaro {
 namespace mca {
 
@@ -102,7 +104,7 @@ struct RespondentFigures {
 };
 
 // The figures of every respondent in order, one at a time.
-class RespondentWalk {
+class QUELMARO_API RespondentWalk {
  public:
   explicit RespondentWalk(const McaResults& r) : r_(r) {}
   // Respondent i's figures; i ascending from 0.

@@ -29,7 +29,8 @@ namespace quelmaro {
 
 using Progress = std::function<bool(std::string_view what)>;
 
-// Threads 0: every core of the machine (std::thread::hardware_concurrency).
+// Threads 0: every core the process may run on (its CPU affinity, which
+// taskset and containers narrow).
 inline constexpr int kAllCores = 0;
 
 }  // namespace quelmaro

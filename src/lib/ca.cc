@@ -2,13 +2,13 @@
 // into the engines' settings, the view read, the engine run, every failure
 // kept to the two public kinds.
 #include <algorithm>
-#include <thread>
 
 #include "lib/analyse_double.h"
 #include "lib/analyse_exact.h"
 #include "lib/guard.h"
 #include "lib/program.h"
 #include "lib/views.h"
+#include "threads/workers.h"
 #include "quelmaro/ca.h"
 
 namespace quelmaro::lib {
@@ -20,7 +20,7 @@ int threadsOf(int threads) {
   if (threads < 0)
     throw InputError(Part::Options, "threads: " + std::to_string(threads) + " is not 0 or more",
                      "threads");
-  if (threads == kAllCores) return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (threads == kAllCores) return threads::coresAvailable();
   return threads;
 }
 

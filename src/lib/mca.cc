@@ -1,11 +1,11 @@
 // The multiple correspondence analysis's entries: the questionnaire read
 // (or taken over), the engine run, its figures named for the results.
 #include <algorithm>
-#include <thread>
 
 #include "lib/guard.h"
 #include "lib/program.h"
 #include "lib/views.h"
+#include "threads/workers.h"
 #include "quelmaro/mca.h"
 
 namespace quelmaro::lib {
@@ -25,7 +25,7 @@ McaResults resultsOf(mca::Answers answers, std::vector<std::string> labels, bool
   engine.keep_respondents = o.keep_respondents;
   engine.factors = o.factors;
   engine.threads = o.threads == kAllCores
-                       ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))
+                       ? threads::coresAvailable()
                        : o.threads;
   report(o.progress, "analysing the answers");
   McaResults r;
