@@ -60,6 +60,14 @@ maps and an HTML page.
                              to a map's two factors (default: all of a kind of
                              up to 200 marks, else 50, as the map's area
                              allows; 0: plain marks)
+      --map symmetric|rowprincipal|colprincipal|rowgreen|colgreen
+                             the map kind: both kinds at principal
+                             coordinates (default); one at standard
+                             coordinates (rowprincipal: the attributes,
+                             colprincipal: the individuals); a contribution
+                             biplot (standard times the square root of the
+                             mass: rowgreen the individuals, colgreen the
+                             attributes)
       --colour-by kind|contribution|cos2
                              what the marks' fill shows (default: kind)
       --width PX             a map's width, 300 to 4000 (default: 800)
@@ -336,7 +344,9 @@ Options parse(std::span<const char* const> args) {
   // method.
   app.add_flag("--parse-only", o.parseOnly)->group("");
   app.add_option("--solver", o.solver)->check(CLI::IsMember({"dense", "lanczos"}))->group("");
-  std::string labels, colourBy = "kind";
+  std::string labels, colourBy = "kind", mapKind = "symmetric";
+  app.add_option("--map", mapKind)
+      ->check(CLI::IsMember({"symmetric", "rowprincipal", "colprincipal", "rowgreen", "colgreen"}));
   auto* labelOption = app.add_option("--labels", labels);
   app.add_option("--colour-by", colourBy)
       ->check(CLI::IsMember({"kind", "contribution", "cos2"}));
@@ -369,6 +379,9 @@ Options parse(std::span<const char* const> args) {
     throw Failure{2, "--threads: " + std::to_string(o.threads) + " is not 1 or more"};
   limitThreads(o);
   if (labelOption->count() > 0) o.map.labels = labelCount(labels);
+  for (MapKind kind : {MapKind::symmetric, MapKind::row_principal, MapKind::column_principal,
+                       MapKind::row_green, MapKind::column_green})
+    if (mapKindName(kind) == mapKind) o.map.kind = kind;
   o.map.colour_by = colourBy == "contribution" ? ColourBy::contribution
                     : colourBy == "cos2"       ? ColourBy::cos2
                                                : ColourBy::kind;

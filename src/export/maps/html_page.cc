@@ -121,8 +121,26 @@ std::string eigenvalues(const Results& r) {
   return s + "</table>\n</section>\n";
 }
 
-std::string readingNote() {
-  return "<section id=\"reading\">\n<h2>Reading the maps</h2>\n"
+// What an asymmetric map or a contribution biplot shows beyond the note on
+// symmetric maps; nothing for a symmetric one.
+std::string kindNote(const std::vector<SvgMap>& maps) {
+  if (maps.empty() || maps.front().kind == MapKind::symmetric) return "";
+  const bool green =
+      maps.front().kind == MapKind::row_green || maps.front().kind == MapKind::column_green;
+  return "<p>The maps below are not symmetric: each is a " +
+         escapedText(maps.front().kind_phrase) +
+         ". The points at their principal coordinates are the averages of the others, weighted "
+         "by their profiles: a point lies towards the points of the other kind it holds most "
+         "of." +
+         (green ? " The other kind's distances from the origin show how much each point "
+                  "contributes to the map: the longer, the more."
+                : " The other kind's points are the vertices of that space, each the profile "
+                  "wholly made of one point.") +
+         "</p>\n";
+}
+
+std::string readingNote(const std::vector<SvgMap>& maps) {
+  return "<section id=\"reading\">\n<h2>Reading the maps</h2>\n" + kindNote(maps) +
          "<p>Each map is symmetric: individuals and attributes are both drawn at their principal "
          "coordinates, on the same scale across and up. The distance between two individuals "
          "shows how far apart their profiles are (their chi-square distance, as far as the two "
@@ -147,6 +165,10 @@ std::string plural(std::size_t n, std::string_view one, std::string_view many) {
 std::string mapCaption(const SvgMap& map) {
   const std::string h = std::to_string(map.h), v = std::to_string(map.v);
   std::string s = "Factor " + h + " across, factor " + v + " up. ";
+  if (map.kind != MapKind::symmetric) s += escapedText(map.kind_phrase) + ". ";
+  if (map.left_out_points)
+    s += plural(map.left_out_points, "supplementary point is", "supplementary points are") +
+         " left out, without a mass to scale by. ";
   if (map.plain) {
     s += "No labels are drawn";
   } else if (map.unplaced.empty()) {
@@ -351,7 +373,7 @@ std::string htmlPage(const Results& r, const std::vector<SvgMap>& all, const Pag
          html(r.input) + "</title>\n<style>\n" + pageStyleSheet() +
          (o.interactive ? interactiveStyle() : std::string()) +
          "</style>\n</head>\n<body>\n<h1>Correspondence analysis of " + html(r.input) + "</h1>\n" +
-         contents(all) + summary(r) + eigenvalues(r) + readingNote() +
+         contents(all) + summary(r) + eigenvalues(r) + readingNote(all) +
          (o.interactive ? interactiveControls(all) : std::string()) + mapSections(all) +
          pointTable(r, r.individual_points, "individuals", "Individuals") +
          pointTable(r, r.attribute_points, "attributes", "Attributes") +

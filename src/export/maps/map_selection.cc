@@ -49,14 +49,84 @@ double planeContribution(const Results& r, const Point& p, int h, int v) {
   return wh + wv > 0 ? (ch * wh + cv * wv) / (wh + wv) : (ch + cv) / 2;
 }
 
-std::vector<Mark> marksOf(const Results& r, int h, int v) {
+std::string mapKindName(MapKind kind) {
+  static constexpr const char* kNames[] = {"symmetric", "rowprincipal", "colprincipal",
+                                           "rowgreen", "colgreen"};
+  return kNames[static_cast<int>(kind)];
+}
+
+std::string mapKindPhrase(MapKind kind, const MapOptions& o) {
+  if (kind == MapKind::symmetric) return "Symmetric map";
+  const bool rowsScaled = kind == MapKind::column_principal || kind == MapKind::row_green;
+  const bool green = kind == MapKind::row_green || kind == MapKind::column_green;
+  const std::string name = green        ? "Contribution biplot"
+                           : rowsScaled ? "Column-principal map"
+                                        : "Row-principal map";
+  return name + " (" + o.names[rowsScaled ? 1 : 0].many + " at their principal coordinates, " +
+         o.names[rowsScaled ? 0 : 1].many + " at their standard coordinates" +
+         (green ? " times the square root of their masses)" : ")");
+}
+
+namespace {
+
+// How a kind of point is placed on a map: principal coordinates, standard
+// ones, or standard ones times the square root of the point's mass.
+enum class Scaling { principal, standard, contribution };
+
+Scaling scalingOf(MapKind kind, bool attribute) {
+  switch (kind) {
+    case MapKind::symmetric:
+      return Scaling::principal;
+    case MapKind::row_principal:
+      return attribute ? Scaling::standard : Scaling::principal;
+    case MapKind::column_principal:
+      return attribute ? Scaling::principal : Scaling::standard;
+    case MapKind::row_green:
+      return attribute ? Scaling::principal : Scaling::contribution;
+    case MapKind::column_green:
+      return attribute ? Scaling::contribution : Scaling::principal;
+  }
+  return Scaling::principal;
+}
+
+// The square root of factor k's eigenvalue, which standard coordinates
+// divide the principal ones by.
+double singularValue(const Results& r, int k) {
+  const double value = k <= static_cast<int>(r.eigenvalues.size())
+                           ? static_cast<double>(r.eigenvalues[k - 1].value)
+                           : 0.0;
+  if (!(value > 0))
+    throw std::invalid_argument("factor " + std::to_string(k) +
+                                " has no positive eigenvalue to give standard coordinates");
+  return std::sqrt(value);
+}
+
+}  // namespace
+
+std::vector<Mark> marksOf(const Results& r, int h, int v, MapKind kind, std::size_t& left_out) {
   std::vector<Mark> marks;
+  left_out = 0;
+  const double sh = kind == MapKind::symmetric ? 1 : singularValue(r, h);
+  const double sv = kind == MapKind::symmetric ? 1 : singularValue(r, v);
   auto add = [&](const std::vector<Point>& points, bool attribute) {
+    const Scaling scaling = scalingOf(kind, attribute);
     for (std::size_t i = 0; i < points.size(); ++i) {
       const Point& p = points[i];
       if (static_cast<int>(p.coordinates.size()) < r.factors)
         throw std::invalid_argument("point \"" + p.label + "\" has fewer coordinates than factors");
       double x = p.coordinates[h - 1], y = p.coordinates[v - 1];
+      if (scaling != Scaling::principal) {
+        x /= sh;
+        y /= sv;
+      }
+      if (scaling == Scaling::contribution) {
+        if (!p.mass) {
+          ++left_out;
+          continue;
+        }
+        x *= std::sqrt(*p.mass);
+        y *= std::sqrt(*p.mass);
+      }
       if (!std::isfinite(x) || !std::isfinite(y))
         throw std::invalid_argument("point \"" + p.label +
                                     "\" has a coordinate that is not finite");

@@ -31,6 +31,22 @@ struct KindNames {
 // "Individuals" of "individuals": the first letter upper-case (ASCII).
 std::string capitalised(std::string words);
 
+// What the map shows of each kind: both kinds at their principal
+// coordinates (symmetric); one kind principal and the other at its
+// standard coordinates (the principal ones over the square root of the
+// factor's eigenvalue: row-principal puts the attributes there,
+// column-principal the individuals); or the contribution biplot, one kind
+// principal and the other at its standard coordinates times the square
+// root of its mass (rowgreen: the individuals so scaled, colgreen: the
+// attributes), after Greenacre, "Contribution Biplots", Journal of
+// Computational and Graphical Statistics 22 (2013).
+enum class MapKind { symmetric, row_principal, column_principal, row_green, column_green };
+
+// The map kind's name as --map takes it ("symmetric", "rowprincipal", ...),
+// and the phrase that names it in a map's title and description.
+std::string mapKindName(MapKind kind);
+std::string mapKindPhrase(MapKind kind, const struct MapOptions& options);
+
 struct MapOptions {
   // The points labelled in each kind, those contributing most to the map's
   // two factors first, each beside its mark or on a leader line no longer
@@ -40,6 +56,7 @@ struct MapOptions {
   // marks. kAllLabels labels every drawn point; 0 draws plain marks.
   std::optional<std::size_t> labels;
   ColourBy colour_by = ColourBy::kind;
+  MapKind kind = MapKind::symmetric;
   double width = 800;      // the picture's width when its data are wider than tall
   double font_size = 13;   // of the labels; ticks one pixel smaller, titles one larger
   // The words of the legend, the captions and the descriptions for the
@@ -77,10 +94,15 @@ struct Mark {
 };
 
 // Every point of `results` on factors h and v, individuals then attributes,
-// in the table's order, none drawn or labelled yet. Throws
-// std::invalid_argument for a point with fewer coordinates than factors or a
-// coordinate that is not finite.
-std::vector<Mark> marksOf(const Results& results, int h, int v);
+// in the table's order, none drawn or labelled yet, at the coordinates the
+// map kind gives them; a point the contribution biplot cannot scale (a
+// supplementary one, without a mass) is left out and counted in
+// `left_out`. Throws std::invalid_argument for a point with fewer
+// coordinates than factors or a coordinate that is not finite, or, for a
+// kind other than symmetric, an eigenvalue of the two factors that is not
+// positive.
+std::vector<Mark> marksOf(const Results& results, int h, int v, MapKind kind,
+                          std::size_t& left_out);
 
 // What selectMarks chose, by kind (0 individuals, 1 attributes).
 struct Selection {

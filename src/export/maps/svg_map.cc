@@ -114,9 +114,10 @@ std::string pointName(const Mark& m, const MapOptions& o) {
 void writeDescription(const Results& r, int h, int v, const SvgMap& map, const Description& d,
                       const MapOptions& o, std::string& s) {
   const std::string input = escapedText(cleanText(r.input));
-  s += "<title>" + input + ": factor " + std::to_string(h) + " across, factor " +
-       std::to_string(v) + " up</title>\n";
-  s += "<desc>Symmetric map of " + input + ", factors " + std::to_string(h) + " and " +
+  s += "<title>" + input + ": " +
+       (o.kind == MapKind::symmetric ? "" : escapedText(mapKindName(o.kind)) + " map, ") +
+       "factor " + std::to_string(h) + " across, factor " + std::to_string(v) + " up</title>\n";
+  s += "<desc>" + escapedText(mapKindPhrase(o.kind, o)) + " of " + input + ", factors " + std::to_string(h) + " and " +
        std::to_string(v) + ": " + std::to_string(r.individual_points.size()) + " " + o.names[0].many + ", " +
        std::to_string(r.attribute_points.size()) + " " + o.names[1].many + ".\n";
   if (map.plain) {
@@ -144,6 +145,10 @@ void writeDescription(const Results& r, int h, int v, const SvgMap& map, const D
   if (map.shaded) {
     s += "\nPoints drawn as a shade of density, without a mark: " + std::to_string(map.shaded) +
          ".";
+  }
+  if (map.left_out_points) {
+    s += "\nPoints left out, without a mass to scale their standard coordinates by: " +
+         std::to_string(map.left_out_points) + ".";
   }
   for (int kind = 0; kind < 2; ++kind)
     if (map.shades[kind].points) {
@@ -367,7 +372,8 @@ SvgMap svgMap(const Results& r, int h, int v, const MapOptions& o) {
     throw std::invalid_argument("no map of factors " + std::to_string(h) + " and " +
                                 std::to_string(v) + " among " + std::to_string(r.factors));
   checkMapOptions(o);
-  std::vector<Mark> marks = marksOf(r, h, v);
+  std::size_t leftOutPoints = 0;
+  std::vector<Mark> marks = marksOf(r, h, v, o.kind, leftOutPoints);
   const Selection selection = selectMarks(marks);
   const Layout l = layoutOf(r, h, v, marks, selection, o);
   const std::vector<std::size_t> order = chooseLabels(marks, o, l.frame);
@@ -380,6 +386,9 @@ SvgMap svgMap(const Results& r, int h, int v, const MapOptions& o) {
   map.h = h;
   map.v = v;
   map.plain = o.labels == std::size_t{0};
+  map.kind = o.kind;
+  map.kind_phrase = mapKindPhrase(o.kind, o);
+  map.left_out_points = leftOutPoints;
   Description d;
   d.reach = leaderReach(l.frame);
   d.crowding = crowding;

@@ -25,6 +25,9 @@ struct SvgMap {
   std::size_t unlabelled = 0;   // marks drawn without a label
   std::size_t shaded = 0;       // points drawn as density, without a mark
   bool plain = false;           // no labels asked for (--labels 0)
+  MapKind kind = MapKind::symmetric;
+  std::string kind_phrase;      // "Symmetric map", "Row-principal map (...)"
+  std::size_t left_out_points = 0;  // supplementary points a contribution biplot cannot scale
   // A kind drawn as the density of all its points: their number and the
   // marks drawn on it; none where the kind is drawn a mark a point.
   struct Shade {

@@ -194,6 +194,22 @@ std::size_t descCount(const XmlElement& svg, std::string_view heading) {
   return at == std::string::npos ? 0 : std::stoul(desc->text.substr(at + heading.size()));
 }
 
+// Where a point stands on factor k of a map of `kind`, by the definitions;
+// NaN for a point the map leaves out.
+double placeOn(const Results& r, const Point& p, bool attribute, int k, companion::MapKind kind) {
+  using companion::MapKind;
+  const double c = p.coordinates.at(k - 1);
+  const bool standard = (kind == MapKind::row_principal && attribute) ||
+                        (kind == MapKind::column_principal && !attribute) ||
+                        (kind == MapKind::row_green && !attribute) ||
+                        (kind == MapKind::column_green && attribute);
+  if (!standard) return c;
+  const double a = c / std::sqrt(static_cast<double>(r.eigenvalues.at(k - 1).value));
+  const bool green = kind == MapKind::row_green || kind == MapKind::column_green;
+  if (!green) return a;
+  return p.mass ? a * std::sqrt(*p.mass) : std::nan("");
+}
+
 // The numbers of a path's data made of "Mc rhwv1h-wz" runs, the squares
 // of a density shade in its grid's units: calls f(column, row, width).
 template <typename F>
@@ -226,7 +242,7 @@ void eachRun(const std::string& d, F&& f) {
 // (within 2 % of it, and a bin), and the legend says how many points it
 // holds and how many are drawn as marks.
 void checkDensity(const XmlElement& svg, const Results& r, int h, int v, const DrawnAxis& across,
-                  const DrawnAxis& up) {
+                  const DrawnAxis& up, companion::MapKind mapKind) {
   // No group, shade or path is empty: a map without a shade has no density
   // group at all.
   std::size_t shades = 0;
@@ -252,7 +268,9 @@ void checkDensity(const XmlElement& svg, const Results& r, int h, int v, const D
       if (e->hasClass(kind)) shade = e;
     if (!shade) continue;
     SCOPED_TRACE("the density of the " + kind + "s");
-    EXPECT_EQ(std::stoul(shade->attr("data-points")), points.size());
+    std::size_t placed = 0;
+    for (const Point& p : points) placed += !std::isnan(placeOn(r, p, attribute, h, mapKind));
+    EXPECT_EQ(std::stoul(shade->attr("data-points")), placed);
     double left, top, width, height;
     ASSERT_EQ(std::sscanf(shade->attr("transform").c_str(), "translate(%lf %lf) scale(%lf %lf)",
                           &left, &top, &width, &height),
@@ -268,11 +286,12 @@ void checkDensity(const XmlElement& svg, const Results& r, int h, int v, const D
         y1 = std::max(y1, top + (row + 1) * height);
       });
     }
-    EXPECT_EQ(counted, points.size()) << "the shade does not count every point";
+    EXPECT_EQ(counted, placed) << "the shade does not count every point";
     double px0 = 1e300, px1 = -1e300, py0 = 1e300, py1 = -1e300;
     for (const Point& p : points) {
-      const double x = across.origin + p.coordinates.at(h - 1) * across.scale;
-      const double y = up.origin + p.coordinates.at(v - 1) * up.scale;
+      if (std::isnan(placeOn(r, p, attribute, h, mapKind))) continue;
+      const double x = across.origin + placeOn(r, p, attribute, h, mapKind) * across.scale;
+      const double y = up.origin + placeOn(r, p, attribute, v, mapKind) * up.scale;
       px0 = std::min(px0, x);
       px1 = std::max(px1, x);
       py0 = std::min(py0, y);
@@ -290,10 +309,10 @@ void checkDensity(const XmlElement& svg, const Results& r, int h, int v, const D
     }
     std::size_t drawn = 0;
     for (const XmlElement* e : all(*group(svg, "marks"))) drawn += e->hasClass(kind) ? 1 : 0;
-    shaded += points.size() - drawn;
+    shaded += placed - drawn;
     bool said = false;
     for (const XmlElement* t : select(*group(svg, "legend"), "text", "legend-text"))
-      said = said || t->text == "density of " + companion::groupedCount(points.size()) + " " +
+      said = said || t->text == "density of " + companion::groupedCount(placed) + " " +
                                     kind + "s; " + companion::groupedCount(drawn) +
                                     " drawn as marks";
     EXPECT_TRUE(said) << "the legend does not say what the shade holds";
@@ -316,7 +335,8 @@ void checkNoExternalReference(const XmlElement& svg) {
 
 }  // namespace
 
-void checkMap(const Results& r, int h, int v, const std::string& svgText) {
+void checkMap(const Results& r, int h, int v, const std::string& svgText,
+              companion::MapKind kind) {
   SCOPED_TRACE("map " + std::to_string(h) + "-" + std::to_string(v));
   std::unique_ptr<XmlElement> root;
   try {
@@ -383,7 +403,11 @@ void checkMap(const Results& r, int h, int v, const std::string& svgText) {
   const XmlElement* leadersGroup = group(svg, "leaders");
   ASSERT_TRUE(marksGroup && labelsGroup && leadersGroup);
   const std::size_t shaded = descCount(svg, "Points drawn as a shade of density, without a mark: ");
-  ASSERT_EQ(marksGroup->children.size() + shaded, points.size());
+  std::size_t leftOut = 0;
+  for (const auto& [p, attribute] : points) leftOut += std::isnan(placeOn(r, *p, attribute, h, kind));
+  EXPECT_EQ(descCount(svg, "Points left out, without a mass to scale their standard coordinates by: "),
+            leftOut);
+  ASSERT_EQ(marksGroup->children.size() + shaded + leftOut, points.size());
 
   std::vector<DrawnMark> marks;
   std::vector<std::size_t> markOf(points.size(), points.size());  // point -> drawn mark
@@ -449,8 +473,8 @@ void checkMap(const Results& r, int h, int v, const std::string& svgText) {
     }
 
     DrawnMark dm = drawnMark(m);
-    EXPECT_NEAR(dm.x, across.origin + p->coordinates.at(h - 1) * across.scale, kPixel);
-    EXPECT_NEAR(dm.y, up.origin + p->coordinates.at(v - 1) * up.scale, kPixel);
+    EXPECT_NEAR(dm.x, across.origin + placeOn(r, *p, attribute, h, kind) * across.scale, kPixel);
+    EXPECT_NEAR(dm.y, up.origin + placeOn(r, *p, attribute, v, kind) * up.scale, kPixel);
     EXPECT_TRUE(within(dm.box, frame)) << "a mark outside the frame";
     markOf[i] = marks.size();
     marks.push_back(dm);
@@ -572,7 +596,7 @@ void checkMap(const Results& r, int h, int v, const std::string& svgText) {
     EXPECT_LE(ledCount, labels.size() - ledCount) << "more labels on leaders than beside marks";
   }
 
-  checkDensity(svg, r, h, v, across, up);
+  checkDensity(svg, r, h, v, across, up, kind);
 
   // The legend lies inside the picture.
   const XmlElement* legend = group(svg, "legend");

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 
+#include "export/maps/map_selection.h"
 #include "export/results/results.h"
 
 namespace quelmaro::testing {
@@ -18,7 +19,12 @@ namespace quelmaro::testing {
 // is not hollow; a free label over another free label or a mark, or out of
 // the frame; a label marked unplaced that is not listed in the <desc>, or
 // the other way round; an external reference.
-void checkMap(const companion::Results& results, int h, int v, const std::string& svg);
+// `kind` says where the points must stand: both kinds at their principal
+// coordinates, or one kind at its standard coordinates (the principal ones
+// over the square root of the factor's eigenvalue), times the square root
+// of its mass for a contribution biplot (points without a mass left out).
+void checkMap(const companion::Results& results, int h, int v, const std::string& svg,
+              companion::MapKind kind = companion::MapKind::symmetric);
 
 // The note a page's table of points opens with, for `active` active points
 // of the kind: "Contributions above the average of 4.17 % (100 % over 24)".

@@ -325,6 +325,51 @@ TEST(SvgMap, LargeKindsAreADensityOfAllTheirPointsWithTheTopMarksOnIt) {
   }
 }
 
+// Every map kind: the points where the kind puts them (checkMap, from the
+// definitions), the kind named in the title and the description; the
+// contribution biplot leaves out the supplementary points of its scaled
+// side (they have no mass) and says so.
+TEST(SvgMap, MapKindsPlaceEachSideAsTheyName) {
+  struct Case {
+    MapKind kind;
+    std::string title, phrase;
+    std::size_t leftOut;  // of smallResults, whose sides have one supplementary point each
+  };
+  const Results small = smallResults(), crowded = clusteredResults(7, 60, 12, 3);
+  for (const Case& c :
+       {Case{MapKind::symmetric, ": factor 1", "Symmetric map of", 0},
+        Case{MapKind::row_principal, ": rowprincipal map, factor 1",
+             "Row-principal map (individuals at their principal coordinates, attributes at their "
+             "standard coordinates) of", 0},
+        Case{MapKind::column_principal, ": colprincipal map, factor 1",
+             "Column-principal map (attributes at their principal coordinates, individuals at "
+             "their standard coordinates) of", 0},
+        Case{MapKind::row_green, ": rowgreen map, factor 1",
+             "Contribution biplot (attributes at their principal coordinates, individuals at "
+             "their standard coordinates times the square root of their masses) of", 1},
+        Case{MapKind::column_green, ": colgreen map, factor 1",
+             "Contribution biplot (individuals at their principal coordinates, attributes at "
+             "their standard coordinates times the square root of their masses) of", 1}}) {
+    SCOPED_TRACE(mapKindName(c.kind));
+    MapOptions o;
+    o.kind = c.kind;
+    for (const SvgMap& map : svgMaps(small, o)) checkMap(small, map.h, map.v, map.svg, c.kind);
+    for (const SvgMap& map : svgMaps(crowded, o)) checkMap(crowded, map.h, map.v, map.svg, c.kind);
+    const SvgMap map = svgMap(small, 1, 2, o);
+    auto svg = testing::readXml(map.svg);
+    EXPECT_NE(svg->child("title")->text.find(c.title), std::string::npos) << svg->child("title")->text;
+    EXPECT_EQ(svg->child("desc")->text.rfind(c.phrase, 0), 0u) << svg->child("desc")->text;
+    EXPECT_EQ(map.left_out_points, c.leftOut);
+  }
+  // A standard coordinate needs a positive eigenvalue.
+  Results flat = smallResults();
+  flat.eigenvalues[1].value = 0;
+  MapOptions o;
+  o.kind = MapKind::row_principal;
+  EXPECT_THROW(svgMap(flat, 1, 2, o), std::invalid_argument);
+  EXPECT_NO_THROW(svgMap(flat, 1, 2));
+}
+
 TEST(SvgMap, RefusesFactorsItDoesNotHaveAndCoordinatesThatAreNotFinite) {
   Results r = smallResults();
   for (auto [h, v] : {std::pair{0, 1}, {2, 2}, {2, 1}, {1, 4}})
