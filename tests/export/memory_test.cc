@@ -13,7 +13,7 @@
 
 #include "support/process.h"
 #include "support/program.h"
-#include "support/sanitizer.h"
+#include "support/build_kind.h"
 
 namespace quelmaro {
 namespace {
@@ -25,9 +25,6 @@ using testing::Process;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
-
-// No limit can be set under a sanitizer.
-constexpr bool kLimitsWork = !testing::kSanitized;
 
 struct Ended {
   int status;
@@ -147,7 +144,7 @@ void sweep(const std::string& input, const std::string& name, std::vector<std::s
 // The Matrix Market table on one thread and four; the CSV one with maps
 // and a page too.
 TEST(ExportMemory, ATableShortOfMemoryEndsCleanly) {
-  if (!kLimitsWork) GTEST_SKIP() << "no address-space limit under the sanitizer";
+  if (!testing::kSmallAddressSpaces) GTEST_SKIP() << "no small address space in this build";
   const std::string table = manyRows();
   const std::vector<std::string> outputs = {"t.mtx", "-k", "10", "-o", "out.json", "--csv", "tables"};
   std::vector<std::string> one = outputs, four = outputs;
@@ -165,7 +162,7 @@ TEST(ExportMemory, ATableShortOfMemoryEndsCleanly) {
 // the most memory; a wide one, 20 questions of 50 answers, whose Burt
 // table and its decomposition do.
 TEST(ExportMemory, AQuestionnaireShortOfMemoryEndsCleanly) {
-  if (!kLimitsWork) GTEST_SKIP() << "no address-space limit under the sanitizer";
+  if (!testing::kSmallAddressSpaces) GTEST_SKIP() << "no small address space in this build";
   const std::string longOne = questionnaire(140000, 6, [](int k) { return 2 + k; });
   const std::string wideOne = questionnaire(20000, 20, [](int) { return 50; });
   const std::vector<std::string> outputs = {"--mca",    "q.csv", "--id-column", "id", "-o",
@@ -205,8 +202,8 @@ TEST(ExportThreads, MoreThreadsThanCoresAreLoweredWithAWarning) {
   } cases[] = {
       {{"t.csv"}, "100000", -1},
       {{"--mca", "q.csv", "--id-column", "id"}, "100000", -1},
-      {{"t.csv"}, "500", kLimitsWork ? 1L << 30 : -1},
-      {{"--mca", "q.csv", "--id-column", "id"}, "500", kLimitsWork ? 1L << 30 : -1},
+      {{"t.csv"}, "500", testing::kSmallAddressSpaces ? 1L << 30 : -1},
+      {{"--mca", "q.csv", "--id-column", "id"}, "500", testing::kSmallAddressSpaces ? 1L << 30 : -1},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.input, single = c.input;

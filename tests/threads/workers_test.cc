@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/sanitizer.h"
+#include "support/build_kind.h"
 #include "threads/compensated_sum.h"
 
 namespace quelmaro::threads {
@@ -140,7 +140,7 @@ TEST(Workers, TheLowestThrowingBlockWins) {
 // in a child process) leave a runner of fewer threads that still runs
 // every block: no abort.
 TEST(Workers, ThreadsThatCannotBeMadeLeaveFewer) {
-  if (testing::kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space";
+  if (!testing::kSmallAddressSpaces) GTEST_SKIP() << "no small address space in this build";
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
