@@ -2,9 +2,11 @@
 // respondents by Q questions of L answers ("A", "B", ...), an identifier
 // column first with an empty header cell. The answers follow two latent
 // traits of each respondent, so the analysis has structure; a fixed seed
-// gives the same file every time.
+// gives the same file every time. With WIDE, a last question "free text"
+// of WIDE answers, as a comment or an identifier left in would be: the
+// first WIDE respondents give each once, the others one at random.
 //
-//   mca_generate N Q L [SEED] > questionnaire.csv
+//   mca_generate N Q L [SEED [WIDE]] > questionnaire.csv
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -38,12 +40,13 @@ class Random {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: mca_generate N Q L [SEED]\n");
+    std::fprintf(stderr, "usage: mca_generate N Q L [SEED [WIDE]]\n");
     return 2;
   }
   const std::uint64_t N = std::strtoull(argv[1], nullptr, 10);
   const int Q = std::atoi(argv[2]), L = std::atoi(argv[3]);
   Random random(argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 20261225);
+  const std::uint64_t wide = argc > 5 ? std::strtoull(argv[5], nullptr, 10) : 0;
   std::vector<double> a(Q), b(Q);
   for (int q = 0; q < Q; ++q) {
     a[q] = random.normal();
@@ -54,6 +57,7 @@ int main(int argc, char** argv) {
     line += ",Q";
     line += std::to_string(q + 1);
   }
+  if (wide > 0) line += ",free text";
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stdout);
   for (std::uint64_t i = 0; i < N; ++i) {
@@ -65,6 +69,10 @@ int main(int argc, char** argv) {
       const long k = std::lround(x);
       line += ',';
       line += static_cast<char>('A' + (k < 0 ? 0 : k >= L ? L - 1 : k));
+    }
+    if (wide > 0) {
+      line += ",t";
+      line += std::to_string(i < wide ? i : random.next() % wide);
     }
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stdout);

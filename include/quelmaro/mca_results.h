@@ -61,9 +61,20 @@ struct Analysis {
   std::size_t categories = 0;   // active categories J
   int factors = 0;              // reported K
   double total_inertia = 0;     // (J - Q) / Q
-  std::vector<double> eigenvalues;  // all J - Q non-trivial ones, largest first
-  std::vector<double> residuals;    // |G v - lambda v| of each, G the decomposed matrix
-  std::vector<AdjustedInertia> benzecri, greenacre;  // for the eigenvalues above 1 / Q
+  // The non-trivial eigenvalues, largest first: all J - Q of them up to
+  // 1,200 active categories (complete), the leading ones beyond, where the
+  // analysis runs Lanczos iterations on the indicator table.
+  std::vector<double> eigenvalues;
+  bool complete = true;
+  // |G v - lambda v| of each, G the Gram matrix of the standardized
+  // indicator and v the unit eigenvector.
+  std::vector<double> residuals;
+  // For the eigenvalues above 1 / Q (by more than 1e-10):
+  // (Q / (Q - 1))^2 (lambda - 1 / Q)^2 and its percent of their sum
+  // (Benzecri's; NaN when the eigenvalues listed may not hold every one
+  // above 1 / Q) or of Greenacre's total, Q / (Q - 1) (the sum of every
+  // lambda^2 - (J - Q) / Q^2).
+  std::vector<AdjustedInertia> benzecri, greenacre;
   std::vector<Category> category_points;  // every question's, in the table's order
   std::vector<QuestionFigures> question_figures;  // every question, in order
   std::vector<std::vector<double>> correlations;  // a numeric column's, by factor

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ca/engine.h"
+#include "ca/sparse_table.h"
 #include "threads/compensated_sum.h"
 #include "threads/workers.h"
 
@@ -278,19 +280,26 @@ void fixSign(Eigen::Ref<Eigen::VectorXd> v) {
   if (v(at) < 0) v = -v;
 }
 
-void adjustInertias(Analysis& r, double frobenius2) {
+// The adjusted inertias of the eigenvalues above 1 / Q (Benzecri 1979,
+// "Sur le calcul des taux d'inertie dans l'analyse d'un questionnaire";
+// Greenacre 1993, "Multivariate generalizations of correspondence
+// analysis"), from `squares`, the sum of every eigenvalue's square. When
+// the eigenvalues listed may not hold every one above 1 / Q (`reached`
+// false), Benzecri's percents, which need their sum, are NaN.
+void adjustInertias(Analysis& r, double squares, bool reached) {
   const double Q = static_cast<double>(r.variables);
   const double f = Q / (Q - 1);
   std::vector<double> adjusted;
   for (double lambda : r.eigenvalues)
-    if (lambda > 1 / Q) adjusted.push_back(f * f * (lambda - 1 / Q) * (lambda - 1 / Q));
+    if (lambda - 1 / Q > kAboveMean) adjusted.push_back(f * f * (lambda - 1 / Q) * (lambda - 1 / Q));
   Sum sum;
   for (double v : adjusted) sum.add(v);
-  // The sum of all lambda^2 is the Burt analysis's inertia, |G|_F^2.
-  const double total = f * (frobenius2 - (static_cast<double>(r.categories) - Q) / (Q * Q));
+  // The sum of all lambda^2 is the Burt analysis's inertia.
+  const double total = f * (squares - (static_cast<double>(r.categories) - Q) / (Q * Q));
   for (std::size_t k = 0; k < adjusted.size(); ++k) {
     const int factor = static_cast<int>(k) + 1;
-    r.benzecri.push_back({factor, adjusted[k], 100 * adjusted[k] / sum.value()});
+    r.benzecri.push_back(
+        {factor, adjusted[k], reached ? 100 * adjusted[k] / sum.value() : std::nan("")});
     r.greenacre.push_back({factor, adjusted[k], 100 * adjusted[k] / total});
   }
 }
@@ -300,6 +309,162 @@ double frobenius2Of(const Eigen::MatrixXd& G) {
   for (Eigen::Index j = 0; j < G.cols(); ++j)
     for (Eigen::Index i = 0; i < G.rows(); ++i) s.add(G(i, j) * G(i, j));
   return s.value();
+}
+
+// What a route gives: the leading eigenvalues of G with their residuals and
+// unit eigenvectors (J x factors, signs fixed), and the sum of the squares
+// of all of them.
+struct Decomposition {
+  std::vector<double> eigenvalues, residuals;
+  Eigen::MatrixXd V;
+  double squares = 0;
+  bool complete = false;
+};
+
+Decomposition denseDecomposition(const Answers& a, const Layout& l,
+                                 const std::vector<std::uint64_t>& n, int threads) {
+  const std::size_t J = l.J, Q = l.active.size();
+  const Eigen::MatrixXd G = gramOf(burtOf(a, l, threads), n, l.N, Q, J);
+  Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(G);
+  if (eig.info() != Eigen::Success) throw AnalysisError("the eigen-decomposition failed");
+  Decomposition d;
+  const std::size_t nontrivial = J - Q;
+  d.V.resize(ix(J), ix(nontrivial));
+  for (std::size_t k = 0; k < nontrivial; ++k) {
+    const Eigen::Index at = static_cast<Eigen::Index>(J - 1 - k);
+    const double lambda = std::max(0.0, eig.eigenvalues()(at));
+    d.V.col(ix(k)) = eig.eigenvectors().col(at);
+    fixSign(d.V.col(ix(k)));
+    d.eigenvalues.push_back(lambda);
+    d.residuals.push_back((G * d.V.col(ix(k)) - lambda * d.V.col(ix(k))).norm());
+  }
+  d.squares = frobenius2Of(G);
+  d.complete = true;
+  return d;
+}
+
+// The indicator table of the active respondents (rows) and the active
+// categories (columns): a one in each of a respondent's answers.
+ca::SparseTable indicatorOf(const Answers& a, const Layout& l) {
+  const std::size_t Q = l.active.size(), QA = a.questions.size();
+  ca::SparseTable t;
+  t.row_labels.resize(l.N);
+  t.column_labels.resize(l.J);
+  t.row_start.resize(l.N + 1);
+  t.column.resize(l.N * Q);
+  t.value.resize(l.N * Q);
+  std::size_t at = 0, row = 0;
+  for (std::size_t i = 0; i < a.respondents; ++i) {
+    if (l.supplementary_row[i]) continue;
+    const std::uint16_t* codes = &a.codes[i * QA];
+    for (std::size_t q : l.active) {  // the columns in increasing order
+      t.column[at] = static_cast<std::uint32_t>(l.first_active[q] + codes[q]);
+      t.value[at++] = 1.0;
+    }
+    t.row_start[++row] = at;
+  }
+  return t;
+}
+
+// The sum of the squares of every eigenvalue of G from the Burt table's
+// nonzero cells, without a decomposition: G = M - w w^T with
+// M = D^-1/2 B D^-1/2 / Q and w (unit, M w = w) the trivial direction, so
+//   sum lambda^2 = |M|_F^2 - 1 = (J + 2 sum_{q<r} sum B_jl^2 / (n_j n_l)) / Q^2 - 1,
+// the diagonal blocks giving J. Each pair of questions counts its cells on
+// its own, in a table when they are no more than a few a respondent, else
+// by sorting the pairs of codes (memory of the order of N either way), and
+// the pairs' sums, each in the order of its cells, are added in order.
+double squaresFromBurt(const Answers& a, const Layout& l, const std::vector<std::uint64_t>& n,
+                       int threads) {
+  const std::size_t mostCells = std::max<std::size_t>(4 * l.N, 4096);
+  const std::size_t A = l.active.size(), QA = a.questions.size();
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  for (std::size_t s = 0; s < A; ++s)
+    for (std::size_t t = s + 1; t < A; ++t) pairs.emplace_back(l.active[s], l.active[t]);
+  std::vector<double> sums(pairs.size());
+  threads::Workers workers(static_cast<int>(
+      std::min(static_cast<std::size_t>(std::max(threads, 1)), std::max<std::size_t>(pairs.size(), 1))));
+  workers.run(pairs.size(), [&](std::size_t p) {
+    const auto [q, r] = pairs[p];
+    const std::size_t Lq = a.questions[q].categories.size(), Lr = a.questions[r].categories.size();
+    const std::size_t fq = l.first_active[q], fr = l.first_active[r];
+    Sum sum;
+    auto add = [&](std::size_t cell, std::uint64_t count) {
+      const double c = static_cast<double>(count);
+      sum.add(c * c / (static_cast<double>(n[fq + cell / Lr]) *
+                       static_cast<double>(n[fr + cell % Lr])));
+    };
+    if (Lq * Lr <= mostCells) {
+      std::vector<std::uint64_t> cells(Lq * Lr, 0);
+      for (std::size_t i = 0; i < a.respondents; ++i)
+        if (!l.supplementary_row[i]) ++cells[a.codes[i * QA + q] * Lr + a.codes[i * QA + r]];
+      for (std::size_t x = 0; x < cells.size(); ++x)
+        if (cells[x] > 0) add(x, cells[x]);
+    } else {
+      std::vector<std::uint32_t> keys;
+      keys.reserve(l.N);
+      for (std::size_t i = 0; i < a.respondents; ++i)
+        if (!l.supplementary_row[i])
+          keys.push_back(static_cast<std::uint32_t>(a.codes[i * QA + q] * Lr + a.codes[i * QA + r]));
+      std::sort(keys.begin(), keys.end());
+      for (std::size_t x = 0; x < keys.size();) {
+        std::size_t y = x;
+        while (y < keys.size() && keys[y] == keys[x]) ++y;
+        add(keys[x], y - x);
+        x = y;
+      }
+    }
+    sums[p] = sum.value();
+  });
+  Sum total(static_cast<double>(l.J));
+  for (double x : sums) total.add(2 * x);
+  const double Q = static_cast<double>(A);
+  return total.value() / (Q * Q) - 1;
+}
+
+// The sparse route: the correspondence analysis of the indicator table by
+// the double engine's Lanczos iterations, `wanted` factors and more until
+// every eigenvalue above 1 / Q is among them (or kMostSparseFactors are).
+// The eigenvectors of G are the categories' standard coordinates times the
+// square roots of their masses, g_jk sqrt(c_j / lambda_k); the engine's
+// residual |S^T u - sigma v| times sigma is G's.
+Decomposition sparseDecomposition(const Answers& a, const Layout& l,
+                                  const std::vector<std::uint64_t>& n, int wanted,
+                                  int threads) {
+  const std::size_t J = l.J, Q = l.active.size();
+  const int most = static_cast<int>(std::min(J - Q, l.N - 1));
+  int F = std::min(most, std::max(wanted, kFirstSparseFactors));
+  ca::Solution s;
+  for (;;) {
+    ca::Settings settings;
+    settings.factors = F;
+    settings.method = ca::Method::Lanczos;
+    settings.threads = threads;
+    try {
+      s = ca::solve(indicatorOf(a, l), settings);
+    } catch (const ca::EngineError& e) {
+      throw AnalysisError(e.what());
+    }
+    const bool more = s.factors == F && s.eigenvalues.back() - 1 / static_cast<double>(Q) > kAboveMean;
+    if (!more || F >= std::min(most, kMostSparseFactors)) break;
+    F = std::min({2 * F, most, kMostSparseFactors});
+  }
+  Decomposition d;
+  d.V.resize(ix(J), s.factors);
+  const double NQ = static_cast<double>(l.N) * static_cast<double>(Q);
+  for (int k = 0; k < s.factors; ++k) {
+    const double lambda = s.eigenvalues[static_cast<std::size_t>(k)];
+    const double sigma = std::sqrt(lambda);
+    const double* g = s.column_coordinates.data() + static_cast<std::size_t>(k) * J;
+    for (std::size_t j = 0; j < J; ++j)
+      d.V(ix(j), k) = sigma > 0 ? g[j] * std::sqrt(static_cast<double>(n[j]) / NQ) / sigma : 0.0;
+    fixSign(d.V.col(k));
+    d.eigenvalues.push_back(lambda);
+    d.residuals.push_back(sigma * s.residuals[static_cast<std::size_t>(k)]);
+  }
+  d.squares = squaresFromBurt(a, l, n, threads);
+  d.complete = static_cast<std::size_t>(s.factors) == J - Q;
+  return d;
 }
 
 void setCosAndVTest(Category& c, double N, int K) {
@@ -331,28 +496,33 @@ Analysis analyse(const Answers& a, const Options& options) {
   r.categories = J;
   r.total_inertia = static_cast<double>(J - Q) / static_cast<double>(Q);
 
-  const Eigen::MatrixXd G = gramOf(burtOf(a, l, options.threads), n, N, Q, J);
-  Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(G);
-  if (eig.info() != Eigen::Success) throw AnalysisError("the eigen-decomposition failed");
+  const bool sparse = options.route == Route::Sparse ||
+                      (options.route == Route::Automatic && J > kDenseCategories);
   const std::size_t nontrivial = J - Q;
-  Eigen::MatrixXd V(ix(J), ix(nontrivial));
-  for (std::size_t k = 0; k < nontrivial; ++k) {
-    const Eigen::Index at = static_cast<Eigen::Index>(J - 1 - k);
-    const double lambda = std::max(0.0, eig.eigenvalues()(at));
-    V.col(ix(k)) = eig.eigenvectors().col(at);
-    fixSign(V.col(ix(k)));
-    r.eigenvalues.push_back(lambda);
-    r.residuals.push_back((G * V.col(ix(k)) - lambda * V.col(ix(k))).norm());
-  }
-  adjustInertias(r, frobenius2Of(G));
+  const int asked = options.factors.value_or(5);
+  const Decomposition d =
+      sparse ? sparseDecomposition(a, l, n, std::min<int>(asked, static_cast<int>(nontrivial)),
+                                   options.threads)
+             : denseDecomposition(a, l, n, options.threads);
+  const Eigen::MatrixXd& V = d.V;
+  r.eigenvalues = d.eigenvalues;
+  r.residuals = d.residuals;
+  r.complete = d.complete;
+  const bool reached =
+      d.complete || r.eigenvalues.back() - 1 / static_cast<double>(Q) <= kAboveMean;
+  adjustInertias(r, d.squares, reached);
+  if (!reached)
+    r.warnings.push_back("the " + std::to_string(r.eigenvalues.size()) +
+                         " eigenvalues computed are all above 1/Q: Benzecri's adjusted "
+                         "percentages, which need every one of them, are left out");
 
   // The reported factors: those asked for, lowered to the positive ones.
   // The eigenvalues are at most 1; those below the floor are rounding.
   if (r.eigenvalues.front() < 1e-13)
     throw AnalysisError("every eigenvalue is zero: the answers have no structure");
   const double floor = 1e-12 * r.eigenvalues.front();
-  const int asked = options.factors.value_or(5);
-  int K = std::min<int>(asked, static_cast<int>(nontrivial));
+  int K = std::min<int>({asked, static_cast<int>(nontrivial),
+                         static_cast<int>(r.eigenvalues.size())});
   if (options.factors && asked > static_cast<int>(nontrivial))
     r.warnings.push_back(std::to_string(asked) + " factors asked for, and the table has " +
                          std::to_string(nontrivial) + ": " + std::to_string(nontrivial) +

@@ -1,12 +1,15 @@
 // The multiple correspondence analysis of a questionnaire: respondents by
 // questions with categorical answers, analysed as the correspondence
-// analysis of their indicator table without ever forming it. The answers
-// are kept as one small code a respondent and question; one pass over them
-// accumulates the J x J Burt table in integers, whose standardized and
-// centred form (the Gram matrix of the standardized indicator) is
-// decomposed densely; a second pass gives the respondents' figures, the
-// supplementary categories and the correlations of numeric columns.
-// Doubles throughout; the same bytes on every run and platform. Its results
+// analysis of their indicator table. The answers are kept as one small code
+// a respondent and question. Up to kDenseCategories active categories, one
+// pass over them accumulates the J x J Burt table in integers, whose
+// standardized and centred form (the Gram matrix of the standardized
+// indicator) is decomposed densely. Beyond, the indicator table itself (a
+// row a respondent, Q ones in it) goes to the double engine's Lanczos
+// iterations, and nothing of J x J is formed. Either way a second pass
+// gives the respondents' figures, the supplementary categories and the
+// correlations of numeric columns. Doubles throughout; the same bytes on
+// every run, thread count and platform. Its results
 // (Question, Category, Analysis, ...) are the library's public ones
 // (quelmaro/mca_results.h).
 #pragma once
@@ -24,6 +27,30 @@ namespace quelmaro::mca {
 
 // The most categories of all questions together: a code is 16 bits.
 inline constexpr std::size_t kMostCategories = 65535;
+
+// The active categories up to which the automatic route decomposes the
+// Burt table densely: about a second's work (J^3 / 3 for the
+// eigenvectors). Beyond, the sparse route.
+inline constexpr std::size_t kDenseCategories = 1200;
+
+// The sparse route computes the factors asked for and at least
+// kFirstSparseFactors, and doubles them, up to kMostSparseFactors, until
+// every eigenvalue above 1 / Q is among them (the adjusted inertias need
+// them all).
+inline constexpr int kFirstSparseFactors = 16;
+inline constexpr int kMostSparseFactors = 32;
+
+// An eigenvalue counts as above 1 / Q (for the adjusted inertias) when it
+// exceeds it by more than this: eigenvalues equal to 1 / Q, as a question
+// of many answers gives by the hundred, are not made adjusted ones by
+// their rounding.
+inline constexpr double kAboveMean = 1e-10;
+
+enum class Route {
+  Automatic,  // dense up to kDenseCategories active categories, else sparse
+  Dense,      // the Burt table's Gram matrix, every eigenvalue
+  Sparse,     // Lanczos on the indicator table, the leading eigenvalues
+};
 
 // The answers of every respondent, active and supplementary, in the
 // table's order.
@@ -52,15 +79,18 @@ struct Options {
   // positive eigenvalues; none: the smaller of 5 and J - Q.
   std::optional<int> factors;
   bool keep_respondents = true;       // their coordinates (N x K doubles)
-  // Threads for the passes over the respondents; any count gives the same
-  // bytes (integer counts, and sums by fixed blocks added in order).
+  // Threads for the passes over the respondents and the sparse route's
+  // products; any count gives the same bytes (integer counts, and sums by
+  // fixed blocks added in order).
   int threads = 1;
+  Route route = Route::Automatic;
 };
 
 // The analysis of the answers. Refuses (AnalysisError) fewer than 2 active
 // questions or 2 active respondents, a question with one answer only, an
-// answer no active respondent gave, and a table with no positive
-// eigenvalue.
+// answer no active respondent gave, a table with no positive eigenvalue,
+// and Lanczos iterations that do not converge. Any thread may call it; it
+// makes the threads it runs on.
 Analysis analyse(const Answers& answers, const Options& options);
 
 }  // namespace quelmaro::mca

@@ -475,6 +475,40 @@ TEST(McaCommand, QuestionsOfManyAnswersAreWarnedAbout) {
   }
 }
 
+// A free-text column left in a questionnaire: 65,533 categories in all are
+// analysed (the indicator table's Lanczos iterations: nothing of J x J is
+// formed), with a warning naming the question.
+TEST(McaCommand, AFreeTextColumnOfTensOfThousandsOfAnswers) {
+  constexpr int kRespondents = 66000, kFree = 65525;  // and 8 answers of two questions
+  std::string table = "a,b,comment\n";
+  table.reserve(static_cast<std::size_t>(kRespondents) * 16);
+  for (int i = 0; i < kRespondents; ++i) {
+    const int trait = i * 7 % 5;
+    table += static_cast<char>('p' + trait);
+    table += ',';
+    table += static_cast<char>('u' + (trait + i % 2) % 3);
+    table += ",c";
+    table += std::to_string(i < kFree ? i : i * 31 % kFree);
+    table += '\n';
+  }
+  TempDir dir;
+  writeFile(dir / "q.csv", table);
+  const Outcome o = mca({"--mca", "q.csv", "--no-id", "--no-individuals", "-k", "2"}, dir);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err,
+            "quelmaro-export: warning: q.csv: question 'comment' has 65525 answers for 66000 "
+            "respondents: is it an identifier or free text? --ignore 'comment' leaves it out\n");
+  const auto j = nlohmann::ordered_json::parse(o.out);
+  EXPECT_EQ(j["categories"], 65533);
+  EXPECT_EQ(j["factors"], 2);
+  EXPECT_EQ(j["category_points"].size(), 65533u);
+  // The leading eigenvalues only, largest first, each at most 1.
+  ASSERT_GE(j["eigenvalues"].size(), 2u);
+  ASSERT_LT(j["eigenvalues"].size(), 65533u - 3u);
+  EXPECT_LE(j["eigenvalues"][0]["value"].get<double>(), 1.0);
+  EXPECT_GE(j["eigenvalues"][0]["value"].get<double>(), j["eigenvalues"][1]["value"].get<double>());
+}
+
 constexpr const char* kTwoWayOnly =
     "--engine, --long, --drop-empty, --row-labels and --column-labels are not for --mca";
 

@@ -236,13 +236,11 @@ TEST_F(AgainstDense, AdjustedInertias) {
   }
 }
 
-// Questions of many answers are counted alone, and two of them together take
-// more cells than a pair table holds: every way of counting the Burt table
-// agrees with the dense indicator.
-TEST(Mca, ManyAnswersAgainstDense) {
-  const Answers small = sample(600);
+// The answers `small` with questions of the given numbers of answers added,
+// respondent i's answer to the w-th of them code(i, w).
+template <typename Code>
+Answers widened(const Answers& small, const std::vector<std::size_t>& wide, Code code) {
   Answers a = small;
-  const std::size_t wide[] = {40, 110};
   for (std::size_t L : wide) {
     Question q{std::to_string(L) + " answers", false, {}};
     for (std::size_t c = 0; c < L; ++c) q.categories.push_back(std::to_string(1000 + c));
@@ -252,10 +250,22 @@ TEST(Mca, ManyAnswersAgainstDense) {
   a.codes.assign(a.respondents * Q, 0);
   for (std::size_t i = 0; i < a.respondents; ++i) {
     for (std::size_t q = 0; q < Q0; ++q) a.codes[i * Q + q] = small.code(i, q);
-    for (std::size_t w = 0; w < 2; ++w)  // tied to the first answer, every answer given
-      a.codes[i * Q + Q0 + w] =
-          static_cast<std::uint16_t>((i * (w + 1) + 7 * small.code(i, 0)) % wide[w]);
+    for (std::size_t w = 0; w < wide.size(); ++w)
+      a.codes[i * Q + Q0 + w] = static_cast<std::uint16_t>(code(i, w));
   }
+  return a;
+}
+
+// Questions of many answers are counted alone, and two of them together take
+// more cells than a pair table holds: every way of counting the Burt table
+// agrees with the dense indicator.
+TEST(Mca, ManyAnswersAgainstDense) {
+  const Answers small = sample(600);
+  const std::vector<std::size_t> wide = {40, 110};
+  // Tied to the first answer, every answer given.
+  const Answers a = widened(small, wide, [&](std::size_t i, std::size_t w) {
+    return (i * (w + 1) + 7 * small.code(i, 0)) % wide[w];
+  });
   Options o;
   o.factors = 3;
   const Analysis result = analyse(a, o);
@@ -265,6 +275,140 @@ TEST(Mca, ManyAnswersAgainstDense) {
     EXPECT_NEAR(result.eigenvalues[k], dense.lambda(static_cast<Eigen::Index>(k)),
                 1e-10 * dense.lambda(static_cast<Eigen::Index>(k)) + 1e-15)
         << "factor " << k + 1;
+}
+
+// The sample with questions of many answers, drawn from the latent trait
+// and noise, every answer given.
+Answers wideSample(std::size_t respondents, const std::vector<std::size_t>& wide) {
+  const Answers small = sample(respondents);
+  std::uint64_t state = 99;
+  return widened(small, wide, [&](std::size_t i, std::size_t w) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const std::size_t noise = (state >> 33) % wide[w];
+    if (i < wide[w]) return i;
+    return (state >> 40) % 4 ? (small.code(i, 0) * 5 + noise % 7) % wide[w] : noise;
+  });
+}
+
+void expectNear(const std::vector<double>& x, const std::vector<double>& y, double tolerance,
+                const std::string& what) {
+  ASSERT_EQ(x.size(), y.size()) << what;
+  for (std::size_t k = 0; k < x.size(); ++k) EXPECT_NEAR(x[k], y[k], tolerance) << what << " " << k;
+}
+
+// The sparse route (Lanczos on the indicator table) gives every figure of
+// the dense one (the Burt table decomposed) on a table both can analyse:
+// the eigenvalues it computes, the adjusted inertias, the categories, the
+// questions, the numeric column and the respondents, active and
+// supplementary.
+TEST(Mca, TheSparseRouteGivesTheDenseFigures) {
+  const Answers a = wideSample(900, {12, 30});
+  Options o;
+  o.factors = 4;
+  o.route = Route::Dense;
+  const Analysis dense = analyse(a, o);
+  o.route = Route::Sparse;
+  o.threads = 3;
+  const Analysis sparse = analyse(a, o);
+  EXPECT_TRUE(dense.complete);
+  EXPECT_FALSE(sparse.complete);
+  ASSERT_EQ(dense.eigenvalues.size(), dense.categories - dense.variables);
+  ASSERT_GE(sparse.eigenvalues.size(), 16u);
+  ASSERT_LT(sparse.eigenvalues.size(), dense.eigenvalues.size());
+  constexpr double kTolerance = 1e-9;
+  for (std::size_t k = 0; k < sparse.eigenvalues.size(); ++k) {
+    EXPECT_NEAR(sparse.eigenvalues[k], dense.eigenvalues[k], kTolerance) << k;
+    EXPECT_LT(sparse.residuals[k], 1e-9) << k;
+    EXPECT_LT(dense.residuals[k], 1e-9) << k;
+  }
+  // Every eigenvalue above 1/Q was reached, more of them than the first
+  // Lanczos run computes: the adjusted ones are the same.
+  ASSERT_EQ(sparse.benzecri.size(), dense.benzecri.size());
+  ASSERT_GT(dense.benzecri.size(), static_cast<std::size_t>(kFirstSparseFactors));
+  for (std::size_t k = 0; k < dense.benzecri.size(); ++k) {
+    EXPECT_NEAR(sparse.benzecri[k].value, dense.benzecri[k].value, kTolerance);
+    EXPECT_NEAR(sparse.benzecri[k].percent, dense.benzecri[k].percent, kTolerance);
+    EXPECT_NEAR(sparse.greenacre[k].value, dense.greenacre[k].value, kTolerance);
+    EXPECT_NEAR(sparse.greenacre[k].percent, dense.greenacre[k].percent, kTolerance);
+  }
+  ASSERT_EQ(sparse.factors, 4);
+  ASSERT_EQ(sparse.category_points.size(), dense.category_points.size());
+  for (std::size_t c = 0; c < dense.category_points.size(); ++c) {
+    const Category &x = sparse.category_points[c], &y = dense.category_points[c];
+    const std::string what = a.questions[y.question].name + "=" + a.questions[y.question].categories[y.code];
+    EXPECT_EQ(x.count, y.count);
+    EXPECT_EQ(x.mass, y.mass);
+    EXPECT_EQ(x.distance2, y.distance2);
+    EXPECT_EQ(x.inertia, y.inertia);
+    expectNear(x.coordinates, y.coordinates, kTolerance, what + " coordinates");
+    expectNear(x.contributions, y.contributions, kTolerance, what + " contributions");
+    expectNear(x.cos2, y.cos2, kTolerance, what + " cos2");
+    expectNear(x.v_test, y.v_test, kTolerance, what + " v-test");
+  }
+  for (std::size_t q = 0; q < dense.question_figures.size(); ++q)
+    expectNear(sparse.question_figures[q].eta2, dense.question_figures[q].eta2, kTolerance, "eta2");
+  expectNear(sparse.correlations[0], dense.correlations[0], kTolerance, "correlations");
+  expectNear(sparse.respondents.coordinates, dense.respondents.coordinates, kTolerance, "respondents");
+  expectNear(sparse.respondents.distance2, dense.respondents.distance2, 1e-12, "distances");
+}
+
+// Questions of many answers each: the automatic route is the sparse one;
+// the sum of the squared eigenvalues (Greenacre's percents) comes from the
+// Burt table's cells, counted by sorting for the two wide questions,
+// against the Gram matrix's entries formed from their definition; more than
+// kMostSparseFactors eigenvalues lie above 1/Q, so Benzecri's percents are
+// left out, with a warning.
+TEST(Mca, ManyAnswersTakeTheSparseRoute) {
+  Answers a;
+  const std::size_t N = 1500, L1 = 700, L2 = 600;
+  a.respondents = N;
+  a.questions = {{"first", false, {}}, {"second", false, {}}, {"third", false, {"x", "y"}}};
+  for (std::size_t c = 0; c < L1; ++c) a.questions[0].categories.push_back(std::to_string(c));
+  for (std::size_t c = 0; c < L2; ++c) a.questions[1].categories.push_back(std::to_string(c));
+  std::uint64_t state = 5;
+  for (std::size_t i = 0; i < N; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const std::size_t c1 = i < L1 ? i : (state >> 33) % L1;
+    const std::size_t c2 = i < L2 ? i : (c1 + (state >> 45) % 3) % L2;
+    a.codes.insert(a.codes.end(), {static_cast<std::uint16_t>(c1), static_cast<std::uint16_t>(c2),
+                                   static_cast<std::uint16_t>(c1 % 2)});
+  }
+  Options o;
+  o.factors = 3;
+  o.keep_respondents = false;
+  const Analysis r = analyse(a, o);
+  EXPECT_FALSE(r.complete);
+  EXPECT_EQ(r.eigenvalues.size(), static_cast<std::size_t>(kMostSparseFactors));
+  EXPECT_EQ(r.factors, 3);
+  // sum lambda^2 = |G|_F^2, every entry of G from the Burt table.
+  const std::size_t J = L1 + L2 + 2;
+  std::vector<std::uint32_t> B(J * J, 0);
+  std::vector<double> n(J, 0);
+  const std::size_t first[] = {0, L1, L1 + L2};
+  for (std::size_t i = 0; i < N; ++i)
+    for (std::size_t q = 0; q < 3; ++q) {
+      const std::size_t j = first[q] + a.code(i, q);
+      ++n[j];
+      for (std::size_t m = 0; m < 3; ++m) ++B[j * J + first[m] + a.code(i, m)];
+    }
+  long double squares = 0;
+  for (std::size_t j = 0; j < J; ++j)
+    for (std::size_t m = 0; m < J; ++m) {
+      const long double g = (static_cast<long double>(N) * B[j * J + m] - n[j] * n[m]) /
+                            (N * 3.0L * std::sqrt(static_cast<long double>(n[j]) * n[m]));
+      squares += g * g;
+    }
+  const double Q = 3, total = Q / (Q - 1) * (static_cast<double>(squares) - (J - Q) / (Q * Q));
+  ASSERT_EQ(r.greenacre.size(), r.eigenvalues.size());
+  for (std::size_t k = 0; k < r.greenacre.size(); ++k) {
+    EXPECT_NEAR(r.greenacre[k].percent, 100 * r.greenacre[k].value / total,
+                1e-9 * r.greenacre[k].percent);
+    EXPECT_TRUE(std::isnan(r.benzecri[k].percent));
+  }
+  ASSERT_EQ(r.warnings.size(), 1u);
+  EXPECT_EQ(r.warnings[0],
+            "the 32 eigenvalues computed are all above 1/Q: Benzecri's adjusted percentages, "
+            "which need every one of them, are left out");
 }
 
 TEST(Mca, TheSameBytesOnEveryRun) {
