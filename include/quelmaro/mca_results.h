@@ -62,8 +62,9 @@ struct Analysis {
   int factors = 0;              // reported K
   double total_inertia = 0;     // (J - Q) / Q
   // The non-trivial eigenvalues, largest first: all J - Q of them up to
-  // 1,200 active categories (complete), the leading ones beyond, where the
-  // analysis runs Lanczos iterations on the indicator table.
+  // 1,200 active categories (complete); beyond, where the analysis runs
+  // Lanczos iterations on the indicator table, the leading ones: those
+  // above 1 / Q and at least the factors asked for.
   std::vector<double> eigenvalues;
   bool complete = true;
   // |G v - lambda v| of each, G the Gram matrix of the standardized

@@ -319,6 +319,7 @@ struct Decomposition {
   Eigen::MatrixXd V;
   double squares = 0;
   bool complete = false;
+  bool reached = true;  // every eigenvalue above 1 / Q is among them
 };
 
 Decomposition denseDecomposition(const Answers& a, const Layout& l,
@@ -449,10 +450,20 @@ Decomposition sparseDecomposition(const Answers& a, const Layout& l,
     if (!more || F >= std::min(most, kMostSparseFactors)) break;
     F = std::min({2 * F, most, kMostSparseFactors});
   }
+  // Listed: those above 1 / Q and at least the factors wanted. (Below the
+  // leading ones, a Lanczos run may pass over copies of a repeated
+  // eigenvalue, as the many at 1 / Q.)
+  int listed = 0;
+  while (listed < s.factors &&
+         s.eigenvalues[static_cast<std::size_t>(listed)] - 1 / static_cast<double>(Q) > kAboveMean)
+    ++listed;
+  const bool reached = listed < s.factors || static_cast<std::size_t>(s.factors) == J - Q;
+  listed = std::min(s.factors, std::max({listed, wanted, 1}));
   Decomposition d;
-  d.V.resize(ix(J), s.factors);
+  d.reached = reached;
+  d.V.resize(ix(J), listed);
   const double NQ = static_cast<double>(l.N) * static_cast<double>(Q);
-  for (int k = 0; k < s.factors; ++k) {
+  for (int k = 0; k < listed; ++k) {
     const double lambda = s.eigenvalues[static_cast<std::size_t>(k)];
     const double sigma = std::sqrt(lambda);
     const double* g = s.column_coordinates.data() + static_cast<std::size_t>(k) * J;
@@ -463,7 +474,7 @@ Decomposition sparseDecomposition(const Answers& a, const Layout& l,
     d.residuals.push_back(sigma * s.residuals[static_cast<std::size_t>(k)]);
   }
   d.squares = squaresFromBurt(a, l, n, threads);
-  d.complete = static_cast<std::size_t>(s.factors) == J - Q;
+  d.complete = static_cast<std::size_t>(listed) == J - Q;
   return d;
 }
 
@@ -508,10 +519,8 @@ Analysis analyse(const Answers& a, const Options& options) {
   r.eigenvalues = d.eigenvalues;
   r.residuals = d.residuals;
   r.complete = d.complete;
-  const bool reached =
-      d.complete || r.eigenvalues.back() - 1 / static_cast<double>(Q) <= kAboveMean;
-  adjustInertias(r, d.squares, reached);
-  if (!reached)
+  adjustInertias(r, d.squares, d.reached);
+  if (!d.reached)
     r.warnings.push_back("the " + std::to_string(r.eigenvalues.size()) +
                          " eigenvalues computed are all above 1/Q: Benzecri's adjusted "
                          "percentages, which need every one of them, are left out");

@@ -313,7 +313,8 @@ TEST(Mca, TheSparseRouteGivesTheDenseFigures) {
   EXPECT_TRUE(dense.complete);
   EXPECT_FALSE(sparse.complete);
   ASSERT_EQ(dense.eigenvalues.size(), dense.categories - dense.variables);
-  ASSERT_GE(sparse.eigenvalues.size(), 16u);
+  // Listed: those above 1/Q.
+  ASSERT_EQ(sparse.eigenvalues.size(), dense.benzecri.size());
   ASSERT_LT(sparse.eigenvalues.size(), dense.eigenvalues.size());
   constexpr double kTolerance = 1e-9;
   for (std::size_t k = 0; k < sparse.eigenvalues.size(); ++k) {
