@@ -141,6 +141,7 @@ TEST(DoubleEngine, BadMatrixMarketFilesAreRefusedWithTheirLine) {
            {head + "2 2 2\n1 1 3\n2 3 1", "line 4, column 2: the column 3 is not 1 to 2"},
            {head + "2 2 3\n1 1 3\n2 2 1", "line 4: the file ends after 2 of the 3 entries announced"},
            {head + "2 2 2", "line 2: the file ends after 0 of the 2 entries announced"},
+           {head + "2 2 1\n", "line 2: the file ends after 0 of the 1 entry announced"},
            {head + "2 2 1\n0 1 3\n", "line 3, column 1: the row 0 is not 1 to 2"},
            {head + "2 2 1\n1 0 3\n", "line 3, column 2: the column 0 is not 1 to 2"},
            {"%%MatrixMarket matrix coordinate real general\n2 2 2\n1 1 2\n2 2 -0.5\n",
@@ -520,8 +521,10 @@ TEST(DoubleEngine, PercentsWithinAHundredAndWholeTotals) {
     }
   EXPECT_NE(o.out.find("\n  \"total\": 28,\n"), std::string::npos);
   writeFile(dir / "w.csv", "x,A,B\nr,250000,100000\ns,50000,100000\n");
-  o = exportRun({"w.csv"}, dir);
+  o = exportRun({"w.csv", "--html", "w.html"}, dir);
   EXPECT_NE(o.out.find("\n  \"total\": 500000,\n"), std::string::npos) << o.out.substr(0, 300);
+  EXPECT_NE(testing::readFile(dir / "w.html").find("Grand total</th><td>500000</td>"),
+            std::string::npos);
   writeFile(dir / "h.csv", "x,A,B\nr,0.25,1\ns,1,0.25\n");
   o = exportRun({"h.csv"}, dir);
   EXPECT_NE(o.out.find("\n  \"total\": 2.5,\n"), std::string::npos) << o.out.substr(0, 300);

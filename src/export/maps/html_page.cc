@@ -99,7 +99,7 @@ std::string summary(const Results& r) {
          row("Individuals", countWithSupplementary(r.individuals, r.individual_points)) +
          row("Attributes", countWithSupplementary(r.attributes, r.attribute_points)) +
          row("Factors reported", std::to_string(r.factors)) +
-         row("Grand total", engineText(r.total, r.engine)) +
+         row("Grand total", totalText(r.total, r.engine)) +
          row("Total inertia", generalText(r.total_inertia, 4)) +
          row("Chi-square", generalText(r.chi_square, 4)) +
          row("Degrees of freedom", std::to_string(r.degrees_of_freedom)) + "</table>\n</section>\n";

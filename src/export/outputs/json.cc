@@ -17,12 +17,6 @@ constexpr std::size_t kPiece = 1 << 16;
 constexpr std::size_t kChunkPoints = 256;
 constexpr std::size_t kRoundChunks = 64;
 
-// A whole number that a long long holds exactly, written as one (a total
-// of counts is 500000, not 5e+05).
-bool isWholeNumber(double x) {
-  return std::isfinite(x) && std::trunc(x) == x && std::fabs(x) <= 9007199254740992.0;
-}
-
 const char* engineName(Engine e) { return e == Engine::Exact ? "exact" : "double"; }
 
 // The document's text, passed on to the sink in pieces, or kept whole
@@ -185,8 +179,8 @@ void writeJson(const Results& r, const Sink& sink, int threads) {
   w.topKey("individuals").integer(r.individuals);
   w.topKey("attributes").integer(r.attributes);
   w.topKey("factors").integer(r.factors);
-  if (r.engine == Engine::Double && isWholeNumber(r.total))
-    w.topKey("total").integer(static_cast<long long>(r.total));
+  if (isWholeTotal(r.total, r.engine))
+    w.topKey("total").raw(totalText(r.total, r.engine));
   else
     w.topKey("total").number(engineValue(r.total, r.engine));
   w.topKey("total_inertia").number(r.total_inertia);

@@ -1,6 +1,7 @@
 #include "export/outputs/number.h"
 
 #include <array>
+#include <cmath>
 #include <charconv>
 #include <system_error>
 
@@ -44,6 +45,16 @@ double decimalValue(float v) {
 
 std::string engineText(double v, Engine engine) {
   return engine == Engine::Exact ? shortestText(static_cast<float>(v)) : shortestText(v);
+}
+
+bool isWholeTotal(double total, Engine engine) {
+  return engine == Engine::Double && std::isfinite(total) && std::trunc(total) == total &&
+         std::fabs(total) <= 9007199254740992.0;
+}
+
+std::string totalText(double total, Engine engine) {
+  return isWholeTotal(total, engine) ? std::to_string(static_cast<long long>(total))
+                                     : engineText(total, engine);
 }
 
 double engineValue(double v, Engine engine) {

@@ -27,6 +27,12 @@ double decimalValue(float v);
 std::string engineText(double v, Engine engine);
 double engineValue(double v, Engine engine);
 
+// A total of the double engine that is a whole number below 2^53 as the
+// integer it is (500000, not 5e+05); otherwise engineText.
+std::string totalText(double total, Engine engine);
+// Whether a double engine's total is written as an integer.
+bool isWholeTotal(double total, Engine engine);
+
 // `value` with exactly `decimals` digits after the point; a value that
 // rounds to zero is written without a minus sign.
 std::string fixedText(double value, int decimals);

@@ -353,7 +353,8 @@ ca::SparseTable readMatrixMarket(int fd, const std::string& name, const std::str
   }
   if (read < entries)
     refuseAt(name, lines.line(), 0, "the file ends after " + std::to_string(read) + " of the " +
-                        std::to_string(entries) + " entries announced");
+                        std::to_string(entries) +
+                        (entries == 1 ? " entry announced" : " entries announced"));
   ca::SparseTable t = cells.build(rows, columns);
   t.row_labels = labelFile(rowLabels, rows, 'R');
   t.column_labels = labelFile(columnLabels, columns, 'C');
