@@ -35,7 +35,7 @@ enum class Solver {
   // eigenvalue then comes out), Lanczos iterations otherwise.
   Automatic,
   // The smaller side's Gram matrix decomposed densely: every eigenvalue, in
-  // memory and time growing with the cube of that side.
+  // memory growing with the square of that side and time with its cube.
   Dense,
   // Lanczos iterations on the Gram operator: only the factors asked for, in
   // memory of a few vectors of each side.

@@ -16,6 +16,8 @@ namespace {
 
 using Part = InputError::Part;
 
+static_assert(kMostExactFactors == kMostFactors, "the public limit is the exact engine's");
+
 int threadsOf(int threads) {
   if (threads < 0)
     throw InputError(Part::Options, "threads: " + std::to_string(threads) + " is not 0 or more",
