@@ -1,7 +1,8 @@
 """The estimators give the same bits as quelmaro-export on the same table:
-a labelled CSV table with supplementary rows and columns (the dense path), a
-Matrix Market table large enough for the Lanczos iterations, read by SciPy,
-and the bundled questionnaire."""
+a labelled CSV table with supplementary rows and columns (the dense path),
+the same through the exact engine, a Matrix Market table large enough for
+the Lanczos iterations, read by SciPy (and the same bits on any number of
+threads), and the bundled questionnaire."""
 import json
 import subprocess
 
@@ -33,28 +34,41 @@ def figures(points, name, active=True):
     return column([p for p in points if p["supplementary"] != active], name)
 
 
-def assert_same_points(ca, side, points):
+# The exact engine's eigenvalues, percents and coordinates are floats, which
+# the JSON writes with their shortest float digits: compared as floats.
+FLOATS = {"value", "percent", "coordinates"}
+
+
+def assert_same(ours, theirs, name, exact):
+    if exact and name in FLOATS:
+        np.testing.assert_array_equal(ours, ours.astype(np.float32), err_msg=name)
+        ours, theirs = ours.astype(np.float32), theirs.astype(np.float32)
+    np.testing.assert_array_equal(ours, theirs, err_msg=name)
+
+
+def assert_same_points(ca, side, points, exact):
     for name in ("coordinates", "contributions", "cos2", "mass", "distance2", "inertia",
                  "inertia_percent", "quality"):
-        np.testing.assert_array_equal(getattr(ca, "%s_%s_" % (side, name)).to_numpy(),
-                                      figures(points, name), err_msg=side + " " + name)
+        assert_same(getattr(ca, "%s_%s_" % (side, name)).to_numpy(), figures(points, name),
+                    name, exact)
     for name in ("coordinates", "cos2", "distance2", "quality"):
         ours = getattr(ca, "%s_sup_%s_" % (side, name)).to_numpy()
         theirs = figures(points, name, active=False)
         assert len(ours) == len(theirs)
         if len(ours):
-            np.testing.assert_array_equal(ours, theirs, err_msg=side + " supplementary " + name)
+            assert_same(ours, theirs, name, exact)
 
 
 def assert_same_analysis(ca, doc):
+    exact = doc["engine"] == "exact"
     assert ca.n_components_ == doc["factors"]
     assert ca.total_inertia_ == doc["total_inertia"]
     assert ca.chi_square_ == doc["chi_square"]
     for name in ("value", "percent", "cumulative_percent", "residual"):
-        np.testing.assert_array_equal(ca.eigenvalues_[name].to_numpy(),
-                                      column(doc["eigenvalues"], name), err_msg=name)
-    assert_same_points(ca, "row", doc["individual_points"])
-    assert_same_points(ca, "column", doc["attribute_points"])
+        assert_same(ca.eigenvalues_[name].to_numpy(), column(doc["eigenvalues"], name), name,
+                    exact)
+    assert_same_points(ca, "row", doc["individual_points"], exact)
+    assert_same_points(ca, "column", doc["attribute_points"], exact)
 
 
 def random_counts(rows, columns, density, seed):
@@ -84,13 +98,31 @@ def test_labelled_table_with_supplementary_points(tmp_path, quelmaro_export):
     assert list(ca.row_sup_coordinates_.index) == ["r3", "r40"]
 
 
+def test_exact_engine(tmp_path, quelmaro_export):
+    table = pd.DataFrame(random_counts(30, 12, 0.5, 4).toarray(),
+                         index=["i%d" % i for i in range(30)],
+                         columns=["a%d" % j for j in range(12)])
+    path = tmp_path / "small.csv"
+    table.to_csv(path, index_label="label")
+    doc = command_json(quelmaro_export, path, "--engine", "exact", "-k", 3,
+                       "--supplementary-individuals", "i5")
+    ca = quelmaro.CA(n_components=3, engine="exact").fit(table, supplementary_rows=["i5"])
+    assert doc["engine"] == ca.engine_ == "exact"
+    assert_same_analysis(ca, doc)
+
+
 def test_matrix_market_table_on_the_lanczos_path(tmp_path, quelmaro_export):
     path = tmp_path / "table.mtx"
     scipy.io.mmwrite(str(path), random_counts(3000, 1500, 0.01, 2), field="integer")
     doc = command_json(quelmaro_export, path, "-k", 6)
     assert doc["eigenvalues_complete"] is False
-    ca = quelmaro.CA(n_components=6).fit(scipy.io.mmread(str(path)).tocsr())
+    table = scipy.io.mmread(str(path)).tocsr()
+    ca = quelmaro.CA(n_components=6).fit(table)
     assert_same_analysis(ca, doc)
+    for threads in (1, 3):
+        again = quelmaro.CA(n_components=6, threads=threads).fit(table)
+        np.testing.assert_array_equal(again.row_coordinates_, ca.row_coordinates_)
+        np.testing.assert_array_equal(again.eigenvalues_, ca.eigenvalues_)
     assert list(ca.row_coordinates_.index[:2]) == ["R1", "R2"]
 
 

@@ -66,6 +66,12 @@ def test_ca_transform_is_the_supplementary_projection():
                                fitted.row_sup_coordinates_.to_numpy(), rtol=0, atol=1e-12)
     np.testing.assert_allclose(active.row_coordinates_.to_numpy(),
                                fitted.row_coordinates_.to_numpy(), rtol=0, atol=1e-12)
+    frame = pd.DataFrame(counts, columns=["c%d" % j for j in range(12)])
+    named = quelmaro.CA(n_components=4).fit(frame)
+    with pytest.raises(ValueError, match="not the fitted table's"):
+        named.transform(frame[frame.columns[::-1]])
+    with pytest.raises(ValueError, match="13 columns"):
+        named.transform(np.ones((2, 13)))
 
 
 def test_mca_transform_is_the_supplementary_projection():

@@ -104,6 +104,10 @@ class CA(TransformerMixin, BaseEstimator):
         if table.shape[1] != self.n_features_in_:
             raise ValueError("X has %d columns; the fitted table had %d"
                              % (table.shape[1], self.n_features_in_))
+        names = getattr(self, "feature_names_in_", None)
+        if names is not None and isinstance(X, pd.DataFrame) and \
+                [str(c) for c in X.columns] != list(names):
+            raise ValueError("X's columns are not the fitted table's, in its order")
         counts = X if sp.issparse(X) else np.asarray(X.to_numpy() if isinstance(X, pd.DataFrame)
                                                      else X)
         counts = sp.csr_matrix(counts)[:, self._active_columns]
