@@ -49,5 +49,10 @@ def index_of(labels, index, name):
     return pd.Index(labels, name=name)
 
 
-def subset(index, mask):
-    return index[np.asarray(mask, dtype=bool)]
+def split(values, sup):
+    """(active, supplementary) rows of an array or an Index by the mask
+    `sup`: without supplementary rows the active ones are `values` itself,
+    not a copy (a million respondents' figures are not held twice)."""
+    if not sup.any():
+        return values, values[:0]
+    return values[~sup], values[sup]

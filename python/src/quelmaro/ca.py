@@ -7,7 +7,7 @@ from sklearn.base import BaseEstimator, TransformerMixin
 from sklearn.utils.validation import check_is_fitted
 
 from . import _quelmaro
-from ._frames import by_factor, eigenvalue_frame, index_of, subset, warn_all
+from ._frames import by_factor, eigenvalue_frame, index_of, split, warn_all
 from ._tables import Table, positions
 
 
@@ -167,14 +167,14 @@ class CA(TransformerMixin, BaseEstimator):
 
     def _points(self, side, p, index):
         sup = np.asarray(p["supplementary"], dtype=bool)
-        active, passive = subset(index, ~sup), subset(index, sup)
+        active, passive = split(index, sup)
         for name in ("coordinates", "contributions", "cos2"):
-            setattr(self, "%s_%s_" % (side, name), by_factor(p[name][~sup], active))
+            setattr(self, "%s_%s_" % (side, name), by_factor(split(p[name], sup)[0], active))
         for name in ("mass", "distance2", "inertia", "inertia_percent", "quality"):
-            setattr(self, "%s_%s_" % (side, name), pd.Series(p[name][~sup], index=active,
-                                                               name=name))
-        setattr(self, "%s_sup_coordinates_" % side, by_factor(p["coordinates"][sup], passive))
-        setattr(self, "%s_sup_cos2_" % side, by_factor(p["cos2"][sup], passive))
+            setattr(self, "%s_%s_" % (side, name),
+                    pd.Series(split(p[name], sup)[0], index=active, name=name))
+        for name in ("coordinates", "cos2"):
+            setattr(self, "%s_sup_%s_" % (side, name), by_factor(split(p[name], sup)[1], passive))
         for name in ("distance2", "quality"):
-            setattr(self, "%s_sup_%s_" % (side, name), pd.Series(p[name][sup], index=passive,
-                                                                 name=name))
+            setattr(self, "%s_sup_%s_" % (side, name),
+                    pd.Series(split(p[name], sup)[1], index=passive, name=name))

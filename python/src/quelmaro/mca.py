@@ -7,7 +7,7 @@ from sklearn.base import BaseEstimator, TransformerMixin
 from sklearn.utils.validation import check_is_fitted
 
 from . import _quelmaro
-from ._frames import by_factor, eigenvalue_frame, sum_by_factor, warn_all
+from ._frames import by_factor, eigenvalue_frame, split, sum_by_factor, warn_all
 from ._questionnaires import _answer_text, question_of, quantitative_of
 from ._tables import positions
 from .ca import _threads
@@ -216,20 +216,21 @@ class MCA(TransformerMixin, BaseEstimator):
             table[order] = standard[rows]
             self._transform_questions.append((name, cats[q], table))
         self._all_row_coordinates = None
-        p = r["respondents"]
+        p = r.pop("respondents")
         if p is not None:
             self._respondents(p, index)
 
     def _respondents(self, p, index):
-        sup = np.asarray(p["supplementary"], dtype=bool)
-        active, passive = index[~sup], index[sup]
-        self.row_coordinates_ = by_factor(p["coordinates"][~sup], active)
-        self.row_contributions_ = by_factor(p["contributions"][~sup], active)
-        self.row_cos2_ = by_factor(p["cos2"][~sup], active)
-        for name in ("mass", "distance2", "inertia", "quality"):
-            setattr(self, "row_%s_" % name, pd.Series(p[name][~sup], index=active, name=name))
-        self.row_sup_distance2_ = pd.Series(p["distance2"][sup], index=passive, name="distance2")
-        self.row_sup_quality_ = pd.Series(p["quality"][sup], index=passive, name="quality")
-        self.row_sup_coordinates_ = by_factor(p["coordinates"][sup], passive)
-        self.row_sup_cos2_ = by_factor(p["cos2"][sup], passive)
+        sup = np.asarray(p.pop("supplementary"), dtype=bool)
+        active, passive = split(index, sup)
         self._all_row_coordinates = p["coordinates"]
+        for name in ("coordinates", "contributions", "cos2"):
+            mine, theirs = split(p.pop(name), sup)
+            setattr(self, "row_%s_" % name, by_factor(mine, active))
+            if name != "contributions":
+                setattr(self, "row_sup_%s_" % name, by_factor(theirs, passive))
+        for name in ("mass", "distance2", "inertia", "quality"):
+            mine, theirs = split(p.pop(name), sup)
+            setattr(self, "row_%s_" % name, pd.Series(mine, index=active, name=name))
+            if name in ("distance2", "quality"):
+                setattr(self, "row_sup_%s_" % name, pd.Series(theirs, index=passive, name=name))
