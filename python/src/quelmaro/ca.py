@@ -100,17 +100,17 @@ class CA(TransformerMixin, BaseEstimator):
         projected as supplementary rows (the transition formula from their
         profiles over the active columns): an array of rows x factors."""
         check_is_fitted(self, "eigenvalues_")
-        table = Table(X)
-        if table.shape[1] != self.n_features_in_:
+        if isinstance(X, pd.DataFrame):
+            names = getattr(self, "feature_names_in_", None)
+            if names is not None and [str(c) for c in X.columns] != list(names):
+                raise ValueError("X's columns are not the fitted table's, in its order")
+            sparse = len(X.columns) and all(isinstance(t, pd.SparseDtype) for t in X.dtypes)
+            X = X.sparse.to_coo() if sparse else X.to_numpy()
+        counts = sp.csr_matrix(X if sp.issparse(X) else np.asarray(X))
+        if counts.shape[1] != self.n_features_in_:
             raise ValueError("X has %d columns; the fitted table had %d"
-                             % (table.shape[1], self.n_features_in_))
-        names = getattr(self, "feature_names_in_", None)
-        if names is not None and isinstance(X, pd.DataFrame) and \
-                [str(c) for c in X.columns] != list(names):
-            raise ValueError("X's columns are not the fitted table's, in its order")
-        counts = X if sp.issparse(X) else np.asarray(X.to_numpy() if isinstance(X, pd.DataFrame)
-                                                     else X)
-        counts = sp.csr_matrix(counts)[:, self._active_columns]
+                             % (counts.shape[1], self.n_features_in_))
+        counts = counts[:, self._active_columns]
         if counts.dtype.kind not in "fiub":
             raise ValueError("X holds values of dtype %s, not counts" % counts.dtype)
         counts = counts.astype(np.float64)
