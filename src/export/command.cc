@@ -19,6 +19,7 @@
 #include "export/outputs/csv.h"
 #include "export/tables/fault_text.h"
 #include "export/outputs/files.h"
+#include "export/maps/charts.h"
 #include "export/maps/html_page.h"
 #include "export/outputs/json.h"
 #include "export/outputs/legacy_format.h"
@@ -509,19 +510,22 @@ struct Outputs {
     files.checkFolders();
   }
 
-  // The same for the maps, whose names the number of factors gives.
-  void checkMapTargets(int factors) {
+  // The same for the maps, whose names the number of factors gives, and
+  // the charts beside them.
+  void checkMapTargets(int factors, const std::vector<Chart>& charts) {
     if (options.svgDir.empty()) return;
     for (int h = 1; h <= factors; ++h)
       for (int v = h + 1; v <= factors; ++v)
         files.check(inFolder(options.svgDir, svgMapFileName(h, v)), "--svg", true);
+    for (const Chart& chart : charts) files.check(inFolder(options.svgDir, chart.name), "--svg", true);
   }
 
   bool wantsMaps() const { return !options.svgDir.empty() || !options.htmlFile.empty(); }
 
   // The JSON and CSV are written as streams from the results, which live
   // until commit().
-  void stage(const Results& r, std::string legacy, const std::vector<SvgMap>& maps) {
+  void stage(const Results& r, std::string legacy, const std::vector<SvgMap>& maps,
+             const std::vector<Chart>& charts) {
     if (!options.csvDir.empty()) files.createFolder(options.csvDir);
     if (!options.svgDir.empty() && !maps.empty()) files.createFolder(options.svgDir);
     files.add(this->json(), FileSet::Producer([&r, threads = options.threads](const Sink& sink) {
@@ -537,6 +541,10 @@ struct Outputs {
     if (!options.svgDir.empty())
       for (const SvgMap& map : maps)
         files.add(inFolder(options.svgDir, svgMapFileName(map.h, map.v)), svgFile(map));
+    if (!options.svgDir.empty() && !maps.empty())
+      for (const Chart& chart : charts)
+        files.add(inFolder(options.svgDir, chart.name),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + chart.svg);
     if (!options.htmlFile.empty())
       files.add(options.htmlFile, htmlPage(r, maps, {options.interactive}));
   }
@@ -593,9 +601,11 @@ void writeOutputs(const Options& o, Outputs& outputs, const Results& results, st
 
   std::vector<SvgMap> maps;
   try {
-    outputs.checkMapTargets(results.factors);
+    const std::vector<Chart> chartList =
+        outputs.wantsMaps() && results.factors >= 2 ? charts(results, o.map) : std::vector<Chart>{};
+    outputs.checkMapTargets(results.factors, chartList);
     if (outputs.wantsMaps()) maps = svgMaps(results, o.map);
-    outputs.stage(results, std::move(legacy), maps);
+    outputs.stage(results, std::move(legacy), maps, chartList);
     outputs.files.commit();
   } catch (const FileError& e) {
     throw Failure{exitStatusOf(e), e.what()};

@@ -48,6 +48,20 @@ std::vector<std::string> mapNames(int factors) {
   return names;
 }
 
+// The names --svg writes for the maps and, beside them, the charts: the
+// scree plot, and the contributions and cos2 of both kinds on factors 1 to
+// 3 (at most the reported ones); in file name order.
+std::vector<std::string> mapAndChartNames(int factors) {
+  std::vector<std::string> names = mapNames(factors);
+  names.push_back("scree.svg");
+  for (const char* what : {"contributions-", "cos2-"})
+    for (const char* kind : {"individuals-", "attributes-"})
+      for (int k = 1; k <= std::min(factors, 3); ++k)
+        names.push_back(std::string(what) + kind + std::to_string(k) + ".svg");
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // Runs the built quelmaro-export in dir, which holds the example `name`.
 Outcome exportRun(const std::vector<std::string>& args, const TempDir& dir,
                   const std::string& name) {
@@ -93,7 +107,7 @@ TEST(BundledExamples, TheProgramWritesEveryMapAndThePage) {
 
   const Results r = analysed("survey.txt", "survey.txt");
   ASSERT_EQ(r.factors, 10);
-  ASSERT_EQ(filesIn(dir / "maps"), mapNames(10));
+  ASSERT_EQ(filesIn(dir / "maps"), mapAndChartNames(10));
   const std::string page = readFile(dir / "page.html");
   testing::xmllintAccepts(page);
   EXPECT_EQ(page, htmlPage(r));
@@ -158,7 +172,7 @@ TEST(BundledExamples, ExistingMapsAndPagesAreRefusedUnlessForced) {
   const Outcome o = exportRun(forced, dir, "shops.txt");
   EXPECT_EQ(o.status, 0) << o.err;
   const Results r = analysed("shops.txt", "shops.txt");
-  EXPECT_EQ(filesIn(dir / "maps"), mapNames(3));
+  EXPECT_EQ(filesIn(dir / "maps"), mapAndChartNames(3));
   EXPECT_EQ(readFile(dir / "maps/map-2-3.svg"), svgFile(svgMap(r, 2, 3)));
 
   const Outcome twice =

@@ -406,10 +406,12 @@ TEST(ExportEnvironment, InterruptsRemoveWhatTheRunMade) {
     const Launch l = exportIn(dir, {"t.csv", "-o", "x.json", "--csv", "a/b/csv", "--svg",
                                     "m/maps", "--write-input", "in.txt", "--html", "fifo"});
     Process p(l);
-    // x.json, in.txt, three tables and one map
-    for (int k = 0; k < 2000 && !(fs::exists(dir / "m/maps") && temporariesIn(dir.path()) == 6); ++k)
+    // x.json, in.txt, three tables, one map and nine charts (the scree plot,
+    // contributions and cos2 of both kinds on both factors)
+    for (int k = 0; k < 2000 && !(fs::exists(dir / "m/maps") && temporariesIn(dir.path()) == 15);
+         ++k)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(temporariesIn(dir.path()), 6u) << sig;
+    EXPECT_EQ(temporariesIn(dir.path()), 15u) << sig;
     p.kill(sig);
     EXPECT_EQ(p.wait(), 128 + sig);
     EXPECT_EQ(treeOf(dir.path()), (std::vector<std::string>{".stderr", ".stdout", "fifo", "t.csv"}))
@@ -505,7 +507,12 @@ TEST(ExportEnvironment, OnlyTheRunsOwnOutputsAreChecked) {
   EXPECT_EQ(tables.status, 0) << tables.err;
   EXPECT_EQ(filesIn(dir / "empty"),
             (std::vector<std::string>{"attributes.csv", "eigenvalues.csv", "individuals.csv"}));
-  EXPECT_EQ(filesIn(dir / "maps"), std::vector<std::string>{"map-1-2.svg"});
+  EXPECT_EQ(filesIn(dir / "maps"),
+            (std::vector<std::string>{
+                "contributions-attributes-1.svg", "contributions-attributes-2.svg",
+                "contributions-individuals-1.svg", "contributions-individuals-2.svg",
+                "cos2-attributes-1.svg", "cos2-attributes-2.svg", "cos2-individuals-1.svg",
+                "cos2-individuals-2.svg", "map-1-2.svg", "scree.svg"}));
   EXPECT_EQ(readFile(dir / "eigenvalues.csv"), "unrelated");
   EXPECT_EQ(readFile(dir / "map-1-2.svg"), "unrelated");
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "export/outputs/number.h"
+#include "export/maps/charts.h"
 #include "export/maps/style.h"
 #include "export/maps/page_script.h"
 #include "export/maps/svg_map.h"
@@ -137,6 +138,25 @@ std::string kindNote(const std::vector<SvgMap>& maps) {
                 : " The other kind's points are the vertices of that space, each the profile "
                   "wholly made of one point.") +
          "</p>\n";
+}
+
+// The scree plot, then the contributions and cos2 of the first factors
+// folded; none with fewer than two factors, as there is no map.
+std::string chartSections(const Results& r) {
+  if (r.factors < 2 || r.eigenvalues.empty()) return "";
+  const std::vector<Chart> all = charts(r);
+  std::string s = "<section id=\"charts\">\n<h2>Charts</h2>\n<figure class=\"chart\">\n" +
+                  all.front().svg + "</figure>\n";
+  if (all.size() > 1) {
+    const int shown = std::min(r.factors, kChartedFactors);
+    s += "<details id=\"more-charts\">\n<summary>Contributions and cos2 of " +
+         (shown == 1 ? std::string("factor 1") : "the first " + std::to_string(shown) + " factors") +
+         "</summary>\n";
+    for (std::size_t i = 1; i < all.size(); ++i)
+      s += "<figure class=\"chart\">\n" + all[i].svg + "</figure>\n";
+    s += "</details>\n";
+  }
+  return s + "</section>\n";
 }
 
 std::string readingNote(const std::vector<SvgMap>& maps) {
@@ -277,6 +297,7 @@ std::string contents(const std::vector<SvgMap>& all) {
       "<li><a href=\"#table\">The table</a></li>\n"
       "<li><a href=\"#eigenvalues\">Eigenvalues</a></li>\n"
       "<li><a href=\"#reading\">Reading the maps</a></li>\n";
+  if (!all.empty()) s += "<li><a href=\"#charts\">Charts</a></li>\n";
   return s + mapLinks(all) +
          "<li><a href=\"#individuals\">Individuals</a></li>\n"
          "<li><a href=\"#attributes\">Attributes</a></li>\n</ul>\n</nav>\n";
@@ -373,7 +394,7 @@ std::string htmlPage(const Results& r, const std::vector<SvgMap>& all, const Pag
          html(r.input) + "</title>\n<style>\n" + pageStyleSheet() +
          (o.interactive ? interactiveStyle() : std::string()) +
          "</style>\n</head>\n<body>\n<h1>Correspondence analysis of " + html(r.input) + "</h1>\n" +
-         contents(all) + summary(r) + eigenvalues(r) + readingNote(all) +
+         contents(all) + summary(r) + eigenvalues(r) + chartSections(r) + readingNote(all) +
          (o.interactive ? interactiveControls(all) : std::string()) + mapSections(all) +
          pointTable(r, r.individual_points, "individuals", "Individuals") +
          pointTable(r, r.attribute_points, "attributes", "Attributes") +

@@ -19,10 +19,14 @@ namespace {
 
 using testing::smallResults;
 
+// The maps inline in the page, the charts (class "chart") left out.
 std::vector<std::string> inlineMaps(const std::string& page) {
   std::vector<std::string> maps;
-  for (std::size_t b = page.find("<svg "); b != std::string::npos; b = page.find("<svg ", b + 1))
-    maps.push_back(page.substr(b, page.find("</svg>", b) + 6 - b));
+  for (std::size_t b = page.find("<svg "); b != std::string::npos; b = page.find("<svg ", b + 1)) {
+    std::string svg = page.substr(b, page.find("</svg>", b) + 6 - b);
+    if (svg.substr(0, svg.find('>')).find("class=\"chart") == std::string::npos)
+      maps.push_back(std::move(svg));
+  }
   return maps;
 }
 
@@ -121,7 +125,7 @@ TEST(HtmlPage, FirstMapsComeFirstAndTheOthersAreFolded) {
       EXPECT_EQ(at < details, v <= 3) << id;
       EXPECT_EQ(count(page, "<a href=\"#" + id + "\">"), 1) << id;
     }
-  EXPECT_EQ(htmlPage(smallResults()).find("<details"), std::string::npos);
+  EXPECT_EQ(htmlPage(smallResults()).find("<details id=\"more-maps\""), std::string::npos);
 }
 
 TEST(HtmlPage, ShowsTheFiguresOfTheAnalysis) {
@@ -327,7 +331,7 @@ TEST(HtmlPage, APageOfAVeryLargeTableStaysUnderFiveMegabytes) {
                       " more maps are left out of the page to keep it small (factors" + leftOut +
                       "): --svg writes every map."),
             std::string::npos);
-  EXPECT_EQ(static_cast<std::size_t>(count(page, "<svg ")), on);
+  EXPECT_EQ(inlineMaps(page).size(), on);
 }
 
 // A caption says what the map's <desc> says: every label free, or the

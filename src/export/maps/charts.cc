@@ -1,0 +1,212 @@
+#include "export/maps/charts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+
+#include "export/maps/style.h"
+#include "export/maps/text_width.h"
+#include "export/maps/xml_text.h"
+#include "export/outputs/number.h"
+
+namespace quelmaro::companion {
+namespace {
+
+std::string px(double v) { return fixedText(v, 2); }
+
+// The geometry of every chart, in pixels.
+constexpr double kWidth = 720, kLeft = 64, kRight = 16, kTop = 44, kPlotHeight = 240;
+constexpr double kLabelRoom = 110;  // below the plot, for the bars' slanted labels
+constexpr double kFont = 12;
+
+struct Bar {
+  std::string label;  // under the bar
+  double value = 0;
+  std::string note;   // above the bar; may be empty
+};
+
+// A horizontal line across the plot at `value`, with its text.
+struct Level {
+  double value = 0;
+  std::string text;
+};
+
+// The tick step of an axis from 0 to `top`: 1, 2 or 5 times a power of ten,
+// the least that gives at most five steps; powers of ten by repeated
+// multiplication, so that every platform finds the same.
+double tickStep(double top) {
+  const double raw = top / 5;
+  double power = 1;
+  while (power * 10 <= raw) power *= 10;
+  while (power > raw) power /= 10;
+  for (double m : {1.0, 2.0, 5.0, 10.0})
+    if (m * power >= raw) return m * power;
+  return 10 * power;
+}
+
+int decimalsOf(double step) {
+  int d = 0;
+  for (double s = step; s < 1 - 1e-9 && d < 12; s *= 10) ++d;
+  return d;
+}
+
+std::string text(double x, double y, std::string_view anchor, std::string_view cls,
+                 std::string_view body, std::string_view extra = "") {
+  std::string s = "<text class=\"";
+  put(s, {cls, "\" x=\"", px(x), "\" y=\"", px(y), "\" font-size=\"", px(kFont), "\""});
+  if (anchor != "start") put(s, {" text-anchor=\"", anchor, "\""});
+  put(s, {" fill=\"", style::kTextColour, "\"", extra, ">", escapedText(body), "</text>\n"});
+  return s;
+}
+
+// A bar chart: the bars left to right from 0 up, a y axis of round ticks,
+// the title above, and the level lines over the bars.
+std::string barChart(std::string_view cls, const std::string& title, const std::string& desc,
+                     const std::vector<Bar>& bars, const std::optional<Level>& level) {
+  double top = level ? level->value : 0;
+  for (const Bar& b : bars) top = std::max(top, b.value);
+  if (!(top > 0)) top = 1;
+  const double step = tickStep(top * 1.08);
+  const double axisTop = std::ceil(top * 1.08 / step) * step;
+  const double plotWidth = kWidth - kLeft - kRight;
+  const double height = kTop + kPlotHeight + kLabelRoom;
+  const double bottom = kTop + kPlotHeight;
+  auto y = [&](double v) { return bottom - v / axisTop * kPlotHeight; };
+
+  std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" class=\"chart ";
+  put(s, {cls, "\" width=\"", px(kWidth), "\" height=\"", px(height), "\" viewBox=\"0 0 ",
+          px(kWidth), " ", px(height), "\" font-family=\"", style::kFontFamily, "\">\n<title>",
+          escapedText(title), "</title>\n<desc>", escapedText(desc), "</desc>\n"});
+  put(s, {"<rect class=\"background\" x=\"0\" y=\"0\" width=\"", px(kWidth), "\" height=\"",
+          px(height), "\" fill=\"", style::kBackground, "\"/>\n"});
+  s += text(kLeft, kTop - 20, "start", "chart-title", title, " font-weight=\"bold\"");
+  s += "<g class=\"ticks\">\n";
+  const int decimals = decimalsOf(step);
+  for (int k = 0; k * step <= axisTop * (1 + 1e-9); ++k) {
+    const double v = k * step, at = y(v);
+    put(s, {"<line class=\"tick-y\" x1=\"", px(kLeft - 5), "\" y1=\"", px(at), "\" x2=\"",
+            px(kLeft + plotWidth), "\" y2=\"", px(at), "\" stroke=\"", style::kRuleColour,
+            "\" stroke-width=\"1.00\"/>\n"});
+    s += text(kLeft - 8, at + kFont * 0.35, "end", "tick-y", fixedText(v, decimals));
+  }
+  s += "</g>\n";
+  put(s, {"<line class=\"axis-x\" x1=\"", px(kLeft), "\" y1=\"", px(bottom), "\" x2=\"",
+          px(kLeft + plotWidth), "\" y2=\"", px(bottom), "\" stroke=\"", style::kAxisColour,
+          "\" stroke-width=\"1.00\"/>\n<g class=\"bars\">\n"});
+  const double slot = plotWidth / static_cast<double>(std::max<std::size_t>(bars.size(), 1));
+  const double barWidth = std::min(slot * 0.72, 48.0);
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    const Bar& b = bars[i];
+    const double centre = kLeft + slot * (static_cast<double>(i) + 0.5);
+    const double up = y(std::max(b.value, 0.0));
+    put(s, {"<rect class=\"bar\" x=\"", px(centre - barWidth / 2), "\" y=\"", px(up),
+            "\" width=\"", px(barWidth), "\" height=\"", px(bottom - up), "\" fill=\"",
+            style::kBarFill, "\"><title>", escapedText(b.label), ": ", generalText(b.value, 4),
+            "</title></rect>\n"});
+    if (!b.note.empty()) s += text(centre, up - 4, "middle", "bar-note", b.note);
+    const double labelY = bottom + 14;
+    s += text(centre, labelY, "end", "bar-label", shownLabel(cleanText(b.label)),
+              " transform=\"rotate(-40 " + px(centre) + " " + px(labelY) + ")\"");
+  }
+  s += "</g>\n";
+  if (level) {
+    const double at = y(level->value);
+    put(s, {"<line class=\"average\" x1=\"", px(kLeft), "\" y1=\"", px(at), "\" x2=\"",
+            px(kLeft + plotWidth), "\" y2=\"", px(at), "\" stroke=\"#D55E00\" stroke-width=\"1.50\""
+            " stroke-dasharray=\"6 4\"/>\n"});
+    s += text(kLeft + plotWidth, at - 5, "end", "average-text", level->text,
+              " fill-opacity=\"1\"");
+  }
+  return s + "</svg>\n";
+}
+
+// The active points of a kind, the largest `value` first, then the
+// table's order; at most kMostBars.
+template <typename F>
+std::vector<Bar> largest(const std::vector<Point>& points, F value) {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < points.size(); ++i)
+    if (!points[i].supplementary) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return value(points[a]) > value(points[b]); });
+  if (order.size() > kMostBars) order.resize(kMostBars);
+  std::vector<Bar> bars;
+  for (std::size_t i : order) bars.push_back({points[i].label, value(points[i]), ""});
+  return bars;
+}
+
+}  // namespace
+
+Chart screeChart(const Results& r) {
+  std::vector<Bar> bars;
+  for (const Eigenvalue& e : r.eigenvalues) {
+    if (bars.size() == kMostBars) break;
+    bars.push_back({std::to_string(e.factor), e.value, fixedText(e.percent, 1) + " %"});
+  }
+  // The average of the non-trivial eigenvalues: the total inertia over
+  // their number (all of them, computed or not).
+  const std::size_t count = r.eigenvalues_complete
+                                ? r.eigenvalues.size()
+                                : static_cast<std::size_t>(std::min(r.individuals, r.attributes) - 1);
+  std::optional<Level> average;
+  if (count > 0) {
+    const double mean = r.total_inertia / static_cast<double>(count);
+    average = Level{mean, "average eigenvalue " + generalText(mean, 4)};
+  }
+  return {"scree.svg",
+          barChart("scree", "Eigenvalues by factor, with their percents of the total inertia",
+                   "Scree plot of " + cleanText(r.input) + ": " + std::to_string(bars.size()) +
+                       " eigenvalues; the line is their average.",
+                   bars, average)};
+}
+
+Chart pointChart(const Results& r, bool attributes, int k, bool cos2, const KindNames& names) {
+  if (k < 1 || k > r.factors)
+    throw std::invalid_argument("no chart of factor " + std::to_string(k) + " among " +
+                                std::to_string(r.factors));
+  const std::vector<Point>& points = attributes ? r.attribute_points : r.individual_points;
+  const std::string factor = std::to_string(k);
+  const std::string kind = attributes ? "attributes" : "individuals";
+  std::vector<Bar> bars;
+  std::optional<Level> average;
+  std::string title, desc;
+  if (cos2) {
+    bars = largest(points, [&](const Point& p) {
+      return k <= static_cast<int>(p.cos2.size()) ? p.cos2[k - 1] : 0.0;
+    });
+    title = "cos2 of the " + names.many + " on factor " + factor;
+    desc = "The " + std::to_string(bars.size()) + " active " + names.many +
+           " best shown by factor " + factor + ", by their cos2.";
+  } else {
+    bars = largest(points, [&](const Point& p) {
+      return p.contributions && k <= static_cast<int>(p.contributions->size())
+                 ? (*p.contributions)[k - 1]
+                 : 0.0;
+    });
+    const std::size_t active = std::count_if(points.begin(), points.end(),
+                                             [](const Point& p) { return !p.supplementary; });
+    if (active > 0) {
+      const double mean = 100.0 / static_cast<double>(active);
+      average = Level{mean, "average " + fixedText(mean, 2) + " %"};
+    }
+    title = "Contributions of the " + names.many + " to factor " + factor + " (%)";
+    desc = "The " + std::to_string(bars.size()) + " active " + names.many +
+           " contributing most to factor " + factor + "; the line is the average contribution.";
+  }
+  return {std::string(cos2 ? "cos2-" : "contributions-") + kind + "-" + factor + ".svg",
+          barChart(cos2 ? "cos2" : "contributions", title, desc, bars, average)};
+}
+
+std::vector<Chart> charts(const Results& r, const MapOptions& o) {
+  std::vector<Chart> all{screeChart(r)};
+  const int last = std::min(r.factors, kChartedFactors);
+  for (bool cos2 : {false, true})
+    for (int k = 1; k <= last; ++k)
+      for (bool attributes : {false, true})
+        if (!(attributes ? r.attribute_points : r.individual_points).empty())
+          all.push_back(pointChart(r, attributes, k, cos2, o.names[attributes]));
+  return all;
+}
+
+}  // namespace quelmaro::companion

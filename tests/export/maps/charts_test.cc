@@ -1,0 +1,129 @@
+// The charts read back from their SVG alone: each bar's height through the
+// scale of the y axis's drawn ticks, against the Results' figures; the
+// average lines where their definitions put them.
+#include "export/maps/charts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "map_check.h"
+#include "sample_results.h"
+#include "svg_reader.h"
+
+namespace quelmaro::companion {
+namespace {
+
+struct ReadChart {
+  std::vector<double> bars;      // the values the bars' heights say, left to right
+  std::vector<std::string> labels;
+  double average = -1;           // the value the average line says; -1 without one
+};
+
+std::vector<const testing::XmlElement*> named(const testing::XmlElement& root,
+                                              const std::string& name, const std::string& cls) {
+  std::vector<const testing::XmlElement*> all, out;
+  root.collect(all);
+  for (const testing::XmlElement* e : all)
+    if (e->name == name && e->hasClass(cls)) out.push_back(e);
+  return out;
+}
+
+ReadChart readChart(const std::string& svg) {
+  auto root = testing::readXml(svg);
+  const auto lines = named(*root, "line", "tick-y");
+  const auto texts = named(*root, "text", "tick-y");
+  EXPECT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.size(), texts.size());
+  ReadChart c;
+  if (lines.size() < 2 || lines.size() != texts.size()) return c;
+  // pixel = zero + value * scale, from the first and the last tick.
+  const double v0 = std::stod(texts.front()->text), v1 = std::stod(texts.back()->text);
+  const double p0 = lines.front()->number("y1"), p1 = lines.back()->number("y1");
+  const double scale = (p1 - p0) / (v1 - v0), zero = p0 - v0 * scale;
+  for (const auto* bar : named(*root, "rect", "bar")) {
+    EXPECT_NEAR(bar->number("y") + bar->number("height"), zero, 0.01) << "a bar off the axis";
+    c.bars.push_back(-bar->number("height") / scale);
+    c.labels.push_back(bar->child("title")->text.substr(0, bar->child("title")->text.rfind(": ")));
+  }
+  const auto average = named(*root, "line", "average");
+  if (!average.empty()) c.average = (average.front()->number("y1") - zero) / scale;
+  return c;
+}
+
+// Half a written pixel, in the chart's units.
+double pixelOf(const std::string& svg) {
+  auto root = testing::readXml(svg);
+  const auto lines = named(*root, "line", "tick-y");
+  const auto texts = named(*root, "text", "tick-y");
+  return 0.006 * std::abs((std::stod(texts.back()->text) - std::stod(texts.front()->text)) /
+                          (lines.back()->number("y1") - lines.front()->number("y1")));
+}
+
+TEST(Charts, TheScreePlotsBarsAreTheEigenvaluesAndItsLineTheirAverage) {
+  for (const Results& r : {testing::smallResults(), testing::clusteredResults(3, 60, 12, 3)}) {
+    const Chart c = screeChart(r);
+    EXPECT_EQ(c.name, "scree.svg");
+    testing::xmllintAccepts("<?xml version=\"1.0\"?>\n" + c.svg);
+    const ReadChart read = readChart(c.svg);
+    ASSERT_EQ(read.bars.size(), r.eigenvalues.size());
+    const double pixel = pixelOf(c.svg);
+    double sum = 0;
+    for (std::size_t k = 0; k < read.bars.size(); ++k) {
+      EXPECT_NEAR(read.bars[k], r.eigenvalues[k].value, pixel) << k;
+      EXPECT_EQ(read.labels[k], std::to_string(k + 1));
+      sum += r.eigenvalues[k].value;
+    }
+    EXPECT_NEAR(read.average, sum / static_cast<double>(r.eigenvalues.size()), pixel);
+  }
+}
+
+// The contributions of a kind's active points to each factor, largest
+// first, the line at the average 100 % / active; their cos2 likewise
+// without a line; at most 30 bars.
+TEST(Charts, PointChartsAreTheLargestActiveFiguresInOrder) {
+  const Results r = testing::clusteredResults(8, 45, 12, 3);
+  for (bool attributes : {false, true})
+    for (bool cos2 : {false, true})
+      for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(std::string(attributes ? "attributes" : "individuals") +
+                     (cos2 ? " cos2 " : " contributions ") + std::to_string(k));
+        const std::vector<Point>& points = attributes ? r.attribute_points : r.individual_points;
+        std::vector<std::pair<double, std::string>> expected;
+        std::size_t active = 0;
+        for (const Point& p : points) {
+          if (p.supplementary) continue;
+          ++active;
+          expected.push_back({cos2 ? p.cos2[k - 1] : (*p.contributions)[k - 1], p.label});
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        if (expected.size() > kMostBars) expected.resize(kMostBars);
+        const Chart c = pointChart(r, attributes, k, cos2, {"x", "xs"});
+        EXPECT_EQ(c.name, std::string(cos2 ? "cos2-" : "contributions-") +
+                              (attributes ? "attributes-" : "individuals-") + std::to_string(k) +
+                              ".svg");
+        const ReadChart read = readChart(c.svg);
+        const double pixel = pixelOf(c.svg);
+        ASSERT_EQ(read.bars.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+          EXPECT_NEAR(read.bars[i], expected[i].first, pixel) << i;
+          EXPECT_EQ(read.labels[i], expected[i].second) << i;
+        }
+        if (cos2) {
+          EXPECT_EQ(read.average, -1);
+        } else {
+          EXPECT_NEAR(read.average, 100.0 / static_cast<double>(active), pixel);
+        }
+      }
+  EXPECT_THROW(pointChart(r, false, 4, false, {"x", "xs"}), std::invalid_argument);
+  EXPECT_THROW(pointChart(r, false, 0, true, {"x", "xs"}), std::invalid_argument);
+  // The scree plot, then contributions and cos2 of factors 1 to 3, both kinds.
+  EXPECT_EQ(charts(r).size(), 1u + 2 * 3 * 2);
+}
+
+}  // namespace
+}  // namespace quelmaro::companion
