@@ -50,7 +50,7 @@ void checkFactors(const CaOptions& o) {
                      "factors");
 }
 
-Results doubleAnalysis(ca::SparseTable table, Supplementary supp, const CaOptions& o) {
+Results doubleAnalysis(ca::SparseTable table, const Supplementary& supp, const CaOptions& o) {
   checkFactors(o);
   DoubleSettings settings;
   settings.threads = threadsOf(o.threads);
@@ -118,7 +118,7 @@ Results analyseView(const TableView& view, const CaOptions& o) {
     appendRows(table, sparseOfView(*more));
     supp.rows.resize(table.rows(), true);
   }
-  return doubleAnalysis(std::move(table), std::move(supp), o);
+  return doubleAnalysis(std::move(table), supp, o);
 }
 
 }  // namespace
@@ -126,7 +126,7 @@ Results analyseView(const TableView& view, const CaOptions& o) {
 Results analyseTable(ca::SparseTable table, const CaOptions& options) {
   return guarded([&] {
     Supplementary supp = supplementaryOf(options, table.rows(), table.columns());
-    return doubleAnalysis(std::move(table), std::move(supp), options);
+    return doubleAnalysis(std::move(table), supp, options);
   });
 }
 
