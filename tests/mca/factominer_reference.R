@@ -1,6 +1,6 @@
-# Writes published questionnaires bundled with FactoMineR as CSV, with
-# FactoMineR's MCA of each as reference figures (tab-separated lines), for
-# factominer-check. Missing answers are made the level "NA" first, which is
+# Writes published questionnaires bundled with FactoMineR as CSV, and one
+# generated with a question of many answers, with FactoMineR's MCA of each
+# as reference figures (tab-separated lines), for factominer-check. Missing answers are made the level "NA" first, which is
 # the program's own reading of them.
 #
 #   Rscript factominer_reference.R OUTDIR
@@ -65,3 +65,15 @@ reference <- function(name, d, quanti = NULL, quali = NULL, ind_sup = NULL) {
 data(tea); reference("tea", tea, quanti = 19, quali = 20:36)
 data(poison); reference("poison", poison, quanti = 1:2, quali = 3:4, ind_sup = c(5, 40))
 data(hobbies); reference("hobbies", hobbies, quanti = 23, quali = 19:22)
+# Many categories: a question of 1,250 answers (as an identifier or free
+# text left in) beside four of a few, 1,265 categories in all, which
+# quelmaro-export analyses by Lanczos iterations on the indicator table.
+set.seed(20270102)
+n <- 1500
+trait <- sample(0:2, n, replace = TRUE)
+few <- function(L) factor(paste0("a", ifelse(runif(n) < 0.7, (trait + sample(0:1, n, TRUE)) %% L,
+                                             sample(0:(L - 1), n, TRUE))))
+code <- ifelse(seq_len(n) <= 1250, seq_len(n) - 1, sample(0:1249, n, TRUE))
+wide <- data.frame(q1 = few(3), q2 = few(4), q3 = few(5), q4 = few(3),
+                   code = factor(paste0("c", code)))
+reference("wide", wide)
