@@ -53,7 +53,8 @@ class Workers {
   // The threads that share the blocks, the caller's among them.
   int threads() const { return static_cast<int>(helpers_.size()) + 1; }
 
-  // Runs work(b) for every block b < blocks; returns when all are done.
+  // Runs work(b) for every block b < blocks (below 2^32); returns when all
+  // are done.
   void run(std::size_t blocks, const std::function<void(std::size_t)>& work);
   // The same, work(b, worker) also told which thread runs it: worker is
   // below threads(), 0 on the caller's thread, and no two blocks running at
