@@ -77,11 +77,10 @@ def _frame_values(df):
 class Table:
     """A table read for the library: `view` is the dict the extension takes,
     `row_index` and `column_index` the labels of the caller's rows and
-    columns (a pandas Index, or None when the table has none), `row_labels`
-    and `column_labels` their texts for the library (empty when none)."""
+    columns (a pandas Index, or None when the table has none; labels() gives
+    their texts for the library)."""
 
     def __init__(self, X):
-        self.source = X
         if isinstance(X, pd.DataFrame):
             self.view = _frame_values(X)
             self.row_index, self.column_index = X.index, X.columns
