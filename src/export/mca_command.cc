@@ -113,6 +113,10 @@ int run(const McaRequest& q, std::ostream& err) {
           if (respondentsMaps)
             files.check(inFolder(q.svg_dir, respondentsMapFileName(h, v)), "--svg", true);
         }
+    const std::vector<Chart> charts = !q.svg_dir.empty() && r.analysis.factors >= 2
+                                          ? mcaCharts(r, q.full_category_labels)
+                                          : std::vector<Chart>{};
+    for (const Chart& chart : charts) files.check(inFolder(q.svg_dir, chart.name), "--svg", true);
     if (!q.csv_dir.empty()) {
       files.createFolder(q.csv_dir);
       for (const std::string& table : mcaCsvFileNames(!r.quantitative_names.empty(), r.individuals))
@@ -127,6 +131,9 @@ int run(const McaRequest& q, std::ostream& err) {
           files.add(inFolder(q.svg_dir, svgMapFileName(map.h, map.v)), svgFile(map));
         for (const SvgMap& map : maps.respondents)
           files.add(inFolder(q.svg_dir, respondentsMapFileName(map.h, map.v)), svgFile(map));
+        for (const Chart& chart : charts)
+          files.add(inFolder(q.svg_dir, chart.name),
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + chart.svg);
       }
       if (!q.html_file.empty())
         files.add(q.html_file, mcaPage(r, maps, {q.interactive, q.full_category_labels}));

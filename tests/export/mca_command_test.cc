@@ -98,11 +98,24 @@ TEST(McaCommand, TheExampleInEveryOutput) {
       "quality,F1,ctr1,cos2_1,vtest1,"))
       << categories.substr(0, 200);
   EXPECT_NE(categories.find("\r\nregion=north,region,north,true,"), std::string::npos);
-  // The categories' maps, and the respondents' apart.
+  // The categories' maps, the respondents' apart, and the charts.
   EXPECT_EQ(filesIn(dir / "maps"),
-            (std::vector<std::string>{"map-1-2.svg", "map-1-3.svg", "map-2-3.svg",
-                                      "respondents-1-2.svg", "respondents-1-3.svg",
-                                      "respondents-2-3.svg"}));
+            (std::vector<std::string>{
+                "contributions-categories-1.svg", "contributions-categories-2.svg",
+                "contributions-categories-3.svg", "cos2-categories-1.svg", "cos2-categories-2.svg",
+                "cos2-categories-3.svg", "map-1-2.svg", "map-1-3.svg", "map-2-3.svg",
+                "respondents-1-2.svg", "respondents-1-3.svg", "respondents-2-3.svg",
+                "scree.svg"}));
+  // The scree plot's line is the average eigenvalue 1/Q (five active
+  // questions), its notes give Benzecri's adjusted percents.
+  const std::string scree = readFile(dir / "maps/scree.svg");
+  EXPECT_NE(scree.find(">average eigenvalue 0.2</text>"), std::string::npos);
+  char note[64];
+  std::snprintf(note, sizeof note, ">%.1f %%</text>", j["eigenvalues"][0]["percent"].get<double>());
+  EXPECT_NE(scree.find(note), std::string::npos) << note;
+  std::snprintf(note, sizeof note, ">(%.1f %%)</text>",
+                j["adjusted_eigenvalues"]["benzecri"][0]["percent"].get<double>());
+  EXPECT_NE(scree.find(note), std::string::npos) << note;
   const std::string map = readFile(dir / "maps/map-1-2.svg");
   // An answer no other question gives goes without its question's name.
   EXPECT_NE(map.find(">NA (category): "), std::string::npos);
@@ -194,8 +207,11 @@ TEST(McaCommand, CategoryLabelsAreShortWhereTheAnswerIsUnique) {
     EXPECT_NE(map.find(std::string(">") + label + " (category): "), std::string::npos) << label;
   EXPECT_EQ(map.find("colour="), std::string::npos);
   EXPECT_EQ(filesIn(dir / "maps"),
-            (std::vector<std::string>{"map-1-2.svg", "map-1-3.svg", "map-1-4.svg", "map-2-3.svg",
-                                      "map-2-4.svg", "map-3-4.svg"}));
+            (std::vector<std::string>{
+                "contributions-categories-1.svg", "contributions-categories-2.svg",
+                "contributions-categories-3.svg", "cos2-categories-1.svg", "cos2-categories-2.svg",
+                "cos2-categories-3.svg", "map-1-2.svg", "map-1-3.svg", "map-1-4.svg",
+                "map-2-3.svg", "map-2-4.svg", "map-3-4.svg", "scree.svg"}));
   const std::string page = readFile(dir / "p.html");
   EXPECT_EQ(page.find("respondents-map"), std::string::npos);
   EXPECT_NE(page.find("<td>q2=no</td>"), std::string::npos);

@@ -24,6 +24,7 @@ struct Bar {
   std::string label;  // under the bar
   double value = 0;
   std::string note;   // above the bar; may be empty
+  std::string above;  // a line above the note; may be empty
 };
 
 // A horizontal line across the plot at `value`, with its text.
@@ -67,8 +68,8 @@ std::string barChart(std::string_view cls, const std::string& title, const std::
   double top = level ? level->value : 0;
   for (const Bar& b : bars) top = std::max(top, b.value);
   if (!(top > 0)) top = 1;
-  const double step = tickStep(top * 1.08);
-  const double axisTop = std::ceil(top * 1.08 / step) * step;
+  const double step = tickStep(top * 1.12);
+  const double axisTop = std::ceil(top * 1.12 / step) * step;
   const double plotWidth = kWidth - kLeft - kRight;
   const double height = kTop + kPlotHeight + kLabelRoom;
   const double bottom = kTop + kPlotHeight;
@@ -105,6 +106,7 @@ std::string barChart(std::string_view cls, const std::string& title, const std::
             style::kBarFill, "\"><title>", escapedText(b.label), ": ", generalText(b.value, 4),
             "</title></rect>\n"});
     if (!b.note.empty()) s += text(centre, up - 4, "middle", "bar-note", b.note);
+    if (!b.above.empty()) s += text(centre, up - 6 - kFont, "middle", "bar-note", b.above);
     const double labelY = bottom + 14;
     s += text(centre, labelY, "end", "bar-label", shownLabel(cleanText(b.label)),
               " transform=\"rotate(-40 " + px(centre) + " " + px(labelY) + ")\"");
@@ -132,17 +134,20 @@ std::vector<Bar> largest(const std::vector<Point>& points, F value) {
                    [&](std::size_t a, std::size_t b) { return value(points[a]) > value(points[b]); });
   if (order.size() > kMostBars) order.resize(kMostBars);
   std::vector<Bar> bars;
-  for (std::size_t i : order) bars.push_back({points[i].label, value(points[i]), ""});
+  for (std::size_t i : order) bars.push_back({points[i].label, value(points[i]), "", ""});
   return bars;
 }
 
 }  // namespace
 
-Chart screeChart(const Results& r) {
+Chart screeChart(const Results& r, const ScreeExtras& extras) {
   std::vector<Bar> bars;
   for (const Eigenvalue& e : r.eigenvalues) {
     if (bars.size() == kMostBars) break;
-    bars.push_back({std::to_string(e.factor), e.value, fixedText(e.percent, 1) + " %"});
+    std::string above;
+    if (bars.size() < extras.adjusted_percents.size())
+      put(above, {"(", fixedText(extras.adjusted_percents[bars.size()], 1), " %)"});
+    bars.push_back({std::to_string(e.factor), e.value, fixedText(e.percent, 1) + " %", above});
   }
   // The average of the non-trivial eigenvalues: the total inertia over
   // their number (all of them, computed or not).
@@ -150,12 +155,17 @@ Chart screeChart(const Results& r) {
                                 ? r.eigenvalues.size()
                                 : static_cast<std::size_t>(std::min(r.individuals, r.attributes) - 1);
   std::optional<Level> average;
-  if (count > 0) {
-    const double mean = r.total_inertia / static_cast<double>(count);
+  if (extras.average || count > 0) {
+    const double mean = extras.average ? *extras.average : r.total_inertia / static_cast<double>(count);
     average = Level{mean, "average eigenvalue " + generalText(mean, 4)};
   }
+  const std::string title =
+      extras.adjusted_percents.empty()
+          ? "Eigenvalues by factor, with their percents of the total inertia"
+          : "Eigenvalues by factor, with their percents (" + extras.adjusted_name +
+                "'s adjusted percents in brackets)";
   return {"scree.svg",
-          barChart("scree", "Eigenvalues by factor, with their percents of the total inertia",
+          barChart("scree", title,
                    "Scree plot of " + cleanText(r.input) + ": " + std::to_string(bars.size()) +
                        " eigenvalues; the line is their average.",
                    bars, average)};

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,17 @@ struct Chart {
   std::string svg;   // the <svg> element
 };
 
-// The scree plot of every listed eigenvalue.
-Chart screeChart(const Results& results);
+// What a scree plot may show beyond the eigenvalues: the average
+// eigenvalue when the Results cannot tell it (an MCA's is 1/Q), and each
+// factor's adjusted percent, written beside its percent.
+struct ScreeExtras {
+  std::optional<double> average;
+  std::vector<double> adjusted_percents;
+  std::string adjusted_name;  // "Benzécri"
+};
+
+// The scree plot of every listed eigenvalue (at most kMostBars).
+Chart screeChart(const Results& results, const ScreeExtras& extras = {});
 
 // The contributions (`cos2` false) or the cos2 of the active points of a
 // kind (`attributes` false: the individuals) to factor k, 1 <= k <=

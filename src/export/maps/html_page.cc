@@ -140,15 +140,14 @@ std::string kindNote(const std::vector<SvgMap>& maps) {
          "</p>\n";
 }
 
-// The scree plot, then the contributions and cos2 of the first factors
-// folded; none with fewer than two factors, as there is no map.
-std::string chartSections(const Results& r) {
-  if (r.factors < 2 || r.eigenvalues.empty()) return "";
-  const std::vector<Chart> all = charts(r);
+}  // namespace
+
+std::string chartSection(const std::vector<Chart>& all, int factors) {
+  if (all.empty()) return "";
   std::string s = "<section id=\"charts\">\n<h2>Charts</h2>\n<figure class=\"chart\">\n" +
                   all.front().svg + "</figure>\n";
   if (all.size() > 1) {
-    const int shown = std::min(r.factors, kChartedFactors);
+    const int shown = std::min(factors, kChartedFactors);
     s += "<details id=\"more-charts\">\n<summary>Contributions and cos2 of " +
          (shown == 1 ? std::string("factor 1") : "the first " + std::to_string(shown) + " factors") +
          "</summary>\n";
@@ -157,6 +156,15 @@ std::string chartSections(const Results& r) {
     s += "</details>\n";
   }
   return s + "</section>\n";
+}
+
+namespace {
+
+// The scree plot, then the contributions and cos2 of the first factors
+// folded; none with fewer than two factors, as there is no map.
+std::string chartSections(const Results& r) {
+  if (r.factors < 2 || r.eigenvalues.empty()) return "";
+  return chartSection(charts(r), r.factors);
 }
 
 std::string readingNote(const std::vector<SvgMap>& maps) {

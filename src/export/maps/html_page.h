@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "export/results/results.h"
+#include "export/maps/charts.h"
 #include "export/maps/svg_map.h"
 
 namespace quelmaro::companion {
@@ -46,6 +47,10 @@ std::string mapSections(const std::vector<SvgMap>& maps);
 // The contents' item linking to the maps mapSections puts on the page; none
 // without a map.
 std::string mapLinks(const std::vector<SvgMap>& maps);
+
+// The section of the charts: the first (the scree plot) shown, the others
+// folded, for a page of `factors` factors; none without a chart.
+std::string chartSection(const std::vector<Chart>& charts, int factors);
 
 // The caption of a map on the page: what its <desc> says of its labels,
 // in a sentence or two.

@@ -100,9 +100,10 @@ std::string respondentsMap(const McaMaps& maps) {
 }
 
 std::string contents(const McaMaps& maps) {
-  return "<nav id=\"contents\">\n<h2>Contents</h2>\n<ul>\n"
-         "<li><a href=\"#summary\">The questionnaire</a></li>\n"
-         "<li><a href=\"#eigenvalues\">Eigenvalues</a></li>\n"
+  return std::string("<nav id=\"contents\">\n<h2>Contents</h2>\n<ul>\n"
+                     "<li><a href=\"#summary\">The questionnaire</a></li>\n"
+                     "<li><a href=\"#eigenvalues\">Eigenvalues</a></li>\n") +
+         (maps.categories.empty() ? "" : "<li><a href=\"#charts\">Charts</a></li>\n") +
          "<li><a href=\"#questions\">The questions</a></li>\n" +
          mapLinks(maps.categories) +
          (maps.respondents.empty()
@@ -250,6 +251,24 @@ McaMaps mcaMaps(const McaResults& r, const MapOptions& options, bool full_labels
   return maps;
 }
 
+std::vector<Chart> mcaCharts(const McaResults& r, bool full_labels) {
+  const Results model = mapModelOf(r, false, full_labels);
+  ScreeExtras extras;
+  if (r.analysis.variables > 0) extras.average = 1.0 / static_cast<double>(r.analysis.variables);
+  for (const mca::AdjustedInertia& a : r.analysis.benzecri)
+    extras.adjusted_percents.push_back(a.percent);
+  extras.adjusted_name = "Benz\u00e9cri";
+  std::vector<Chart> all{screeChart(model, extras)};
+  const KindNames categories{"category", "categories"};
+  for (bool cos2 : {false, true})
+    for (int k = 1; k <= std::min(model.factors, kChartedFactors); ++k)
+      all.push_back(pointChart(model, true, k, cos2, categories));
+  for (Chart& c : all)  // the files name the categories
+    if (const std::size_t at = c.name.find("attributes"); at != std::string::npos)
+      c.name.replace(at, 10, "categories");
+  return all;
+}
+
 std::string respondentsMapFileName(int h, int v) {
   return "respondents-" + std::to_string(h) + "-" + std::to_string(v) + ".svg";
 }
@@ -263,7 +282,10 @@ std::string mcaPage(const McaResults& r, const McaMaps& maps, const McaPageOptio
          "</title>\n<style>\n" + pageStyleSheet() + std::string(kPrintStyle) +
          (o.interactive ? interactiveStyle() : std::string()) +
          "</style>\n</head>\n<body>\n<h1>Multiple correspondence analysis of " + html(r.input) +
-         "</h1>\n" + contents(maps) + summary(r) + eigenvalues(r.analysis) + eta2(r) +
+         "</h1>\n" + contents(maps) + summary(r) + eigenvalues(r.analysis) +
+         (maps.categories.empty() ? std::string()
+                                  : chartSection(mcaCharts(r, o.full_labels), r.analysis.factors)) +
+         eta2(r) +
          (o.interactive ? interactiveControls(maps.categories, kWords) : std::string()) +
          mapSections(maps.categories) + respondentsMap(maps) +
          categories(r, categoryLabels(r, o.full_labels)) +

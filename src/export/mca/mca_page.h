@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "export/maps/charts.h"
 #include "export/maps/html_page.h"
 #include "export/maps/svg_map.h"
 #include "export/mca/mca_results.h"
@@ -43,6 +44,12 @@ struct McaMaps {
   std::vector<SvgMap> categories, respondents;
 };
 McaMaps mcaMaps(const McaResults& r, const MapOptions& options = {}, bool full_labels = false);
+
+// The MCA's charts: the scree plot (the average eigenvalue 1/Q as its
+// line, Benzécri's adjusted percents beside the percents), then for factors
+// 1 to kChartedFactors the contributions and the cos2 of the active
+// categories.
+std::vector<Chart> mcaCharts(const McaResults& r, bool full_labels = false);
 
 // The file name of the respondents' map of factors h and v.
 std::string respondentsMapFileName(int h, int v);
