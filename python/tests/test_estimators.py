@@ -85,6 +85,8 @@ def test_mca_transform_is_the_supplementary_projection():
     assert list(fitted.row_sup_coordinates_.index) == list(data.index[new])
     with pytest.raises(ValueError, match="'q0'.*'w'"):
         active.transform(data[new].assign(q0="w"))
+    with pytest.raises(ValueError, match="'q0'.*missing"):
+        active.transform(data[new].assign(q0=np.nan))
     # Columns named by numbers, as a DataFrame made from an array has them.
     numbered = data.set_axis(range(data.shape[1]), axis=1)
     fitted = quelmaro.MCA(n_components=3).fit(numbered)

@@ -89,6 +89,32 @@ def question_of(name, series):
     return _coded(name, series)
 
 
+def codes_among(name, series, categories):
+    """Each answer of a column as its code among a fitted question's
+    categories (a missing answer as the category "NA"); ValueError for an
+    answer the question did not have."""
+    where = {c: k for k, c in enumerate(categories)}
+    try:
+        factor, uniques = pd.factorize(series, use_na_sentinel=True)
+    except TypeError:
+        raise _not_an_answer(name, series) from None
+    lookup = np.empty(len(uniques) + 1, dtype=np.int64)
+    for k, value in enumerate(uniques):
+        text = _answer_text(value)
+        code = where.get("NA" if text in _MISSING_TEXTS else text)
+        if code is None:
+            raise ValueError("question %r: the answer %r at row %d was not an answer of the "
+                             "fitted questionnaire" % (name, value,
+                                                       int(np.flatnonzero(factor == k)[0])))
+        lookup[k] = code
+    lookup[-1] = where.get("NA", -1)  # factorize's -1, a missing answer
+    if lookup[-1] < 0 and np.any(factor < 0):
+        raise ValueError("question %r: the answer at row %d is missing, and the fitted "
+                         "questionnaire had no missing answer there"
+                         % (name, int(np.flatnonzero(factor < 0)[0])))
+    return lookup[factor]
+
+
 def quantitative_of(name, series):
     values = pd.to_numeric(series, errors="coerce").to_numpy(dtype=np.float64)
     if not np.all(np.isfinite(values)):

@@ -8,7 +8,7 @@ from sklearn.utils.validation import check_is_fitted
 
 from . import _quelmaro
 from ._frames import by_factor, eigenvalue_frame, split, sum_by_factor, warn_all
-from ._questionnaires import _answer_text, question_of, quantitative_of
+from ._questionnaires import codes_among, question_of, quantitative_of
 from ._tables import positions
 from .ca import _threads
 
@@ -116,15 +116,7 @@ class MCA(TransformerMixin, BaseEstimator):
         for name, categories, standard in self._transform_questions:
             if name not in X.columns:
                 raise ValueError("X has no question %r" % (name,))
-            where = {c: k for k, c in enumerate(categories)}
-            codes = np.empty(len(X), dtype=np.int64)
-            for i, value in enumerate(X[name].to_numpy(dtype=object)):
-                text = "NA" if pd.isna(value) else _answer_text(value)
-                code = where.get("NA" if text == "" else text)
-                if code is None:
-                    raise ValueError("question %r: the answer %r at row %d was not an answer "
-                                     "of the fitted questionnaire" % (name, value, i))
-                codes[i] = code
+            codes = codes_among(name, X[name], categories)
             out += standard[codes]
         return out / len(self._transform_questions)
 
