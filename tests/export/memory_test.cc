@@ -112,6 +112,20 @@ std::string questionnaire(int respondents, int questions, Answers answers) {
   return q;
 }
 
+// Standard error less its warnings: on a machine of fewer cores than a run
+// asks for, its --threads is lowered with a warning first.
+std::string withoutWarnings(const std::string& err) {
+  std::string kept;
+  std::size_t at = 0;
+  while (at < err.size()) {
+    const std::size_t end = std::min(err.find('\n', at), err.size() - 1) + 1;
+    const std::string line = err.substr(at, end - at);
+    if (line.rfind("quelmaro-export: warning: ", 0) != 0) kept += line;
+    at = end;
+  }
+  return kept;
+}
+
 // Runs the command under address-space limits from `first` up by `step`
 // until one lets it finish: every run short of memory ends with exit 1 and
 // the one line, and leaves the folder as it found it; the run that
@@ -132,7 +146,7 @@ void sweep(const std::string& input, const std::string& name, std::vector<std::s
     const std::string at = std::to_string(limit >> 20) + " MiB";
     if (e.status == 0) break;
     ASSERT_EQ(e.status, 1) << at << ": " << e.err;
-    ASSERT_EQ(e.err, "quelmaro-export: out of memory\n") << at;
+    ASSERT_EQ(withoutWarnings(e.err), "quelmaro-export: out of memory\n") << at;
     ASSERT_EQ(filesIn(work), before) << at;
     ++failures;
   }
