@@ -1,0 +1,99 @@
+# MCA(): the multiple correspondence analysis of a questionnaire (a
+# data.frame of factors) on the quelmaro library, returned as FactoMineR
+# returns it (an object of class c("MCA", "list") with the same components,
+# shapes and names).
+
+#' @noRd
+MCA <- function(X, ncp = 5, ind.sup = NULL, quanti.sup = NULL, quali.sup = NULL,
+                excl = NULL, graph = FALSE, threads = NULL) {
+  call <- match.call()
+  warnAll <- !missing(ncp)  # FactoMineR lowers the default ncp in silence
+  if (!is.data.frame(X)) stop("quelmaro: X is a data.frame of factors, not ", class(X)[1])
+  ncp <- factorsAsked(ncp)
+  threads <- threadsOf(threads)
+  if (!isFALSE(graph)) drawingUnsupported()
+  if (length(excl))
+    stop("quelmaro: excl (categories left out of the analysis) is not supported: ",
+         "give those answers as supplementary questions instead")
+  ind.sup <- indicesOf(ind.sup, nrow(X), "ind.sup")
+  quanti.sup <- indicesOf(quanti.sup, ncol(X), "quanti.sup", names(X))
+  quali.sup <- indicesOf(quali.sup, ncol(X), "quali.sup", names(X))
+  if (length(intersect(quanti.sup, quali.sup)))
+    stop("quelmaro: a column is in both quanti.sup and quali.sup")
+  asked <- setdiff(seq_len(ncol(X)), quanti.sup)
+  questions <- lapply(asked, function(j) answersOf(X[[j]], names(X)[j]))
+  names(questions) <- names(X)[asked]
+  quantitative <- lapply(quanti.sup, function(j) valuesOf(X[[j]], names(X)[j]))
+  names(quantitative) <- names(X)[quanti.sup]
+  r <- .quelmaro_mca(questions, asked %in% quali.sup, quantitative, nrow(X), ncp,
+                     ind.sup, threads)
+  if (warnAll) for (w in r$warnings) warning(w, call. = FALSE)
+
+  K <- r$factors
+  dims <- paste("Dim", seq_len(K))
+  ids <- labelsOf(rownames(X), nrow(X), "")
+  active <- setdiff(seq_len(nrow(X)), ind.sup)
+  labels <- categoryLabels(names(questions), r$questions$categories)
+  cats <- r$categories
+  activeQ <- !(asked %in% quali.sup)
+  activeLabels <- labels$all[labels$question %in% which(activeQ)]
+  supLabels <- labels$all[labels$question %in% which(!activeQ)]
+  eta2 <- named(r$questions$eta2, names(questions), dims)
+
+  res <- list(eig = eigenTable(r$eigenvalues, r$total_inertia))
+  Q <- sum(activeQ)
+  res$call <- list(
+    X = X, marge.col = stats::setNames(cats$active$mass, activeLabels),
+    marge.row = stats::setNames(rep(1 / length(active), length(active)), ids[active]),
+    ncp = as.numeric(K), row.w = rep(1, length(active)), excl = NULL, call = call,
+    N = length(active) * Q, row.sup = nullIfEmpty(ind.sup), ind.sup = nullIfEmpty(ind.sup),
+    quali = asked[activeQ], quali.sup = nullIfEmpty(quali.sup),
+    quanti.sup = nullIfEmpty(quanti.sup))
+  res$call <- res$call[!vapply(res$call, is.null, TRUE) | names(res$call) == "excl"]
+  resp <- r$respondents
+  res$ind <- list(coord = named(resp$active$coord, ids[active], dims),
+                  contrib = named(resp$active$contrib, ids[active], dims),
+                  cos2 = named(resp$active$cos2, ids[active], dims))
+  res$var <- list(coord = named(cats$active$coord, activeLabels, dims),
+                  contrib = named(cats$active$contrib, activeLabels, dims),
+                  cos2 = named(cats$active$cos2, activeLabels, dims),
+                  v.test = named(cats$active$v.test, activeLabels, dims),
+                  eta2 = eta2[activeQ, , drop = FALSE])
+  side <- min(length(active), length(activeLabels))
+  res$svd <- svdOf(r$eigenvalues, res$ind$coord, res$var$coord, side)
+  if (length(ind.sup))
+    res$ind.sup <- projectedFigures(resp$supplementary, ids[ind.sup], dims)
+  if (length(quali.sup))
+    res$quali.sup <- list(coord = named(cats$supplementary$coord, supLabels, dims),
+                          cos2 = named(cats$supplementary$cos2, supLabels, dims),
+                          v.test = named(cats$supplementary$v.test, supLabels, dims),
+                          eta2 = eta2[!activeQ, , drop = FALSE])
+  if (length(quanti.sup))
+    res$quanti.sup <- list(coord = named(r$correlations, names(quantitative), dims))
+  class(res) <- c("MCA", "list")
+  res
+}
+
+# A column's answers as the library reads them: a factor's integer codes and
+# levels as they are (no copy); a character or logical column as a factor.
+answersOf <- function(v, name) {
+  if (is.factor(v)) return(v)
+  if (is.character(v) || is.logical(v)) return(factor(v))
+  stop("quelmaro: column '", name, "' is ", class(v)[1],
+       ", not answers: name it in quanti.sup, or make it a factor")
+}
+
+valuesOf <- function(v, name) {
+  if (!is.numeric(v)) stop("quelmaro: quanti.sup column '", name, "' is not numeric")
+  as.double(v)
+}
+
+# Every category's label, question by question: its answer, or
+# "question_answer" where that answer is also another question's.
+categoryLabels <- function(questions, categories) {
+  answers <- unlist(categories, use.names = FALSE)
+  question <- rep(seq_along(categories), lengths(categories))
+  shared <- answers %in% answers[duplicated(answers)]
+  all <- ifelse(shared, paste(questions[question], answers, sep = "_"), answers)
+  list(all = all, question = question)
+}

@@ -1,0 +1,79 @@
+# print() and summary() of the objects CA() and MCA() return: what was
+# analysed, the eigenvalues, and the first points of each table.
+
+# The components of a result and what each holds, one line each.
+componentLines <- function(x) {
+  parts <- unlist(lapply(names(x), function(n) {
+    if (n %in% c("call", "svd") || !is.list(x[[n]])) return(n)
+    paste0(n, "$", names(x[[n]]))
+  }))
+  paste0("  $", parts)
+}
+
+printHeader <- function(kind, sizes, eig) {
+  cat(kind, " of ", sizes, "; ", nrow(eig), " factors, total inertia ",
+      format(sum(eig[, 1]), digits = 6), "\n", sep = "")
+}
+
+#' @export
+print.CA <- function(x, ...) {
+  printHeader("Correspondence analysis",
+              paste(nrow(x$row$coord), "rows by", nrow(x$col$coord), "columns"), x$eig)
+  cat("The first factors:\n")
+  print(utils::head(x$eig, 5), ...)
+  cat("Components:\n")
+  writeLines(componentLines(x))
+  invisible(x)
+}
+
+#' @export
+print.MCA <- function(x, ...) {
+  printHeader("Multiple correspondence analysis",
+              paste(nrow(x$ind$coord), "individuals by", nrow(x$var$eta2), "questions (",
+                    nrow(x$var$coord), "categories )"), x$eig)
+  cat("The first factors:\n")
+  print(utils::head(x$eig, 5), ...)
+  cat("Components:\n")
+  writeLines(componentLines(x))
+  invisible(x)
+}
+
+# The first `n` points of a table: each factor's coordinate, contribution
+# and cos2 side by side, for the first `ncp` factors.
+pointTable <- function(t, n, ncp) {
+  k <- seq_len(min(ncp, ncol(t$coord)))
+  rows <- seq_len(min(n, nrow(t$coord)))
+  parts <- list()
+  for (j in k) {
+    parts[[length(parts) + 1]] <- t$coord[rows, j, drop = FALSE]
+    if (!is.null(t$contrib)) parts[[length(parts) + 1]] <- t$contrib[rows, j, drop = FALSE]
+    parts[[length(parts) + 1]] <- t$cos2[rows, j, drop = FALSE]
+  }
+  out <- do.call(cbind, parts)
+  columns <- function(j) c(paste0("Dim.", j), if (!is.null(t$contrib)) "ctr", "cos2")
+  colnames(out) <- unlist(lapply(k, columns))
+  round(out, 3)
+}
+
+summaryTables <- function(object, tables, nb.dec, nbelements, ncp) {
+  cat("Eigenvalues:\n")
+  print(round(t(object$eig[seq_len(min(ncp, nrow(object$eig))), , drop = FALSE]), nb.dec))
+  for (name in tables) {
+    if (is.null(object[[name]]) || is.null(object[[name]]$coord)) next
+    cat("\n", name, " (the first ", min(nbelements, nrow(object[[name]]$coord)), " of ",
+        nrow(object[[name]]$coord), "):\n", sep = "")
+    print(pointTable(object[[name]], nbelements, ncp))
+  }
+  invisible(object)
+}
+
+#' @export
+summary.CA <- function(object, nb.dec = 3, nbelements = 10, ncp = 3, ...) {
+  summaryTables(object, c("row", "row.sup", "col", "col.sup", "quali.sup"), nb.dec,
+                nbelements, ncp)
+}
+
+#' @export
+summary.MCA <- function(object, nb.dec = 3, nbelements = 10, ncp = 3, ...) {
+  summaryTables(object, c("ind", "ind.sup", "var", "quali.sup"), nb.dec, nbelements, ncp)
+}
