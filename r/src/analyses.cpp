@@ -233,8 +233,9 @@ Rcpp::CharacterVector warningsOf(const std::vector<std::string>& warnings) {
 }  // namespace
 
 // The correspondence analysis of `table` (a matrix, dgCMatrix or dgRMatrix),
-// its rows and columns named `row_names` and `col_names`, with its rows `row_sup` and columns `col_sup` (1-based) projected and,
-// when not NULL, the rows of `more_rows` (a matrix over the same columns).
+// its rows and columns named `row_names` and `col_names`, with its rows
+// `row_sup` and columns `col_sup` (1-based) projected and, when not NULL,
+// the rows of `more_rows` (a matrix over the same columns).
 // [[Rcpp::export(.quelmaro_ca)]]
 Rcpp::List quelmaroCa(SEXP table, Rcpp::CharacterVector row_names,
                       Rcpp::CharacterVector col_names, int factors, Rcpp::IntegerVector row_sup,
