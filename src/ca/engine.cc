@@ -205,6 +205,7 @@ Solution solve(SparseTable table, const Settings& settings, Workers& threads) {
   if (settings.progress) settings.progress("solving");
   const Eigenpairs e = gramEigenpairs(s.method, gram, tall ? t.rows : t.columns, sqrtGram,
                                       factors, settings, threads);
+  gram.freeScratch();
   s.complete = s.method == Method::Dense;
   s.eigenvalues = e.values;
   s.factors = static_cast<int>(e.vectors.size());

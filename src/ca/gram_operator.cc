@@ -32,10 +32,10 @@ void LinearOperator::transposeTimesBlock(std::size_t width, const double* y, dou
 }
 
 GramOperator::GramOperator(LinearOperator& s, Progress progress)
-    : s_(s), progress_(std::move(progress)), tall_(s.rows() >= s.columns()),
-      other_(otherSize()) {}
+    : s_(s), progress_(std::move(progress)), tall_(s.rows() >= s.columns()) {}
 
 void GramOperator::apply(const double* x, double* y) {
+  if (other_.empty()) other_.resize(otherSize());
   if (tall_) {
     s_.times(x, other_.data());
     s_.transposeTimes(other_.data(), y);

@@ -41,6 +41,9 @@ class GramOperator final : public SymmetricOperator {
   void apply(const double* x, double* y) override;
   // The products taken by apply.
   std::size_t products() const { return products_; }
+  // Frees the vector of the other side's size that apply keeps between
+  // products (made again by the next one).
+  void freeScratch() { std::vector<double>().swap(other_); }
 
   // From the Gram side to the other (S v when tall, S^T v when wide) and
   // back, for `width` vectors row by row.
@@ -51,7 +54,7 @@ class GramOperator final : public SymmetricOperator {
   LinearOperator& s_;
   Progress progress_;
   bool tall_;
-  std::vector<double> other_;  // S x, on the other side
+  std::vector<double> other_;  // S x, on the other side, while products are taken
   std::size_t products_ = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "ca/engine.h"
 #include "ca/start_vector.h"
@@ -27,17 +28,15 @@ constexpr double kBreakdown = 1e-14;
 // convergence bound.
 constexpr double kFloor = 1e-8;
 
-// The basis V (vectors of n entries, one after another, after the excluded
-// vector when there is one) and the products with it, on the threads.
+// The basis V (vectors of n entries, one after another) and the products
+// with it and with the excluded vector, when there is one, on the threads.
 class Basis {
  public:
   Basis(std::size_t n, std::size_t vectors, const std::vector<double>& excluded, Workers& threads)
-      : n_(n), offset_(excluded.empty() ? 0 : 1), v_(n * (vectors + offset_)),
-        h_(vectors + offset_), threads_(threads) {
-    std::copy(excluded.begin(), excluded.end(), v_.begin());
-  }
+      : n_(n), offset_(excluded.empty() ? 0 : 1), v_(n * vectors), h_(vectors + offset_),
+        excluded_(excluded.empty() ? nullptr : excluded.data()), threads_(threads) {}
 
-  double* at(std::size_t j) { return v_.data() + (offset_ + j) * n_; }
+  double* at(std::size_t j) { return v_.data() + j * n_; }
 
   struct Orthogonalised {
     double length0 = 0.0;  // w's length before
@@ -51,12 +50,11 @@ class Basis {
   Orthogonalised orthogonalise(double* w, std::size_t count) {
     const std::size_t width = offset_ + count;
     Orthogonalised o;
-    o.length0 = std::sqrt(subtractAndProject(v_.data(), n_, width, nullptr, w, h_.data(), threads_));
+    o.length0 = std::sqrt(subtractAndProject(all(count), nullptr, w, h_.data(), threads_));
     double before = o.length0;
     for (int pass = 0; pass < kMaxPasses; ++pass) {
       if (count > 0) o.last += h_[width - 1];
-      o.length = std::sqrt(
-          subtractAndProject(v_.data(), n_, width, h_.data(), w, h_.data(), threads_));
+      o.length = std::sqrt(subtractAndProject(all(count), h_.data(), w, h_.data(), threads_));
       if (o.length >= kRepeat * before) return o;
       before = o.length;
     }
@@ -79,13 +77,14 @@ class Basis {
                    double& scale) {
     Step s;
     double length2 = 0.0;
-    s.alpha = subtractAndDot(at(from), n_, j - from, known, w, at(j), length2, threads_);
+    s.alpha = subtractAndDot(Vectors{nullptr, at(from), j - from, n_}, known, w, at(j), length2,
+                             threads_);
     scale = std::max(scale, std::sqrt(length2));
     const std::size_t width = offset_ + j + 1;
     std::fill(h_.begin(), h_.begin() + static_cast<std::ptrdiff_t>(width), 0.0);
     h_[width - 1] = s.alpha;
     for (int pass = 0; pass < kMaxPasses; ++pass) {
-      length2 = subtractAndProject(v_.data(), n_, width, h_.data(), w, h_.data(), threads_);
+      length2 = subtractAndProject(all(j + 1), h_.data(), w, h_.data(), threads_);
       double removed2 = 0.0;
       for (std::size_t f = 0; f < width; ++f) removed2 += h_[f] * h_[f];
       s.alpha += h_[width - 1];
@@ -94,7 +93,7 @@ class Basis {
       if (left2 >= kRepeat * kRepeat * length2) {
         s.beta = std::sqrt(left2);
         if (s.beta <= kBreakdown * scale) break;
-        subtractAndScale(v_.data(), n_, width, h_.data(), w, 1.0 / s.beta, threads_);
+        subtractAndScale(all(j + 1), h_.data(), w, 1.0 / s.beta, threads_);
         return s;
       }
     }
@@ -128,9 +127,13 @@ class Basis {
   }
 
  private:
+  // The excluded vector and the first `count` basis vectors.
+  Vectors all(std::size_t count) const { return Vectors{excluded_, v_.data(), count, n_}; }
+
   std::size_t n_, offset_;
   std::vector<double> v_;
-  std::vector<double> h_;
+  std::vector<double> h_;  // coefficients on the excluded vector, then the basis's
+  const double* excluded_;
   Workers& threads_;
 };
 
@@ -210,7 +213,7 @@ Eigenpairs largestEigenpairs(SymmetricOperator& g, const std::vector<double>& ex
       out.values.push_back(std::max(ritz.values[i], 0.0));
       out.vectors.emplace_back(basis.at(i), basis.at(i) + n);
     }
-    return out;
+    return std::move(out);
   };
   double scale = 0.0;  // the largest |G v| seen, a lower bound of |G|
   std::size_t k = 0;   // vectors kept from the last restart

@@ -4,13 +4,14 @@
 // 22(2), 602-616, 2000.
 //
 // A basis of m orthonormal vectors is grown by Lanczos steps from a fixed
-// start, each new vector orthogonalised against the whole basis again
-// (classical Gram-Schmidt, repeated while a pass removes more than half of
-// the vector's length); the projected matrix (an arrowhead after a
-// restart, tridiagonal beyond it) is decomposed by Eigen. When the wanted
-// Ritz pairs are not all converged, the basis is cut to the best Ritz
-// vectors, which keep their couplings to the last Lanczos vector, and grown
-// again from it.
+// start: each new vector has the components the three-term recurrence
+// knows of removed, then is orthogonalised against the whole basis again
+// (classical Gram-Schmidt, repeated while a pass leaves less than 1/sqrt(2)
+// of the vector's length). The projected matrix (an arrowhead after a
+// restart, tridiagonal beyond it) is decomposed by Eigen after every step;
+// when the basis is full and the wanted Ritz pairs are not all converged,
+// it is cut to the best Ritz vectors, which keep their couplings to the
+// last Lanczos vector, and grown again from it.
 //
 // A pair (theta, y) is converged when its residual |G y - theta y| is at
 // most tolerance * sqrt(theta_1) * sqrt(theta): with G = S^T S, the

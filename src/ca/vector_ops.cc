@@ -11,12 +11,12 @@ namespace {
 
 std::size_t piecesOf(std::size_t n) { return (n + kPiece - 1) / kPiece; }
 
-// w[begin, end) -= X c over the columns whose coefficient is not 0.
-void subtractPiece(const double* X, std::size_t n, std::size_t width, const double* c, double* w,
-                   std::size_t begin, std::size_t end) {
-  for (std::size_t f = 0; f < width; ++f) {
+// w[begin, end) -= X c over the vectors whose coefficient is not 0.
+void subtractPiece(const Vectors& X, const double* c, double* w, std::size_t begin,
+                   std::size_t end) {
+  for (std::size_t f = 0; f < X.size(); ++f) {
     if (c[f] == 0.0) continue;
-    const double* x = X + f * n;
+    const double* x = X[f];
     for (std::size_t i = begin; i < end; ++i) w[i] -= x[i] * c[f];
   }
 }
@@ -39,15 +39,15 @@ double dot(const double* x, const double* y, std::size_t n) {
   return s;
 }
 
-double subtractAndProject(const double* X, std::size_t n, std::size_t width, const double* c,
-                          double* w, double* h, Workers& threads) {
-  const std::size_t pieces = piecesOf(n), stride = width + 1;
+double subtractAndProject(const Vectors& X, const double* c, double* w, double* h,
+                          Workers& threads) {
+  const std::size_t n = X.n, width = X.size(), pieces = piecesOf(n), stride = width + 1;
   std::vector<double> parts(pieces * stride);
   threads.run(pieces, [&](std::size_t p) {
     const std::size_t begin = p * kPiece, end = std::min(n, begin + kPiece);
-    if (c) subtractPiece(X, n, width, c, w, begin, end);
+    if (c) subtractPiece(X, c, w, begin, end);
     for (std::size_t f = 0; f < width; ++f)
-      parts[p * stride + f] = dot(X + f * n + begin, w + begin, end - begin);
+      parts[p * stride + f] = dot(X[f] + begin, w + begin, end - begin);
     parts[p * stride + width] = dot(w + begin, w + begin, end - begin);
   });
   std::vector<double> sums(stride);
@@ -56,14 +56,14 @@ double subtractAndProject(const double* X, std::size_t n, std::size_t width, con
   return sums[width];
 }
 
-double subtractAndDot(const double* X, std::size_t n, std::size_t width, const double* c,
-                      double* w, const double* y, double& lengthBefore2, Workers& threads) {
-  const std::size_t pieces = piecesOf(n);
+double subtractAndDot(const Vectors& X, const double* c, double* w, const double* y,
+                      double& lengthBefore2, Workers& threads) {
+  const std::size_t n = X.n, pieces = piecesOf(n);
   std::vector<double> parts(pieces * 2);
   threads.run(pieces, [&](std::size_t p) {
     const std::size_t begin = p * kPiece, end = std::min(n, begin + kPiece);
     parts[p * 2] = dot(w + begin, w + begin, end - begin);
-    subtractPiece(X, n, width, c, w, begin, end);
+    subtractPiece(X, c, w, begin, end);
     parts[p * 2 + 1] = dot(y + begin, w + begin, end - begin);
   });
   double sums[2];
@@ -72,11 +72,12 @@ double subtractAndDot(const double* X, std::size_t n, std::size_t width, const d
   return sums[1];
 }
 
-void subtractAndScale(const double* X, std::size_t n, std::size_t width, const double* c,
-                      double* w, double factor, Workers& threads) {
+void subtractAndScale(const Vectors& X, const double* c, double* w, double factor,
+                      Workers& threads) {
+  const std::size_t n = X.n;
   threads.run(piecesOf(n), [&](std::size_t p) {
     const std::size_t begin = p * kPiece, end = std::min(n, begin + kPiece);
-    subtractPiece(X, n, width, c, w, begin, end);
+    subtractPiece(X, c, w, begin, end);
     for (std::size_t i = begin; i < end; ++i) w[i] *= factor;
   });
 }
@@ -84,18 +85,15 @@ void subtractAndScale(const double* X, std::size_t n, std::size_t width, const d
 void combineInPlace(double* X, std::size_t n, std::size_t columns, const double* C,
                     std::size_t width, Workers& threads) {
   threads.run(piecesOf(n), [&](std::size_t p) {
-    const std::size_t begin = p * kPiece, end = std::min(n, begin + kPiece), len = end - begin;
-    std::vector<double> out(len * width, 0.0);
-    for (std::size_t f = 0; f < width; ++f)
-      for (std::size_t c = 0; c < columns; ++c) {
-        const double w = C[f * columns + c];
-        const double* x = X + c * n + begin;
-        double* o = out.data() + f * len;
-        for (std::size_t i = 0; i < len; ++i) o[i] += x[i] * w;
-      }
-    for (std::size_t f = 0; f < width; ++f)
-      std::copy(out.begin() + static_cast<std::ptrdiff_t>(f * len),
-                out.begin() + static_cast<std::ptrdiff_t>((f + 1) * len), X + f * n + begin);
+    const std::size_t begin = p * kPiece, end = std::min(n, begin + kPiece);
+    // Row by row: row i of the new vectors needs row i of the old ones
+    // alone, so it is written back in place once it is formed.
+    std::vector<double> row(columns), out(width);
+    for (std::size_t i = begin; i < end; ++i) {
+      for (std::size_t c = 0; c < columns; ++c) row[c] = X[c * n + i];
+      for (std::size_t f = 0; f < width; ++f) out[f] = dot(row.data(), C + f * columns, columns);
+      for (std::size_t f = 0; f < width; ++f) X[f * n + i] = out[f];
+    }
   });
 }
 
