@@ -1,7 +1,7 @@
 """Builds the extension quelmaro._quelmaro through CMake (CMakeLists.txt
 beside this file), from the repository this folder is part of, or from the
 one QUELMARO_SOURCE_DIR names. QUELMARO_BUILD_JOBS sets the build's jobs
-(default: the cores, at most 6)."""
+(default: the cores this process may run on, at most 6)."""
 import os
 import subprocess
 import sys
@@ -21,7 +21,8 @@ class CMakeBuild(build_ext):
                      "repository's top folder" % source)
         output = Path(self.get_ext_fullpath(ext.name)).resolve().parent
         build = Path(self.build_temp).resolve() / "cmake"
-        jobs = os.environ.get("QUELMARO_BUILD_JOBS", str(min(6, os.cpu_count() or 1)))
+        cores = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
+        jobs = os.environ.get("QUELMARO_BUILD_JOBS", str(min(6, cores or 1)))
         subprocess.run(["cmake", "-S", str(HERE), "-B", str(build), "-DCMAKE_BUILD_TYPE=Release",
                         "-DQUELMARO_SOURCE_DIR=%s" % source,
                         "-DQUELMARO_PYTHON_OUTPUT=%s" % output,
