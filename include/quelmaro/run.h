@@ -30,7 +30,8 @@ namespace quelmaro {
 using Progress = std::function<bool(std::string_view what)>;
 
 // Threads 0: every core the process may run on (its CPU affinity, which
-// taskset and containers narrow).
+// taskset and containers narrow). A larger count than those cores is
+// lowered to them: more threads would only wait for one another.
 inline constexpr int kAllCores = 0;
 
 }  // namespace quelmaro

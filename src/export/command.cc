@@ -309,7 +309,7 @@ void limitThreads(Options& o) {
     o.threadsWarning = "--threads: " + std::to_string(o.threads) + " asked for, and " +
                        std::to_string(cores) + (cores == 1 ? " core is" : " cores are") +
                        " available: " + std::to_string(cores) + " used";
-  if (o.threads == 0 || o.threads > cores) o.threads = cores;
+  o.threads = threads::usableThreads(o.threads);
 }
 
 Options parse(std::span<const char* const> args) {

@@ -22,8 +22,7 @@ int threadsOf(int threads) {
   if (threads < 0)
     throw InputError(Part::Options, "threads: " + std::to_string(threads) + " is not 0 or more",
                      "threads");
-  if (threads == kAllCores) return threads::coresAvailable();
-  return threads;
+  return threads::usableThreads(threads);
 }
 
 // One flag a point from the indices of the supplementary ones.

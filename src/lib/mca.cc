@@ -24,9 +24,7 @@ McaResults resultsOf(mca::Answers answers, std::vector<std::string> labels, bool
   mca::Options engine;
   engine.keep_respondents = o.keep_respondents;
   engine.factors = o.factors;
-  engine.threads = o.threads == kAllCores
-                       ? threads::coresAvailable()
-                       : o.threads;
+  engine.threads = threads::usableThreads(o.threads);
   report(o.progress, "analysing the answers");
   McaResults r;
   r.input = o.input;

@@ -75,8 +75,7 @@ Eigenpairs largestEigenpairs(GramProduct& gram, const EigenOptions& options) {
   return lib::guarded([&] {
     const std::size_t n = gram.size();
     lib::checkOptions(options, n);
-    threads::Workers workers(options.threads == kAllCores ? threads::coresAvailable()
-                                                          : options.threads);
+    threads::Workers workers(threads::usableThreads(options.threads));
     ca::LanczosSettings settings;
     settings.wanted = options.wanted;
     settings.basis = options.basis;

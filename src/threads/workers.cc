@@ -137,4 +137,9 @@ int coresAvailable() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+int usableThreads(int asked) {
+  const int cores = coresAvailable();
+  return asked <= 0 || asked > cores ? cores : asked;
+}
+
 }  // namespace quelmaro::threads

@@ -99,4 +99,8 @@ class Workers {
 // and container limits narrow), at least 1; any thread may call it.
 int coresAvailable();
 
+// The threads a run asked for, 0 meaning every available core, lowered to
+// the available cores (more would only wait for one another).
+int usableThreads(int asked);
+
 }  // namespace quelmaro::threads

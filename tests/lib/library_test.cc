@@ -5,9 +5,12 @@
 // threads at once agree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -19,6 +22,7 @@
 #include "lib/program.h"
 #include "quelmaro/ca.h"
 #include "quelmaro/mca.h"
+#include "threads/workers.h"
 
 namespace quelmaro {
 namespace {
@@ -374,6 +378,31 @@ TEST(LibraryThreads, CallsAtOnceAgree) {
   for (Results& r : together) callers.emplace_back([&] { r = analyse(view, options); });
   for (std::thread& t : callers) t.join();
   for (const Results& r : together) expectSameResults(r, alone);
+}
+
+// More threads than the process may run on are lowered to its cores: the
+// helpers alive during the run (counted from the progress callback) are
+// at most the cores less the caller, and the figures those of one thread.
+TEST(LibraryThreads, MoreThreadsThanCoresAreLowered) {
+  const auto threadsNow = [] {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return std::distance(begin(tasks), end(tasks));
+  };
+  const Dense d = iterated();
+  const TableView view = TableView::dense(d.rows, d.columns, std::span<const double>(d.cells));
+  CaOptions options;
+  options.factors = 3;
+  options.threads = 1;
+  const Results one = analyse(view, options);
+  const long before = threadsNow();
+  long most = before;
+  options.threads = 100000;
+  options.progress = [&](std::string_view) {
+    most = std::max(most, static_cast<long>(threadsNow()));
+    return true;
+  };
+  expectSameResults(analyse(view, options), one);
+  EXPECT_LE(most - before, threads::coresAvailable() - 1);
 }
 
 // The MCA: a questionnaire's codes as pandas (int8, -1 for a missing
