@@ -517,7 +517,8 @@ struct Outputs {
     for (int h = 1; h <= factors; ++h)
       for (int v = h + 1; v <= factors; ++v)
         files.check(inFolder(options.svgDir, svgMapFileName(h, v)), "--svg", true);
-    for (const Chart& chart : charts) files.check(inFolder(options.svgDir, chart.name), "--svg", true);
+    for (const Chart& chart : charts)
+      files.check(inFolder(options.svgDir, chart.name), "--svg", true);
   }
 
   bool wantsMaps() const { return !options.svgDir.empty() || !options.htmlFile.empty(); }

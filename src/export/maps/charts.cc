@@ -115,8 +115,8 @@ std::string barChart(std::string_view cls, const std::string& title, const std::
   if (level) {
     const double at = y(level->value);
     put(s, {"<line class=\"average\" x1=\"", px(kLeft), "\" y1=\"", px(at), "\" x2=\"",
-            px(kLeft + plotWidth), "\" y2=\"", px(at), "\" stroke=\"#D55E00\" stroke-width=\"1.50\""
-            " stroke-dasharray=\"6 4\"/>\n"});
+            px(kLeft + plotWidth), "\" y2=\"", px(at),
+            "\" stroke=\"#D55E00\" stroke-width=\"1.50\" stroke-dasharray=\"6 4\"/>\n"});
     s += text(kLeft + plotWidth, at - 5, "end", "average-text", level->text,
               " fill-opacity=\"1\"");
   }
@@ -130,10 +130,12 @@ std::vector<Bar> largest(const std::vector<Point>& points, F value) {
   std::vector<std::size_t> order;
   for (std::size_t i = 0; i < points.size(); ++i)
     if (!points[i].supplementary) order.push_back(i);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return value(points[a]) > value(points[b]); });
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return value(points[a]) > value(points[b]);
+  });
   if (order.size() > kMostBars) order.resize(kMostBars);
   std::vector<Bar> bars;
+  bars.reserve(order.size());
   for (std::size_t i : order) bars.push_back({points[i].label, value(points[i]), "", ""});
   return bars;
 }
@@ -151,12 +153,13 @@ Chart screeChart(const Results& r, const ScreeExtras& extras) {
   }
   // The average of the non-trivial eigenvalues: the total inertia over
   // their number (all of them, computed or not).
-  const std::size_t count = r.eigenvalues_complete
-                                ? r.eigenvalues.size()
-                                : static_cast<std::size_t>(std::min(r.individuals, r.attributes) - 1);
+  const std::size_t count =
+      r.eigenvalues_complete ? r.eigenvalues.size()
+                             : static_cast<std::size_t>(std::min(r.individuals, r.attributes) - 1);
   std::optional<Level> average;
   if (extras.average || count > 0) {
-    const double mean = extras.average ? *extras.average : r.total_inertia / static_cast<double>(count);
+    const double mean =
+        extras.average ? *extras.average : r.total_inertia / static_cast<double>(count);
     average = Level{mean, "average eigenvalue " + generalText(mean, 4)};
   }
   const std::string title =

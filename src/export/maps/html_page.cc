@@ -114,7 +114,8 @@ std::string eigenvalues(const Results& r) {
       "<th scope=\"col\">Share of the total inertia</th></tr>\n";
   for (const Eigenvalue& e : r.eigenvalues) {
     const double share = std::clamp(e.percent, 0.0, 100.0);
-    s += "<tr><td>" + std::to_string(e.factor) + "</td><td>" + generalText(e.value, 4) + "</td><td>" +
+    s += "<tr><td>" + std::to_string(e.factor) + "</td><td>" + generalText(e.value, 4) +
+         "</td><td>" +
          fixedText(e.percent, 1) + "</td><td>" + fixedText(e.cumulative_percent, 1) +
          "</td><td class=\"bar\"><span style=\"width: " + fixedText(share, 1) +
          "%\"></span></td></tr>\n";
@@ -149,7 +150,8 @@ std::string chartSection(const std::vector<Chart>& all, int factors) {
   if (all.size() > 1) {
     const int shown = std::min(factors, kChartedFactors);
     s += "<details id=\"more-charts\">\n<summary>Contributions and cos2 of " +
-         (shown == 1 ? std::string("factor 1") : "the first " + std::to_string(shown) + " factors") +
+         (shown == 1 ? std::string("factor 1")
+                     : "the first " + std::to_string(shown) + " factors") +
          "</summary>\n";
     for (std::size_t i = 1; i < all.size(); ++i)
       s += "<figure class=\"chart\">\n" + all[i].svg + "</figure>\n";

@@ -38,7 +38,8 @@ std::vector<std::vector<LegendItem>> legendOf(const std::vector<Mark>& marks,
       rows[0].push_back({LegendItem::density, attribute, false,
                          std::string(attribute ? style::kAttributeFill : style::kIndividualFill),
                          "density of " + groupedCount(selection.points[attribute]) + " " +
-                             o.names[attribute].many + "; " + groupedCount(selection.marks[attribute]) +
+                             o.names[attribute].many + "; " +
+                             groupedCount(selection.marks[attribute]) +
                              " drawn as marks"});
   if (by == ColourBy::kind) return rows;
   const std::string pair = std::to_string(h) + " and " + std::to_string(v);

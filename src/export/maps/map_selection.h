@@ -61,7 +61,7 @@ struct MapOptions {
   double font_size = 13;   // of the labels; ticks one pixel smaller, titles one larger
   // The words of the legend, the captions and the descriptions for the
   // individual points and the attribute points.
-  KindNames names[2] = {{"individual", "individuals"}, {"attribute", "attributes"}};
+  std::array<KindNames, 2> names{{{"individual", "individuals"}, {"attribute", "attributes"}}};
 };
 
 inline constexpr std::size_t kAllLabels = std::numeric_limits<std::size_t>::max();

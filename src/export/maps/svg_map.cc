@@ -117,8 +117,9 @@ void writeDescription(const Results& r, int h, int v, const SvgMap& map, const D
   s += "<title>" + input + ": " +
        (o.kind == MapKind::symmetric ? "" : escapedText(mapKindName(o.kind)) + " map, ") +
        "factor " + std::to_string(h) + " across, factor " + std::to_string(v) + " up</title>\n";
-  s += "<desc>" + escapedText(mapKindPhrase(o.kind, o)) + " of " + input + ", factors " + std::to_string(h) + " and " +
-       std::to_string(v) + ": " + std::to_string(r.individual_points.size()) + " " + o.names[0].many + ", " +
+  s += "<desc>" + escapedText(mapKindPhrase(o.kind, o)) + " of " + input + ", factors " +
+       std::to_string(h) + " and " + std::to_string(v) + ": " +
+       std::to_string(r.individual_points.size()) + " " + o.names[0].many + ", " +
        std::to_string(r.attribute_points.size()) + " " + o.names[1].many + ".\n";
   if (map.plain) {
     s += "No labels are drawn: plain marks.";

@@ -122,7 +122,8 @@ std::string categories(const McaResults& r, const std::vector<std::string>& labe
                   fixedText(average, 2) + " % (100 % over " + std::to_string(active) +
                   ") are in <b>bold</b>; a cos2 below 0.3, a factor that shows the category "
                   "poorly, is <span class=\"low-text\">grey</span>.</p>\n<div class=\"wide\">\n"
-                  "<table class=\"sortable categories\">\n<thead>\n<tr><th scope=\"col\">Category</th>"
+                  "<table class=\"sortable categories\">\n<thead>\n<tr>"
+                  "<th scope=\"col\">Category</th>"
                   "<th scope=\"col\">Count</th><th scope=\"col\">Mass</th>"
                   "<th scope=\"col\">Quality</th>";
   for (int k = 1; k <= K; ++k) {
