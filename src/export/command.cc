@@ -16,6 +16,7 @@
 
 #include "export/mca_command.h"
 #include "export/progress.h"
+#include "export/spelling.h"
 #include "export/outputs/csv.h"
 #include "export/tables/fault_text.h"
 #include "export/outputs/files.h"
@@ -34,27 +35,86 @@
 namespace quelmaro::companion {
 namespace {
 
-constexpr std::string_view kUsage = R"(Usage: quelmaro-export [OPTIONS] INPUT
-
-Runs the correspondence analysis of quelmaro on a table and writes its
-results as data: a JSON document, and on request CSV tables, SVG factor
-maps and an HTML page.
-
-  INPUT                      a file in quelmaro's input format, a CSV/TSV
-                             table or a Matrix Market file (by its
+// The help texts: the program's, listing its commands, and each command's,
+// made of its own options and those it shares with the others.
+constexpr std::string_view kCaUsage = R"(  TABLE                      a CSV/TSV table, a Matrix Market file or a
+                             file in quelmaro's input format (by its
                              extension .csv, .tsv or .mtx, or
                              --table-format); - reads standard input
-  -o, --output FILE          the JSON document (default: standard output);
+      --row-sup LABEL,...    rows to project instead of analyse, one CSV
+                             record: quote a label holding a comma or a
+                             quote ('"r,1",r2'); or repeat the option
+      --col-sup LABEL,...    columns to project instead of analyse (the same)
+  -k, --factors K            factors to report (default: the input's
+                             NUMFAC; otherwise the smaller of 5 and the
+                             rank); at most 10 with --engine legacy
+      --engine legacy|double legacy (or exact): quelmaro's own single-
+                             precision arithmetic, its figures bit for bit,
+                             at most 80 x 20 (the default for its format);
+                             double: double precision, any size (the
+                             default for the other formats)
+      --long                 the CSV/TSV table is long: row, column, count
+                             on each line after a header
+      --row-labels FILE, --column-labels FILE
+                             labels of a Matrix Market file's rows or
+                             columns, one a line (default R1..., C1...)
+      --drop-empty           leave out empty rows and columns (double)
+      --separator CHAR       the separator of a CSV-like table: ; | or tab
+                             (reads TABLE as CSV-like whatever its name)
+      --table-format legacy|csv|tsv|mtx
+                             the format of TABLE, whatever its name
+)";
+
+constexpr std::string_view kMcaUsage = R"(  QUESTIONNAIRE              a CSV/TSV table: a header of question names,
+                             one respondent a line; - reads standard input
+      --id-column NAME       the respondents' identifiers (default: the first
+                             column when its header cell is empty)
+      --no-id                no identifiers: respondents R1, R2, ...
+      --ind-sup ID,...       respondents to project instead of analyse, one
+                             CSV record (quote a label holding a comma or a
+                             quote), or repeat the option
+      --quali-sup NAME,...   questions to project instead of analyse
+      --quanti-sup NAME,...  numeric columns: their correlation with each
+                             factor
+      --exclude NAME,...     columns left out
+      --no-individuals       no respondents in the JSON, CSV, maps and page
+      --category-labels short|full
+                             the categories on the maps and the page: the
+                             answer alone where no other question has it
+                             (short, the default) or question=answer
+  -k, --factors K            factors to report (default: the smaller of 5
+                             and J - Q)
+      --separator CHAR       the separator: ; | or tab (default: by the
+                             extension, .tsv a tab, else a comma)
+      --table-format csv|tsv the format of QUESTIONNAIRE, whatever its name
+)";
+
+constexpr std::string_view kConvertUsage = R"(  TABLE                      a CSV/TSV table of up to 80 rows and 20
+                             columns, quelmaro's own limits (the same
+                             options as ca's); - reads standard input
+  -o, --output FILE          the table in quelmaro's input format, for its
+                             line-printer report (default: standard output)
+      --row-sup LABEL,...    rows left out of the table written (one CSV
+                             record, or repeat the option)
+      --col-sup LABEL,...    columns left out (the same)
+  -k, --factors K            the file's number of factors, 0 to 10
+                             (default: the smaller of 5 and the rank)
+      --separator CHAR       the separator: ; | or tab
+      --table-format legacy|csv|tsv
+                             the format of TABLE, whatever its name
+)";
+
+constexpr std::string_view kOutputUsage = R"(  -o, --output FILE          the JSON document (default: standard output);
                              - for FILE is standard output, for every option
                              naming a file
-      --csv DIR              also eigenvalues.csv, individuals.csv and
-                             attributes.csv in DIR (created if missing); a
-                             text cell beginning with = + - @ or a tab is
-                             written after an apostrophe (a spreadsheet
-                             runs no formula)
+      --csv DIR              also the CSV tables in DIR (created if
+                             missing); a text cell beginning with = + - @
+                             or a tab is written after an apostrophe (a
+                             spreadsheet runs no formula)
       --csv-raw              the CSV tables' text cells as they are
       --svg DIR              also one map per pair of reported factors H < V,
-                             DIR/map-H-V.svg (DIR created if missing)
+                             DIR/map-H-V.svg, and the charts (DIR created if
+                             missing)
       --html FILE            also one self-contained page: the whole analysis
                              and every map
       --labels N|all         label the N points of each kind contributing most
@@ -64,84 +124,49 @@ maps and an HTML page.
       --map symmetric|rowprincipal|colprincipal|rowgreen|colgreen
                              the map kind: both kinds at principal
                              coordinates (default); one at standard
-                             coordinates (rowprincipal: the attributes,
-                             colprincipal: the individuals); a contribution
-                             biplot (standard times the square root of the
-                             mass: rowgreen the individuals, colgreen the
-                             attributes)
-      --colour-by kind|contribution|cos2
+                             coordinates (rowprincipal: the columns,
+                             colprincipal: the rows); a contribution biplot
+                             (standard times the square root of the mass:
+                             rowgreen the rows, colgreen the columns)
+      --colour-by, --color-by kind|contribution|cos2
                              what the marks' fill shows (default: kind)
       --width PX             a map's width, 300 to 4000 (default: 800)
       --font-size PX         the labels' size, 6 to 48 (default: 13)
       --interactive          the page with one inline script: highlight,
                              toggles, zoom and pan, a factor pair list, sorting
-      --separator CHAR       the separator of a CSV-like table: ; | or tab
-                             (reads INPUT as CSV-like whatever its name)
-  -k, --factors K            factors to report (default: the input's
-                             NUMFAC; otherwise the smaller of 5 and the
-                             rank); at most 10 with --engine exact
-      --engine exact|double  exact: quelmaro's own engine, its figures bit
-                             for bit, at most 80 x 20 (the default for its
-                             format); double: double precision, any size
-                             (the default for the other formats)
-      --threads N            threads of the double engine (default: all
-                             cores, and at most those); the results are
-                             the same on any number
-      --long                 the CSV/TSV table is long: individual,
-                             attribute, count on each line after a header
-      --row-labels FILE, --column-labels FILE
-                             labels of a Matrix Market file's rows or
-                             columns, one a line (default R1..., C1...)
-      --drop-empty           leave out empty rows and columns (double)
+)";
+
+constexpr std::string_view kSharedUsage = R"(      --threads N            threads (default: all cores, and at most
+                             those); the results are the same on any number
       --progress, --no-progress
                              a progress line on stderr (default: when it
                              is a terminal)
-      --supplementary-individuals ID,...
-                             rows (with --mca respondents) to project
-                             instead of analyse, one CSV record: quote a
-                             label holding a comma or a quote ('"r,1",r2')
-      --supplementary-attributes ID,...
-                             columns to project instead of analyse (the same)
-      --write-input FILE     the active table in quelmaro's input format
-      --table-format legacy|csv|tsv|mtx
-                             the format of INPUT, whatever its name
       --force                replace output files that exist (a device, a
                              FIFO or a descriptor is written in place)
-      --help                 this text
-      --version              the version
+  -h, --help                 this text
 
-Multiple correspondence analysis of a questionnaire (CSV/TSV: a header of
-question names, one respondent a line), in place of INPUT:
-      --mca TABLE            the questionnaire; the JSON document, --csv
-                             (eigenvalues, categories, variables,
-                             quantitative, individuals), --svg (the
-                             categories' maps map-H-V.svg, the respondents'
-                             respondents-H-V.svg) and --html as above;
-                             -k up to J - Q (default 5)
-      --id-column NAME       the respondents' identifiers (default: the first
-                             column when its header cell is empty)
-      --no-id                no identifiers: respondents R1, R2, ...
-      --supplementary-variables NAME,...
-                             questions to project instead of analyse (names
-                             one CSV record, as above)
-      --supplementary-quantitative NAME,...
-                             numeric columns: their correlation with each
-                             factor
-      --ignore NAME,...      columns left out
-      --no-individuals       no respondents in the JSON, CSV, maps and page
-      --category-labels short|full
-                             the categories on the maps and the page: the
-                             answer alone where no other question has it
-                             (short, the default) or question=answer
-      --threads N            threads for the passes over the respondents
-                             (default: all cores, and at most those; the
-                             same bytes for any N)
+Options go before or after the input; -- ends them. An option of several
+names takes one argument, a CSV record, and may be repeated.
 
 Exit status: 0 success, 1 a bad table, a missing file, a failed analysis or
 a failed write, 2 a bad command line.
 )";
 
+// The form without a command: quelmaro-export [OPTIONS] INPUT, as before.
+constexpr std::string_view kLegacyUsage = R"(
+Without a command, quelmaro-export [OPTIONS] INPUT runs as before (ca, or
+mca with --mca TABLE, or also convert with --write-input FILE), with its
+old option names (--supplementary-individuals, --supplementary-attributes,
+--supplementary-variables, --supplementary-quantitative, --ignore); it
+says its new form on stderr and goes in the next release.
+)";
+
+// The commands; Legacy is the form without a command name, every option
+// in one parser, kept for one release.
+enum class Command { Legacy, Ca, Mca, Convert };
+
 struct Options {
+  Command command = Command::Legacy;
   std::string input;
   std::string output;
   std::string csvDir;
@@ -174,6 +199,41 @@ struct Failure {
   std::string message;
 };
 
+std::string_view commandNameOf(Command c) {
+  return c == Command::Ca ? "ca" : c == Command::Mca ? "mca" : c == Command::Convert ? "convert" : "";
+}
+
+// How the help of a command is asked for.
+std::string helpCommandOf(Command c) {
+  return "quelmaro-export " + std::string(commandNameOf(c == Command::Legacy ? Command::Ca : c)) +
+         " --help";
+}
+
+// What the input of a command is called in its usage.
+std::string inputWordOf(Command c) {
+  return c == Command::Mca ? "QUESTIONNAIRE" : c == Command::Legacy ? "INPUT" : "TABLE";
+}
+
+// The names the messages give the supplementary options and their points:
+// the commands' own spellings, and the old ones for the old form.
+struct OptionNames {
+  const char* rowSup;
+  const char* row;
+  const char* colSup;
+  const char* column;
+  const char* qualiSup;
+  const char* quantiSup;
+  const char* exclude;
+};
+
+OptionNames optionNamesOf(Command c) {
+  if (c == Command::Legacy)
+    return {"--supplementary-individuals", "individual", "--supplementary-attributes", "attribute",
+            "--supplementary-variables", "--supplementary-quantitative", "--ignore"};
+  return {c == Command::Mca ? "--ind-sup" : "--row-sup", "row", "--col-sup", "column",
+          "--quali-sup", "--quanti-sup", "--exclude"};
+}
+
 // The count of --labels: a number of points, or "all".
 std::size_t labelCount(const std::string& text) {
   if (text == "all") return kAllLabels;
@@ -196,9 +256,12 @@ void checkOutputNames(const CLI::App& app, const Options& o) {
       {"-o", &o.output},       {"--csv", &o.csvDir},           {"--svg", &o.svgDir},
       {"--html", &o.htmlFile}, {"--write-input", &o.writeInput}};
   std::vector<std::string> onStdout;
-  if (app.count("--output") == 0) onStdout.push_back("-o (by default)");
+  if (app.count("--output") == 0 && o.command != Command::Convert)
+    onStdout.push_back("-o (by default)");
   for (const auto& [option, name] : names) {
-    if (app.count(option == std::string_view("-o") ? "--output" : option) == 0) continue;
+    const CLI::Option* given =
+        app.get_option_no_throw(option == std::string_view("-o") ? "--output" : option);
+    if (given == nullptr || given->count() == 0) continue;
     if (name->empty()) throw Failure{2, std::string(option) + ": an empty name"};
     const bool folder = name == &o.csvDir || name == &o.svgDir;
     if (*name == "-" && folder)
@@ -312,60 +375,146 @@ void limitThreads(Options& o) {
   o.threads = threads::usableThreads(o.threads);
 }
 
-Options parse(std::span<const char* const> args) {
+// A multi-value option: each occurrence takes one argument (a CSV record
+// of names), and the option may be repeated; it never takes the input.
+CLI::Option* addList(CLI::App& app, const std::string& names, std::vector<std::string>& values) {
+  return app.add_option(names, values)
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false);
+}
+
+// Every spelling of the options of app, "--name" and "-n".
+std::vector<std::string> spellingsOf(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : app.get_options()) {
+    for (const std::string& n : option->get_lnames()) names.push_back("--" + n);
+    for (const std::string& n : option->get_snames()) names.push_back("-" + n);
+  }
+  return names;
+}
+
+// Refuses what the parser left over: an unknown option, with the nearest
+// spelling, and a second input.
+void refuseExtras(const CLI::App& app, const Options& o) {
+  bool positional = false;  // after "--" every argument is an input
+  for (const std::string& extra : app.remaining()) {
+    if (!positional && extra == "--") {
+      positional = true;
+      continue;
+    }
+    if (!positional && extra.size() > 1 && extra[0] == '-') {
+      const std::string option = extra.substr(0, extra.find('='));
+      const std::vector<std::string> names = spellingsOf(app);
+      const std::optional<std::string> near = closestSpelling(option, names);
+      throw Failure{2, "unknown option " + option +
+                           (near ? "; did you mean " + *near + "?" : std::string()) + " (" +
+                           helpCommandOf(o.command) + " lists the options)"};
+    }
+    throw Failure{2, "'" + extra + "': a second " + inputWordOf(o.command) + " ('" + o.input +
+                         "' is the " + inputWordOf(o.command) + ")"};
+  }
+}
+
+// The options of a command. Shared by all: the JSON's (or for convert,
+// the file's) name, threads, progress and force; by all but convert the
+// other outputs and the maps. The form without a command takes them all,
+// in their old spellings too.
+Options parse(std::span<const char* const> args, Command command) {
   Options o;
+  o.command = command;
+  const bool legacy = command == Command::Legacy;
+  const bool twoWay = legacy || command == Command::Ca;
+  const bool mca = legacy || command == Command::Mca;
+  const bool convert = command == Command::Convert;
   CLI::App app;
   app.set_help_flag();
   app.allow_windows_style_options(false);
+  app.allow_extras();
   int factors = 0;
   app.add_option("INPUT", o.input);
+  // Shared by every command.
   app.add_option("-o,--output", o.output);
-  app.add_option("--csv", o.csvDir);
-  app.add_flag("--csv-raw", o.csvRaw);
-  app.add_option("--svg", o.svgDir);
-  app.add_option("--html", o.htmlFile);
-  auto* k = app.add_option("-k,--factors", factors);
-  app.add_option("--supplementary-individuals", o.suppIndividuals);
-  app.add_option("--supplementary-attributes", o.suppAttributes);
-  app.add_option("--write-input", o.writeInput);
-  std::string separator;
-  auto* sep = app.add_option("--separator", separator);
-  app.add_option("--table-format", o.tableFormat)
-      ->check(CLI::IsMember({"legacy", "csv", "tsv", "mtx"}));
-  app.add_option("--engine", o.engine)->check(CLI::IsMember({"exact", "double"}));
   auto* threads = app.add_option("--threads", o.threads);
-  app.add_flag("--long", o.longTable);
-  app.add_option("--row-labels", o.rowLabels);
-  app.add_option("--column-labels", o.columnLabels);
-  app.add_flag("--drop-empty", o.dropEmpty);
   bool progress = false, noProgress = false;
   app.add_flag("--progress", progress);
   app.add_flag("--no-progress", noProgress);
-  // For the benchmarks: read and parse the input only; the double engine's
-  // method.
-  app.add_flag("--parse-only", o.parseOnly)->group("");
-  app.add_option("--solver", o.solver)->check(CLI::IsMember({"dense", "lanczos"}))->group("");
-  std::string labels, colourBy = "kind", mapKind = "symmetric";
-  app.add_option("--map", mapKind)
-      ->check(CLI::IsMember({"symmetric", "rowprincipal", "colprincipal", "rowgreen", "colgreen"}));
-  auto* labelOption = app.add_option("--labels", labels);
-  app.add_option("--colour-by", colourBy)
-      ->check(CLI::IsMember({"kind", "contribution", "cos2"}));
-  app.add_option("--width", o.map.width);
-  app.add_option("--font-size", o.map.font_size);
-  app.add_flag("--interactive", o.interactive);
   app.add_flag("--force", o.force);
-  app.add_flag("--help", o.help);
-  app.add_flag("--version", o.showVersion);
-  app.add_option("--mca", o.mca);
-  app.add_option("--id-column", o.idColumn);
-  auto* noId = app.add_flag("--no-id", o.noId);
-  app.add_option("--supplementary-variables", o.suppVariables);
-  app.add_option("--supplementary-quantitative", o.suppQuantitative);
-  app.add_option("--ignore", o.ignored);
-  auto* noIndividuals = app.add_flag("--no-individuals", o.noIndividuals);
-  auto* categoryLabels = app.add_option("--category-labels", o.categoryLabels)
-                             ->check(CLI::IsMember({"short", "full"}));
+  app.add_flag("-h,--help", o.help);
+  // How the table is read.
+  auto* k = app.add_option("-k,--factors", factors);
+  std::string separator;
+  auto* sep = app.add_option("--separator", separator);
+  app.add_option("--table-format", o.tableFormat)
+      ->check(CLI::IsMember(command == Command::Mca ? std::vector<std::string>{"csv", "tsv"}
+                            : convert ? std::vector<std::string>{"legacy", "csv", "tsv"}
+                                      : std::vector<std::string>{"legacy", "csv", "tsv", "mtx"}));
+  // The outputs and the maps.
+  std::string labels, colourBy = "kind", mapKind = "symmetric";
+  CLI::Option* labelOption = nullptr;
+  if (!convert) {
+    app.add_option("--csv", o.csvDir);
+    app.add_flag("--csv-raw", o.csvRaw);
+    app.add_option("--svg", o.svgDir);
+    app.add_option("--html", o.htmlFile);
+    app.add_option("--map", mapKind)
+        ->check(CLI::IsMember({"symmetric", "rowprincipal", "colprincipal", "rowgreen", "colgreen"}));
+    labelOption = app.add_option("--labels", labels);
+    app.add_option("--colour-by,--color-by", colourBy)
+        ->check(CLI::IsMember({"kind", "contribution", "cos2"}));
+    app.add_option("--width", o.map.width);
+    app.add_option("--font-size", o.map.font_size);
+    app.add_flag("--interactive", o.interactive);
+  }
+  // The supplementary points: rows and columns of a table, respondents of
+  // a questionnaire.
+  if (twoWay || convert) {
+    addList(app,
+            legacy ? "--supplementary-individuals,--row-sup,--supplementary-rows,--ind-sup"
+                   : "--row-sup,--supplementary-rows,--supplementary-individuals",
+            o.suppIndividuals);
+    addList(app,
+            legacy ? "--supplementary-attributes,--col-sup,--supplementary-columns"
+                   : "--col-sup,--supplementary-columns,--supplementary-attributes",
+            o.suppAttributes);
+  } else {
+    addList(app, "--ind-sup,--supplementary-individuals", o.suppIndividuals);
+  }
+  if (twoWay) {
+    app.add_option("--engine", o.engine)->check(CLI::IsMember({"legacy", "exact", "double"}));
+    app.add_flag("--long", o.longTable);
+    app.add_option("--row-labels", o.rowLabels);
+    app.add_option("--column-labels", o.columnLabels);
+    app.add_flag("--drop-empty", o.dropEmpty);
+    // For the benchmarks: read and parse the input only; the double
+    // engine's method.
+    app.add_flag("--parse-only", o.parseOnly)->group("");
+    app.add_option("--solver", o.solver)->check(CLI::IsMember({"dense", "lanczos"}))->group("");
+  }
+  if (legacy) {
+    app.add_option("--write-input", o.writeInput);
+    app.add_option("--mca", o.mca);
+    app.add_flag("--version", o.showVersion);
+  }
+  CLI::Option* noId = nullptr;
+  CLI::Option* noIndividuals = nullptr;
+  CLI::Option* categoryLabels = nullptr;
+  if (mca) {
+    app.add_option("--id-column", o.idColumn);
+    noId = app.add_flag("--no-id", o.noId);
+    // The first name is the one the messages give: the old one in the old
+    // form.
+    addList(app, legacy ? "--supplementary-variables,--quali-sup" : "--quali-sup,--supplementary-variables",
+            o.suppVariables);
+    addList(app,
+            legacy ? "--supplementary-quantitative,--quanti-sup"
+                   : "--quanti-sup,--supplementary-quantitative",
+            o.suppQuantitative);
+    addList(app, legacy ? "--ignore,--exclude" : "--exclude,--ignore", o.ignored);
+    noIndividuals = app.add_flag("--no-individuals", o.noIndividuals);
+    categoryLabels = app.add_option("--category-labels", o.categoryLabels)
+                         ->check(CLI::IsMember({"short", "full"}));
+  }
   std::vector<const char*> argv{kProgram.data()};
   argv.insert(argv.end(), args.begin(), args.end());
   try {
@@ -374,12 +523,14 @@ Options parse(std::span<const char* const> args) {
     throw Failure{2, e.what()};
   }
   if (o.help || o.showVersion) return o;
+  refuseExtras(app, o);
   checkEmptyValues(app);
+  if (o.engine == "legacy") o.engine = "exact";
   if (o.csvRaw && o.csvDir.empty()) throw Failure{2, "--csv-raw: the CSV tables need --csv"};
   if (threads->count() > 0 && o.threads < 1)
     throw Failure{2, "--threads: " + std::to_string(o.threads) + " is not 1 or more"};
   limitThreads(o);
-  if (labelOption->count() > 0) o.map.labels = labelCount(labels);
+  if (labelOption && labelOption->count() > 0) o.map.labels = labelCount(labels);
   for (MapKind kind : {MapKind::symmetric, MapKind::row_principal, MapKind::column_principal,
                        MapKind::row_green, MapKind::column_green})
     if (mapKindName(kind) == mapKind) o.map.kind = kind;
@@ -390,25 +541,35 @@ Options parse(std::span<const char* const> args) {
     throw Failure{2, "--width: " + generalText(o.map.width, 6) + " is not 300 to 4000 pixels"};
   if (!(o.map.font_size >= 6 && o.map.font_size <= 48))
     throw Failure{2, "--font-size: " + generalText(o.map.font_size, 6) + " is not 6 to 48 pixels"};
+  if (command == Command::Mca) {
+    if (o.input.empty())
+      throw Failure{2, "no QUESTIONNAIRE given (" + helpCommandOf(command) + " shows the usage)"};
+    o.mca = std::move(o.input);
+    o.input.clear();
+  }
+  const OptionNames names = optionNamesOf(command);
   if (!o.mca.empty()) {
     checkOutputNames(app, o);
-    o.suppIndividuals = idsOf(o.suppIndividuals, "--supplementary-individuals");
-    o.suppVariables = idsOf(o.suppVariables, "--supplementary-variables");
-    o.suppQuantitative = idsOf(o.suppQuantitative, "--supplementary-quantitative");
-    o.ignored = idsOf(o.ignored, "--ignore");
+    o.suppIndividuals = idsOf(o.suppIndividuals, names.rowSup);
+    o.suppVariables = idsOf(o.suppVariables, names.qualiSup);
+    o.suppQuantitative = idsOf(o.suppQuantitative, names.quantiSup);
+    o.ignored = idsOf(o.ignored, names.exclude);
     if (sep->count() > 0) o.separator = separatorOf(separator);
     checkMcaOptions(o, k->count() > 0 ? std::optional<int>(factors) : std::nullopt);
     return o;
   }
-  for (const CLI::Option* mcaOnly :
-       {app.get_option("--id-column"), noId, app.get_option("--supplementary-variables"),
-        app.get_option("--supplementary-quantitative"), app.get_option("--ignore"),
-        noIndividuals, categoryLabels})
-    if (mcaOnly->count() > 0) throw Failure{2, mcaOnly->get_name() + " needs --mca"};
-  if (o.input.empty()) throw Failure{2, "no INPUT given (--help shows the usage)"};
+  if (legacy)
+    for (const CLI::Option* mcaOnly :
+         {app.get_option("--id-column"), noId, app.get_option("--supplementary-variables"),
+          app.get_option("--supplementary-quantitative"), app.get_option("--ignore"),
+          noIndividuals, categoryLabels})
+      if (mcaOnly->count() > 0) throw Failure{2, mcaOnly->get_name() + " needs --mca"};
+  if (o.input.empty())
+    throw Failure{2, legacy ? std::string("no INPUT given (--help shows the usage)")
+                            : "no TABLE given (" + helpCommandOf(command) + " shows the usage)"};
   checkOutputNames(app, o);
-  o.suppIndividuals = idsOf(o.suppIndividuals, "--supplementary-individuals");
-  o.suppAttributes = idsOf(o.suppAttributes, "--supplementary-attributes");
+  o.suppIndividuals = idsOf(o.suppIndividuals, names.rowSup);
+  o.suppAttributes = idsOf(o.suppAttributes, names.colSup);
   if (sep->count() > 0) {
     o.separator = separatorOf(separator);
     if (o.tableFormat == "legacy")
@@ -419,6 +580,12 @@ Options parse(std::span<const char* const> args) {
   if (k->count() > 0) {
     if (factors < 0) throw Failure{2, "--factors: " + std::to_string(factors) + " is below 0"};
     o.factors = factors;
+  }
+  if (convert) {
+    // The one output is the table in quelmaro's format, -o's file.
+    o.writeInput = o.output.empty() ? "-" : o.output;
+    o.output.clear();
+    o.engine = "exact";
   }
   return o;
 }
@@ -453,6 +620,9 @@ Engine engineOf(const Options& o, Format format) {
     throw Failure{2, "--row-labels and --column-labels name the labels of a Matrix Market file"};
   if (o.longTable && (format == Format::Legacy || format == Format::MatrixMarket))
     throw Failure{2, "--long: a long table is a CSV or TSV file"};
+  if (o.command == Command::Convert && format == Format::MatrixMarket)
+    throw Failure{2, "convert: quelmaro's own format holds a table of up to 80 rows and 20 "
+                     "columns, read from a CSV or TSV file; a Matrix Market file is not converted"};
   if (e == Engine::Exact) {
     const char* why = format == Format::MatrixMarket ? "a Matrix Market file"
                       : o.longTable                  ? "a long table (--long)"
@@ -478,8 +648,11 @@ std::vector<bool> named(const std::vector<std::string>& labels, const std::vecto
     const auto first = std::find(labels.begin(), labels.end(), id);
     const auto found = std::count(first, labels.end(), id);
     const auto at = static_cast<std::size_t>(first - labels.begin());
-    if (found == 0)
-      throw Failure{2, std::string(option) + ": no " + what + " '" + id + "' in the table"};
+    if (found == 0) {
+      const std::optional<std::string> near = closestSpelling(id, labels);
+      throw Failure{2, std::string(option) + ": no " + what + " '" + id + "' in the table" +
+                           (near ? "; did you mean '" + *near + "'?" : std::string())};
+    }
     if (found > 1)
       throw Failure{2, std::string(option) + ": '" + id + "' names " + std::to_string(found) + " " +
                            what + "s"};
@@ -500,8 +673,10 @@ struct Outputs {
     if (!options.rowLabels.empty()) files.input(options.rowLabels, "--row-labels", stdinFd);
     if (!options.columnLabels.empty())
       files.input(options.columnLabels, "--column-labels", stdinFd);
-    files.check(json(), "-o");
-    if (!options.writeInput.empty()) files.check(options.writeInput, "--write-input");
+    if (options.command != Command::Convert) files.check(json(), "-o");
+    if (!options.writeInput.empty())
+      files.check(options.writeInput,
+                  options.command == Command::Convert ? "-o" : "--write-input");
     if (!options.csvDir.empty())
       for (std::string_view name : kCsvFileNames)
         files.check(inFolder(options.csvDir, name), "--csv", true);
@@ -529,9 +704,10 @@ struct Outputs {
              const std::vector<Chart>& charts) {
     if (!options.csvDir.empty()) files.createFolder(options.csvDir);
     if (!options.svgDir.empty() && !maps.empty()) files.createFolder(options.svgDir);
-    files.add(this->json(), FileSet::Producer([&r, threads = options.threads](const Sink& sink) {
-      writeJson(r, sink, threads);
-    }));
+    if (options.command != Command::Convert)
+      files.add(this->json(), FileSet::Producer([&r, threads = options.threads](const Sink& sink) {
+        writeJson(r, sink, threads);
+      }));
     if (!options.writeInput.empty()) files.add(options.writeInput, std::move(legacy));
     if (!options.csvDir.empty())
       for (std::size_t k = 0; k < kCsvFileNames.size(); ++k)
@@ -674,9 +850,10 @@ int runDouble(const Options& o, Format format, int stdinFd, std::ostream& out, s
     return out ? 0 : 1;
   }
 
+  const OptionNames names = optionNamesOf(o.command);
   Supplementary supp{
-      named(table.row_labels, o.suppIndividuals, "--supplementary-individuals", "individual"),
-      named(table.column_labels, o.suppAttributes, "--supplementary-attributes", "attribute")};
+      named(table.row_labels, o.suppIndividuals, names.rowSup, names.row),
+      named(table.column_labels, o.suppAttributes, names.colSup, names.column)};
   try {
     checkMissingCells(in.read.missing, supp);
   } catch (const TableError& e) {
@@ -729,9 +906,10 @@ int runExport(const Options& o, int stdinFd, std::ostream& out, std::ostream& er
     throw Failure{1, name + ": " + e.what()};
   }
 
+  const OptionNames names = optionNamesOf(o.command);
   Supplementary supp{
-      named(table.rows, o.suppIndividuals, "--supplementary-individuals", "individual"),
-      named(table.columns, o.suppAttributes, "--supplementary-attributes", "attribute")};
+      named(table.rows, o.suppIndividuals, names.rowSup, names.row),
+      named(table.columns, o.suppAttributes, names.colSup, names.column)};
   try {
     checkMissingCells(table, supp);
   } catch (const TableError& e) {
@@ -748,26 +926,128 @@ int runExport(const Options& o, int stdinFd, std::ostream& out, std::ostream& er
   return 0;
 }
 
+int runTwoWay(const Options& o, int stdinFd, std::ostream& out, std::ostream& err) {
+  return runExport(o, stdinFd, out, err);
+}
+
+int runQuestionnaire(const Options& o, int stdinFd, std::ostream&, std::ostream& err) {
+  return runMca(mcaRequestOf(o, stdinFd), err);
+}
+
+// The commands, one entry each: its name, what it does, its options' help
+// and its run.
+struct Subcommand {
+  std::string_view name;
+  std::string_view summary;
+  Command command;
+  std::string_view description;  // the paragraph that opens its help
+  std::string_view options;      // its own options' help
+  bool maps;                 // whether it takes the outputs beside the JSON and the maps
+  int (*run)(const Options&, int, std::ostream&, std::ostream&);
+};
+
+constexpr Subcommand kSubcommands[] = {
+    {"ca", "the correspondence analysis of a table", Command::Ca,
+     "Runs the correspondence analysis of a table of counts and writes its\n"
+     "results as data: a JSON document, and on request CSV tables, SVG factor\n"
+     "maps and an HTML page.\n",
+     kCaUsage, true, runTwoWay},
+    {"mca", "the multiple correspondence analysis of a questionnaire", Command::Mca,
+     "Runs the multiple correspondence analysis of a questionnaire and writes\n"
+     "its results: a JSON document, and on request CSV tables (eigenvalues,\n"
+     "categories, variables, quantitative, individuals), SVG maps (the\n"
+     "categories' map-H-V.svg, the respondents' respondents-H-V.svg) and an\n"
+     "HTML page.\n",
+     kMcaUsage, true, runQuestionnaire},
+    {"convert", "a table in quelmaro's input format, for the line-printer report",
+     Command::Convert,
+     "Writes a table in quelmaro's input format, for the legacy program's\n"
+     "line-printer report and score file.\n",
+     kConvertUsage, false, runTwoWay},
+};
+
+std::string helpOf(const Subcommand& c) {
+  std::string text = "Usage: quelmaro-export " + std::string(c.name) + " [OPTIONS] " +
+                     inputWordOf(c.command) + "\n\n";
+  text += std::string(c.description) + "\n";
+  text += c.options;
+  if (c.maps) text += kOutputUsage;
+  text += kSharedUsage;
+  return text;
+}
+
+std::string programHelp() {
+  std::string text =
+      "Usage: quelmaro-export COMMAND [OPTIONS] INPUT\n\n"
+      "The analyses of quelmaro on tables and questionnaires of any size, their\n"
+      "results as data, maps and pages.\n\nCommands:\n";
+  for (const Subcommand& c : kSubcommands) {
+    std::string name(c.name);
+    name.resize(10, ' ');
+    text += "  " + name + std::string(c.summary) + "\n";
+  }
+  text +=
+      "\nquelmaro-export COMMAND --help lists a command's options;\n"
+      "quelmaro-export --version shows the version.\n";
+  text += kLegacyUsage;
+  return text;
+}
+
+const Subcommand* subcommandNamed(std::string_view name) {
+  for (const Subcommand& c : kSubcommands)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+// A first argument that is neither a command, an option nor a file, but
+// near a command's name, is a mistyped command.
+void refuseMistypedCommand(std::span<const char* const> args) {
+  if (args.empty() || args[0][0] == '-') return;
+  std::error_code ignored;
+  if (std::filesystem::exists(args[0], ignored)) return;
+  std::vector<std::string> names;
+  for (const Subcommand& c : kSubcommands) names.emplace_back(c.name);
+  if (const std::optional<std::string> near = closestSpelling(args[0], names))
+    throw Failure{2, "'" + std::string(args[0]) + "' is neither a command nor a file; did you mean " +
+                         *near + "?"};
+}
+
+// The new form of an old command line, for its note.
+std::string newFormOf(const Options& o) {
+  if (!o.mca.empty()) return "quelmaro-export mca QUESTIONNAIRE [OPTIONS]";
+  if (!o.writeInput.empty())
+    return "quelmaro-export convert TABLE -o FILE, and ca TABLE --engine legacy for the JSON";
+  return "quelmaro-export ca TABLE [OPTIONS]";
+}
+
+int writeText(std::ostream& out, std::string_view text) {
+  out << text;
+  out.flush();
+  return out ? 0 : 1;
+}
+
+int runCommand(std::span<const char* const> args, int in, std::ostream& out, std::ostream& err) {
+  const Subcommand* command = args.empty() ? nullptr : subcommandNamed(args[0]);
+  if (command == nullptr) refuseMistypedCommand(args);
+  const Options o = command ? parse(args.subspan(1), command->command) : parse(args, Command::Legacy);
+  if (o.help) return writeText(out, command ? helpOf(*command) : programHelp());
+  if (o.showVersion) return writeText(out, std::string(kProgram) + ' ' + std::string(version()) + '\n');
+  if (!o.threadsWarning.empty()) err << kProgram << ": warning: " << o.threadsWarning << '\n';
+  if (command) return command->run(o, in, out, err);
+  const int status = o.mca.empty() ? runTwoWay(o, in, out, err) : runQuestionnaire(o, in, out, err);
+  if (status == 0)
+    err << kProgram << ": note: the form without a command goes in the next release; say "
+        << newFormOf(o) << '\n';
+  return status;
+}
+
 }  // namespace
 
 int exportCommand(std::span<const char* const> args, int in, std::ostream& out,
                   std::ostream& err) {
   holdStandardDescriptors();
   try {
-    const Options o = parse(args);
-    if (o.help) {
-      out << kUsage;
-      out.flush();
-      return out ? 0 : 1;
-    }
-    if (o.showVersion) {
-      out << kProgram << ' ' << version() << '\n';
-      out.flush();
-      return out ? 0 : 1;
-    }
-    if (!o.threadsWarning.empty()) err << kProgram << ": warning: " << o.threadsWarning << '\n';
-    if (!o.mca.empty()) return runMca(mcaRequestOf(o, in), err);
-    return runExport(o, in, out, err);
+    return runCommand(args, in, out, err);
   } catch (const Failure& f) {
     err << kProgram << ": " << f.message << '\n';
     err.flush();

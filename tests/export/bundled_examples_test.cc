@@ -96,7 +96,7 @@ TEST(BundledExamples, EveryMapPassesTheChecks) {
 // survey.txt reports 10 factors: 45 maps, names with two-digit factors.
 TEST(BundledExamples, TheProgramWritesEveryMapAndThePage) {
   TempDir dir;
-  const Outcome o = exportRun({"survey.txt", "--svg", "maps", "--html", "page.html", "-o",
+  const Outcome o = exportRun({"ca", "survey.txt", "--svg", "maps", "--html", "page.html", "-o",
                                "survey.json"},
                               dir, "survey.txt");
   ASSERT_EQ(o.status, 0) << o.err;
@@ -126,7 +126,7 @@ TEST(BundledExamples, WithFewerThanTwoFactorsThereIsNoMap) {
   for (const char* k : {"0", "1"}) {
     const std::string maps = std::string("maps-") + k, page = std::string("page-") + k + ".html";
     const Outcome o =
-        exportRun({"shops.txt", "-k", k, "--svg", maps, "--html", page, "-o", "-"}, dir, "shops.txt");
+        exportRun({"ca", "shops.txt", "-k", k, "--svg", maps, "--html", page, "-o", "-"}, dir, "shops.txt");
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.err, std::string("quelmaro-export: warning: --svg: ") + k +
                          (k == std::string("1") ? " factor" : " factors") +

@@ -48,12 +48,30 @@ void expectRefusals(const std::vector<Refusal>& cases, int status, const TempDir
 
 TEST(ExportCommand, HelpAndVersionOnStandardOutput) {
   TempDir dir;
-  const Outcome help = exportRun({"--help"}, dir);
-  EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.out.starts_with("Usage: quelmaro-export [OPTIONS] INPUT\n")) << help.out;
-  std::istringstream lines(help.out);
-  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
-  EXPECT_EQ(help.err, "");
+  // The program's help lists its commands; each command's, its options.
+  const std::vector<std::pair<std::vector<std::string>, std::string>> helps = {
+      {{"--help"}, "Usage: quelmaro-export COMMAND [OPTIONS] INPUT\n"},
+      {{"t.csv", "-h"}, "Usage: quelmaro-export COMMAND [OPTIONS] INPUT\n"},
+      {{"ca", "--help"}, "Usage: quelmaro-export ca [OPTIONS] TABLE\n"},
+      {{"mca", "t.csv", "-h"}, "Usage: quelmaro-export mca [OPTIONS] QUESTIONNAIRE\n"},
+      {{"convert", "--help"}, "Usage: quelmaro-export convert [OPTIONS] TABLE\n"},
+  };
+  for (const auto& [args, first] : helps) {
+    const Outcome help = exportRun(args, dir);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with(first)) << help.out;
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
+    EXPECT_EQ(help.err, "");
+  }
+  const Outcome top = exportRun({"--help"}, dir);
+  for (const char* command : {"\n  ca ", "\n  mca ", "\n  convert "})
+    EXPECT_NE(top.out.find(command), std::string::npos) << command;
+  const Outcome ca = exportRun({"ca", "--help"}, dir);
+  for (const char* option : {"--row-sup", "--col-sup", "--engine legacy|double", "--color-by",
+                             "--threads", "--force", "--svg"})
+    EXPECT_NE(ca.out.find(option), std::string::npos) << option;
+  EXPECT_EQ(ca.out.find("--quali-sup"), std::string::npos);
   const Outcome version = exportRun({"--version"}, dir);
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "quelmaro-export 1.0.0\n");
@@ -67,14 +85,26 @@ TEST(ExportCommand, BadCommandLinesExitWith2AndOneLine) {
   expectRefusals(
       {
           {{}, "no INPUT given (--help shows the usage)"},
-          {{"t.csv", "--bogus"}, "The following argument was not expected: --bogus"},
-          {{"t.csv", "u.csv"}, "The following argument was not expected: u.csv"},
+          {{"t.csv", "--bogus"}, "unknown option --bogus (quelmaro-export ca --help lists the options)"},
+          {{"--suplementary-rows", "Nice", "t.csv"},
+           "unknown option --suplementary-rows; did you mean --supplementary-rows? "
+           "(quelmaro-export ca --help lists the options)"},
+          {{"ca", "t.csv", "--row-sup=Nice", "--colr-by", "cos2"},
+           "unknown option --colr-by; did you mean --color-by? "
+           "(quelmaro-export ca --help lists the options)"},
+          {{"mca", "t.csv", "--engine", "double"},
+           "unknown option --engine (quelmaro-export mca --help lists the options)"},
+          {{"cq", "t.csv"}, "'cq' is neither a command nor a file; did you mean ca?"},
+          {{"ca"}, "no TABLE given (quelmaro-export ca --help shows the usage)"},
+          {{"mca"}, "no QUESTIONNAIRE given (quelmaro-export mca --help shows the usage)"},
+          {{"t.csv", "u.csv"}, "'u.csv': a second INPUT ('t.csv' is the INPUT)"},
+          {{"ca", "--", "t.csv", "-o"}, "'-o': a second TABLE ('t.csv' is the TABLE)"},
           {{"t.csv", "-k", "x"}, "Could not convert: --factors = x"},
           {{"t.csv", "-k", "11", "--engine", "exact"},
            "--factors: 11 is not 0 to 10 (the exact engine holds at most 10 factors)"},
           {{"t.csv", "--factors=-1"}, "--factors: -1 is below 0"},
           {{"t.csv", "--table-format", "xls"}, "--table-format: xls not in {legacy,csv,tsv,mtx}"},
-          {{"t.csv", "--engine", "fast"}, "--engine: fast not in {exact,double}"},
+          {{"t.csv", "--engine", "fast"}, "--engine: fast not in {legacy,exact,double}"},
           {{"t.csv", "--threads", "0"}, "--threads: 0 is not 1 or more"},
           {{"t.csv", "--progress", "--no-progress"},
            "--progress and --no-progress: one or the other"},
@@ -89,7 +119,9 @@ TEST(ExportCommand, BadCommandLinesExitWith2AndOneLine) {
           {{"t.csv", "--supplementary-individuals", "Lyon,Rome"},
            "--supplementary-individuals: no individual 'Rome' in the table"},
           {{"t.csv", "--supplementary-attributes", "red"},
-           "--supplementary-attributes: no attribute 'red' in the table"},
+           "--supplementary-attributes: no attribute 'red' in the table; did you mean 'Red'?"},
+          {{"ca", "t.csv", "--col-sup", "Rosee"},
+           "--col-sup: no column 'Rosee' in the table; did you mean 'Rosé'?"},
           {{"twice.txt", "--supplementary-individuals", "A"},
            "--supplementary-individuals: 'A' names 2 individuals"},
           {{"t.csv", "--supplementary-attributes", "Red,White"},
@@ -103,6 +135,61 @@ TEST(ExportCommand, BadCommandLinesExitWith2AndOneLine) {
           {{"t.csv", "--font-size", "60"}, "--font-size: 60 is not 6 to 48 pixels"},
       },
       2, dir);
+}
+
+// The manual's example: options before the input, a list option that
+// takes its one argument and leaves the input alone, the old form's note.
+TEST(ExportCommand, TheManualsExampleRunsAndNotesTheNewForm) {
+  TempDir dir;
+  writeFile(dir / "wine.csv", kTable + "Average,4,5,4\n");
+  const Outcome o = exportRun({"-o", "wine.json", "--csv", "wine", "--supplementary-individuals",
+                               "Average", "wine.csv", "--write-input", "wine.txt"},
+                              dir);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err,
+            "quelmaro-export: note: the form without a command goes in the next release; say "
+            "quelmaro-export convert TABLE -o FILE, and ca TABLE --engine legacy for the JSON\n");
+  const nlohmann::json j = nlohmann::json::parse(readFile(dir / "wine.json"));
+  EXPECT_EQ(j["individual_points"][4]["label"], "Average");
+  EXPECT_EQ(j["individual_points"][4]["supplementary"], true);
+  EXPECT_TRUE(fs::exists(dir / "wine" / "eigenvalues.csv"));
+  const std::string legacy = "4 3 2\n1\n'Pa' 10 4 2\n'Ly' 3 9 4\n'Ni' 1 2 8\n'Br' 5 5 1\n"
+                             "'Re' 'Wh' 'Ro'\n";
+  EXPECT_EQ(readFile(dir / "wine.txt"), legacy);
+  // convert writes the same file, on standard output by default.
+  const Outcome converted = exportRun({"convert", "--row-sup", "Average", "wine.csv"}, dir);
+  ASSERT_EQ(converted.status, 0) << converted.err;
+  EXPECT_EQ(converted.out, legacy);
+  EXPECT_EQ(converted.err, "");
+}
+
+// A list option's values: one CSV record (a quoted label holds a comma),
+// or the option repeated, before or after the input, or as --opt=value;
+// -- ends the options.
+TEST(ExportCommand, ListOptionsTakeOneRecordOrRepeat) {
+  TempDir dir;
+  writeFile(dir / "t.csv", "x,Red,White,Rosé\nParis,10,4,2\n\"Lyon, Rhône\",3,9,4\nNice,1,2,8\n"
+                           "Brest,5,5,1\nPau,2,2,2\n");
+  writeFile(dir / "-t.csv", readFile(dir / "t.csv"));
+  const std::vector<std::vector<std::string>> forms = {
+      {"ca", "t.csv", "--row-sup", "\"Lyon, Rhône\",Pau"},
+      {"ca", "--row-sup", "\"Lyon, Rhône\"", "t.csv", "--row-sup", "Pau"},
+      {"ca", "--row-sup=Pau", "--supplementary-rows", "\"Lyon, Rhône\"", "t.csv"},
+      {"ca", "--row-sup", "\"Lyon, Rhône\",Pau", "--", "-t.csv"},
+  };
+  std::string first;
+  for (const auto& args : forms) {
+    const Outcome o = exportRun(args, dir);
+    ASSERT_EQ(o.status, 0) << args[3] << o.err;
+    EXPECT_EQ(o.err, "");
+    nlohmann::json j = nlohmann::json::parse(o.out);
+    EXPECT_EQ(j["individual_points"][1]["supplementary"], true);
+    EXPECT_EQ(j["individual_points"][4]["supplementary"], true);
+    EXPECT_EQ(j["individual_points"][0]["supplementary"], false);
+    j["input"] = "";
+    if (first.empty()) first = j.dump();
+    EXPECT_EQ(j.dump(), first);
+  }
 }
 
 // The map options reach the maps and the page: two labels a kind, the
@@ -174,7 +261,7 @@ TEST(ExportCommand, StandardInputOnlyWhenTold) {
 TEST(ExportCommand, OutputFilesAreNewOrForcedAndNeverHalfWritten) {
   TempDir dir;
   writeFile(dir / "t.csv", kTable);
-  const Outcome first = exportRun({"t.csv", "-o", "out.json", "--csv", "tables/a"}, dir);
+  const Outcome first = exportRun({"ca", "t.csv", "-o", "out.json", "--csv", "tables/a"}, dir);
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.out, "");
   EXPECT_EQ(first.err, "");
@@ -278,7 +365,9 @@ TEST(ExportCommand, WriteInputWarnsOfRepeatedIdentifiers) {
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err,
             "quelmaro-export: warning: --write-input: individuals 'Paris' and 'Pau' have the same "
-            "identifier 'Pa'\n");
+            "identifier 'Pa'\n"
+            "quelmaro-export: note: the form without a command goes in the next release; say "
+            "quelmaro-export convert TABLE -o FILE, and ca TABLE --engine legacy for the JSON\n");
   EXPECT_EQ(readFile(dir / "t.txt"),
             "3 3 2\n1\n'Pa' 10 4 2\n'Pa' 3 9 4\n'Ni' 1 2 8\n'Re' 'Ro' 'Wh'\n");
   EXPECT_EQ(nlohmann::json::parse(o.out)["individuals"], 3);
@@ -288,7 +377,7 @@ TEST(ExportCommand, LoweredFactorsAreAWarningNotAFailure) {
   TempDir dir;
   writeFile(dir / "rank1.tsv",
             "\tw\tx\ty\tz\na\t1\t2\t3\t4\nb\t2\t4\t6\t8\nc\t5\t1\t1\t1\nd\t10\t2\t2\t2\n");
-  const Outcome o = exportRun({"rank1.tsv", "-k", "3"}, dir);
+  const Outcome o = exportRun({"ca", "rank1.tsv", "-k", "3"}, dir);
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(
       o.err,
@@ -321,7 +410,7 @@ TEST(ExportCommand, EveryInputEndsAsItEndsTheProgram) {
     TempDir dir;
     writeFile(dir / "in", readFile(e.path()));
     const Outcome legacy = testing::runProgram({"in", "sc"}, "", dir.path());
-    const Outcome o = exportRun({"in"}, dir);
+    const Outcome o = exportRun({"ca", "in"}, dir);
     const std::string name = e.path().filename().string();
     if (hasNegativeCount(readFile(e.path()))) {
       EXPECT_EQ(o.status, 1) << name;

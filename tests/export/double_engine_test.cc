@@ -230,7 +230,7 @@ TEST(DoubleEngine, MatrixMarketReadsAsTheCsvReaderDoes) {
   writeFile(dir / "e.mtx",
             "%%MatrixMarket matrix coordinate integer general\n4 3 7\n1 1 2\n1 2 1\n2 1 1\n"
             "2 3 1\n4 1 3\n4 2 1\n4 3 2\n");
-  o = exportRun({"e.mtx", "--drop-empty"}, dir);
+  o = exportRun({"ca", "e.mtx", "--drop-empty"}, dir);
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err, "quelmaro-export: warning: left out 1 empty individual and 0 empty attributes "
                    "(--drop-empty)\n");
@@ -251,7 +251,7 @@ TEST(DoubleEngine, EmptyRowsAndColumnsRefusedOrDropped) {
   EXPECT_EQ(refused.err,
             "quelmaro-export: e.csv: 2 individuals with no counts in the active table ('r2', "
             "'r5'); --drop-empty leaves them out\n");
-  const Outcome dropped = exportRun({"e.csv", "--drop-empty"}, dir);
+  const Outcome dropped = exportRun({"ca", "e.csv", "--drop-empty"}, dir);
   ASSERT_EQ(dropped.status, 0) << dropped.err;
   EXPECT_EQ(dropped.err,
             "quelmaro-export: warning: left out 2 empty individuals and 2 empty attributes "
@@ -364,7 +364,7 @@ TEST(DoubleEngine, ACountTooSmallBesideTheTotalIsTakenAsEmpty) {
                                ": 1 attribute with counts too small beside the table's total to "
                                "be held in doubles ('C3'), taken as empty; --drop-empty leaves "
                                "them out\n");
-    const Outcome dropped = exportRun({name, "--drop-empty"}, dir);
+    const Outcome dropped = exportRun({"ca", name, "--drop-empty"}, dir);
     ASSERT_EQ(dropped.status, 0) << dropped.err;
     EXPECT_EQ(dropped.err,
               "quelmaro-export: warning: left out 0 empty individuals and 1 empty attribute "
@@ -420,7 +420,7 @@ TEST(DoubleEngine, ARankDeficientTableListsEveryEigenvalue) {
   TempDir dir;
   writeFile(dir / "r.csv",
             "x,A,B,C,D,E\nr1,1,2,3,4,0\nr2,2,4,6,8,0\nr3,4,3,2,1,0\nr4,0,0,0,0,0\nr5,8,6,4,2,0\n");
-  const Outcome o = exportRun({"r.csv", "-k", "1", "--drop-empty"}, dir);
+  const Outcome o = exportRun({"ca", "r.csv", "-k", "1", "--drop-empty"}, dir);
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err,
             "quelmaro-export: warning: left out 1 empty individual and 1 empty attribute "

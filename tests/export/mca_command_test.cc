@@ -36,7 +36,7 @@ std::vector<std::string> keysOf(const nlohmann::ordered_json& j) {
 
 TEST(McaCommand, TheExampleInEveryOutput) {
   TempDir dir;
-  const Outcome o = mca({"--mca", kExample, "--supplementary-variables", "region",
+  const Outcome o = mca({"mca", kExample, "--supplementary-variables", "region",
                                "--supplementary-quantitative", "age", "--ignore", "comment",
                                "--supplementary-individuals", "P07", "-k", "3", "--csv", "csv",
                                "--svg", "maps", "--html", "page.html", "--width", "500"},
@@ -392,7 +392,7 @@ TEST(McaCommand, AColumnNamedLikeAnIdentifier) {
   for (const Case& c : cases) {
     TempDir dir;
     writeFile(dir / "q.csv", c.table);
-    std::vector<std::string> args = {"--mca", "q.csv", "-k", "2"};
+    std::vector<std::string> args = {"mca", "q.csv", "-k", "2"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Outcome o = mca(args, dir);
     ASSERT_EQ(o.status, 0) << c.table << o.err;
@@ -481,7 +481,7 @@ TEST(McaCommand, QuestionsOfManyAnswersAreWarnedAbout) {
           .append(i % 3 ? ",u\n" : ",v\n");
     TempDir dir;
     const Outcome o =
-        mca({"--mca", "-", "--id-column", "r", "--no-individuals", "-k", "1"}, dir, table);
+        mca({"mca", "-", "--id-column", "r", "--no-individuals", "-k", "1"}, dir, table);
     ASSERT_EQ(o.status, 0) << o.err;
     const std::string warning =
         "quelmaro-export: warning: standard input: question 'free text' has " +
@@ -509,7 +509,7 @@ TEST(McaCommand, AFreeTextColumnOfTensOfThousandsOfAnswers) {
   }
   TempDir dir;
   writeFile(dir / "q.csv", table);
-  const Outcome o = mca({"--mca", "q.csv", "--no-id", "--no-individuals", "-k", "2"}, dir);
+  const Outcome o = mca({"mca", "q.csv", "--no-id", "--no-individuals", "-k", "2"}, dir);
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err,
             "quelmaro-export: warning: q.csv: question 'comment' has 65525 answers for 66000 "

@@ -214,10 +214,10 @@ TEST(ExportThreads, MoreThreadsThanCoresAreLoweredWithAWarning) {
     std::string threads;
     long addressSpace;
   } cases[] = {
-      {{"t.csv"}, "100000", -1},
-      {{"--mca", "q.csv", "--id-column", "id"}, "100000", -1},
-      {{"t.csv"}, "500", testing::kSmallAddressSpaces ? 1L << 30 : -1},
-      {{"--mca", "q.csv", "--id-column", "id"}, "500", testing::kSmallAddressSpaces ? 1L << 30 : -1},
+      {{"ca", "t.csv"}, "100000", -1},
+      {{"mca", "q.csv", "--id-column", "id"}, "100000", -1},
+      {{"ca", "t.csv"}, "500", testing::kSmallAddressSpaces ? 1L << 30 : -1},
+      {{"mca", "q.csv", "--id-column", "id"}, "500", testing::kSmallAddressSpaces ? 1L << 30 : -1},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.input, single = c.input;
