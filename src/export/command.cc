@@ -37,7 +37,8 @@ namespace {
 
 // The help texts: the program's, listing its commands, and each command's,
 // made of its own options and those it shares with the others.
-constexpr std::string_view kCaUsage = R"(  TABLE                      a CSV/TSV table, a Matrix Market file or a
+constexpr std::string_view kCaUsage =
+    R"(  TABLE                      a CSV/TSV table, a Matrix Market file or a
                              file in quelmaro's input format (by its
                              extension .csv, .tsv or .mtx, or
                              --table-format); - reads standard input
@@ -65,7 +66,8 @@ constexpr std::string_view kCaUsage = R"(  TABLE                      a CSV/TSV 
                              the format of TABLE, whatever its name
 )";
 
-constexpr std::string_view kMcaUsage = R"(  QUESTIONNAIRE              a CSV/TSV table: a header of question names,
+constexpr std::string_view kMcaUsage =
+    R"(  QUESTIONNAIRE              a CSV/TSV table: a header of question names,
                              one respondent a line; - reads standard input
       --id-column NAME       the respondents' identifiers (default: the first
                              column when its header cell is empty)
@@ -89,7 +91,8 @@ constexpr std::string_view kMcaUsage = R"(  QUESTIONNAIRE              a CSV/TSV
       --table-format csv|tsv the format of QUESTIONNAIRE, whatever its name
 )";
 
-constexpr std::string_view kConvertUsage = R"(  TABLE                      a CSV/TSV table of up to 80 rows and 20
+constexpr std::string_view kConvertUsage =
+    R"(  TABLE                      a CSV/TSV table of up to 80 rows and 20
                              columns, quelmaro's own limits (the same
                              options as ca's); - reads standard input
   -o, --output FILE          the table in quelmaro's input format, for its
@@ -104,7 +107,8 @@ constexpr std::string_view kConvertUsage = R"(  TABLE                      a CSV
                              the format of TABLE, whatever its name
 )";
 
-constexpr std::string_view kOutputUsage = R"(  -o, --output FILE          the JSON document (default: standard output);
+constexpr std::string_view kOutputUsage =
+    R"(  -o, --output FILE          the JSON document (default: standard output);
                              - for FILE is standard output, for every option
                              naming a file
       --csv DIR              also the CSV tables in DIR (created if
@@ -136,7 +140,8 @@ constexpr std::string_view kOutputUsage = R"(  -o, --output FILE          the JS
                              toggles, zoom and pan, a factor pair list, sorting
 )";
 
-constexpr std::string_view kSharedUsage = R"(      --threads N            threads (default: all cores, and at most
+constexpr std::string_view kSharedUsage =
+    R"(      --threads N            threads (default: all cores, and at most
                              those); the results are the same on any number
       --progress, --no-progress
                              a progress line on stderr (default: when it
@@ -153,7 +158,8 @@ a failed write, 2 a bad command line.
 )";
 
 // The form without a command: quelmaro-export [OPTIONS] INPUT, as before.
-constexpr std::string_view kLegacyUsage = R"(
+constexpr std::string_view kLegacyUsage =
+    R"(
 Without a command, quelmaro-export [OPTIONS] INPUT runs as before (ca, or
 mca with --mca TABLE, or also convert with --write-input FILE), with its
 old option names (--supplementary-individuals, --supplementary-attributes,
@@ -200,7 +206,10 @@ struct Failure {
 };
 
 std::string_view commandNameOf(Command c) {
-  return c == Command::Ca ? "ca" : c == Command::Mca ? "mca" : c == Command::Convert ? "convert" : "";
+  return c == Command::Ca        ? "ca"
+         : c == Command::Mca     ? "mca"
+         : c == Command::Convert ? "convert"
+                                 : "";
 }
 
 // How the help of a command is asked for.
@@ -458,7 +467,8 @@ Options parse(std::span<const char* const> args, Command command) {
     app.add_option("--svg", o.svgDir);
     app.add_option("--html", o.htmlFile);
     app.add_option("--map", mapKind)
-        ->check(CLI::IsMember({"symmetric", "rowprincipal", "colprincipal", "rowgreen", "colgreen"}));
+        ->check(CLI::IsMember(
+            {"symmetric", "rowprincipal", "colprincipal", "rowgreen", "colgreen"}));
     labelOption = app.add_option("--labels", labels);
     app.add_option("--colour-by,--color-by", colourBy)
         ->check(CLI::IsMember({"kind", "contribution", "cos2"}));
@@ -504,7 +514,9 @@ Options parse(std::span<const char* const> args, Command command) {
     noId = app.add_flag("--no-id", o.noId);
     // The first name is the one the messages give: the old one in the old
     // form.
-    addList(app, legacy ? "--supplementary-variables,--quali-sup" : "--quali-sup,--supplementary-variables",
+    addList(app,
+            legacy ? "--supplementary-variables,--quali-sup"
+                   : "--quali-sup,--supplementary-variables",
             o.suppVariables);
     addList(app,
             legacy ? "--supplementary-quantitative,--quanti-sup"
@@ -1008,8 +1020,8 @@ void refuseMistypedCommand(std::span<const char* const> args) {
   std::vector<std::string> names;
   for (const Subcommand& c : kSubcommands) names.emplace_back(c.name);
   if (const std::optional<std::string> near = closestSpelling(args[0], names))
-    throw Failure{2, "'" + std::string(args[0]) + "' is neither a command nor a file; did you mean " +
-                         *near + "?"};
+    throw Failure{2, "'" + std::string(args[0]) +
+                         "' is neither a command nor a file; did you mean " + *near + "?"};
 }
 
 // The new form of an old command line, for its note.
@@ -1029,9 +1041,11 @@ int writeText(std::ostream& out, std::string_view text) {
 int runCommand(std::span<const char* const> args, int in, std::ostream& out, std::ostream& err) {
   const Subcommand* command = args.empty() ? nullptr : subcommandNamed(args[0]);
   if (command == nullptr) refuseMistypedCommand(args);
-  const Options o = command ? parse(args.subspan(1), command->command) : parse(args, Command::Legacy);
+  const Options o =
+      command ? parse(args.subspan(1), command->command) : parse(args, Command::Legacy);
   if (o.help) return writeText(out, command ? helpOf(*command) : programHelp());
-  if (o.showVersion) return writeText(out, std::string(kProgram) + ' ' + std::string(version()) + '\n');
+  if (o.showVersion)
+    return writeText(out, std::string(kProgram) + ' ' + std::string(version()) + '\n');
   if (!o.threadsWarning.empty()) err << kProgram << ": warning: " << o.threadsWarning << '\n';
   if (command) return command->run(o, in, out, err);
   const int status = o.mca.empty() ? runTwoWay(o, in, out, err) : runQuestionnaire(o, in, out, err);

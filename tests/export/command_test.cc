@@ -85,7 +85,8 @@ TEST(ExportCommand, BadCommandLinesExitWith2AndOneLine) {
   expectRefusals(
       {
           {{}, "no INPUT given (--help shows the usage)"},
-          {{"t.csv", "--bogus"}, "unknown option --bogus (quelmaro-export ca --help lists the options)"},
+          {{"t.csv", "--bogus"},
+           "unknown option --bogus (quelmaro-export ca --help lists the options)"},
           {{"--suplementary-rows", "Nice", "t.csv"},
            "unknown option --suplementary-rows; did you mean --supplementary-rows? "
            "(quelmaro-export ca --help lists the options)"},
