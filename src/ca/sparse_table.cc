@@ -63,7 +63,11 @@ void EntryCollector::reserve(std::size_t entries) {
 }
 
 void EntryCollector::add(std::uint32_t row, std::uint32_t column, double value) {
-  if (sorted_ && row < lastRow_) {
+  // A row far past the entries so far is taken as out of order too, so that
+  // memory follows the entries read and not the row numbers, which a short
+  // input may make large: its rows' starts are made by build().
+  const bool farAhead = row > lastRow_ && row - lastRow_ > value_.size() + kRowsAheadKept;
+  if (sorted_ && (row < lastRow_ || farAhead)) {
     // The first entry out of order: every entry keeps its row from now on.
     sorted_ = false;
     row_.resize(value_.size());

@@ -77,6 +77,8 @@ class EntryCollector {
   SparseTable build(std::size_t rows, std::size_t columns);
 
  private:
+  // While sorted, empty rows kept ahead of the entries read.
+  static constexpr std::size_t kRowsAheadKept = std::size_t{1} << 16;
   bool sorted_ = true;
   std::uint32_t lastRow_ = 0;
   std::vector<std::uint64_t> rowStart_{0};  // while sorted: where each row's entries begin

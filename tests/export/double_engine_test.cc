@@ -157,6 +157,8 @@ TEST(DoubleEngine, BadMatrixMarketFilesAreRefusedWithTheirLine) {
            {head + "3 65537 1\n1 1 1\n",
             "line 2, column 2: 65537 columns declared for 1 entry: more than the entries can fill"},
            {head + "10000000 3 10000000\n1 1 1\n2 2 1\n",
+            "line 2, column 3: 10000000 entries announced, and a file of 81 bytes holds 27 at most"},
+           {head + "3 3 10000000\n1 1 1\n2 2 1\n",
             "line 4: the file ends after 2 of the 10000000 entries announced"},
        }) {
     writeFile(dir / "m.mtx", c.bytes);

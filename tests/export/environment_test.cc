@@ -353,6 +353,12 @@ TEST(ExportEnvironment, EndlessInputsEndInBoundedMemory) {
        "standard input: line 3, column 3: 'bad' is not a number"},
       {{"-", "--table-format", "csv"}, "x,a,b\nr,1,1\n", std::string(1 << 20, 'q'), kHuge,
        "standard input: line 3: longer than 64 MiB"},
+      // A short stream announcing as many rows as entries: memory follows
+      // the entries read, not the rows they name.
+      {{"-", "--table-format", "mtx"},
+       "%%MatrixMarket matrix coordinate integer general\n4294967295 3 4294967295\n"
+       "4294967295 1 1\n",
+       "", 0, "standard input: line 3: the file ends after 1 of the 4294967295 entries announced"},
   };
   for (const Case& c : cases) {
     Launch l = exportIn(dir, c.args);

@@ -322,9 +322,17 @@ ca::SparseTable readMatrixMarket(int fd, const std::string& name, const std::str
   // Room for the entries announced, as far as a regular file can hold them
   // (an entry line has 4 bytes at least).
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-    cells.reserve(static_cast<std::size_t>(
-        std::min<std::uint64_t>(entries, static_cast<std::uint64_t>(st.st_size) / 4)));
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    // So many rows or columns that their memory matters are as many
+    // entries at least, and a file of entry lines of 3 bytes at least must
+    // hold them, before any of them is read.
+    if (std::max(rows, columns) > kDimensionsAlwaysRead && entries > size / 3)
+      lines.refuse(3, std::to_string(entries) + " entries announced, and a file of " +
+                          std::to_string(size) + " bytes holds " + std::to_string(size / 3) +
+                          " at most");
+    cells.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(entries, size / 4)));
+  }
   std::uint64_t read = 0;
   const EntryFormat format{name, rows, columns, pattern};
   // A block for each thread there is, read before they parse them.
