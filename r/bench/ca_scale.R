@@ -6,7 +6,17 @@
 args <- commandArgs(TRUE)
 here <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)))
 source(file.path(here, "memory.R"))
-table <- methods::as(Matrix::readMM(args[1]), "CsparseMatrix")
+# Loaded before the clock starts: the time is the analysis's.
+suppressPackageStartupMessages({
+  library(Matrix)
+  library(quelmaro)
+})
+# The table as an .rds beside the file (made once), far quicker to load than
+# the Matrix Market text.
+cached <- paste0(args[1], ".rds")
+if (!file.exists(cached))
+  saveRDS(methods::as(Matrix::readMM(args[1]), "CsparseMatrix"), cached, compress = FALSE)
+table <- readRDS(cached)
 threads <- as.integer(args[2])
 runs <- if (length(args) > 2) as.integer(args[3]) else 1L
 ncp <- if (length(args) > 3) as.integer(args[4]) else 5L

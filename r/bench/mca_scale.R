@@ -5,6 +5,11 @@
 # Prints one line a run: seconds, RSS before and peak RSS in MB.
 here <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)))
 source(file.path(here, "memory.R"))
+# Loaded before the clock starts: the time is the analysis's.
+suppressPackageStartupMessages({
+  library(Matrix)
+  library(quelmaro)
+})
 args <- as.integer(commandArgs(TRUE))
 n <- args[1]
 q <- args[2]
