@@ -29,8 +29,8 @@ print.CA <- function(x, ...) {
 #' @export
 print.MCA <- function(x, ...) {
   printHeader("Multiple correspondence analysis",
-              paste(nrow(x$ind$coord), "individuals by", nrow(x$var$eta2), "questions (",
-                    nrow(x$var$coord), "categories )"), x$eig)
+              sprintf("%d individuals by %d questions (%d categories)", nrow(x$ind$coord),
+                      nrow(x$var$eta2), nrow(x$var$coord)), x$eig)
   cat("The first factors:\n")
   print(utils::head(x$eig, 5), ...)
   cat("Components:\n")
