@@ -15,6 +15,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -27,6 +28,7 @@
 
 #include "quelmaro/ca.h"
 #include "quelmaro/mca.h"
+#include "quelmaro/solver.h"
 
 namespace py = pybind11;
 
@@ -109,32 +111,60 @@ quelmaro::TableView viewOf(const py::dict& t) {
 
 // ---- Running with the GIL released ------------------------------------------
 
+// A Python exception raised while the GIL was released for a moment (by a
+// signal handler or a callable), kept until the run has ended and raised
+// again then, the first one only.
+class KeptError {
+ public:
+  void keep(py::error_already_set e) {
+    if (!kept_) kept_.emplace(std::move(e));
+  }
+  // Raises the exception kept, if one was.
+  void raise() {
+    if (kept_) {
+      py::error_already_set e = std::move(*kept_);
+      kept_.reset();
+      throw e;
+    }
+  }
+
+ private:
+  std::optional<py::error_already_set> kept_;
+};
+
 // The progress callback of a run from Python: it takes the GIL for a moment
 // to let Python's signal handlers run, and asks the run to stop when one of
-// them raised (Ctrl-C's KeyboardInterrupt). The exception is kept and raised
-// once the run has ended.
+// them raised (Ctrl-C's KeyboardInterrupt).
 class Interrupt {
  public:
   quelmaro::Progress progress() {
     return [this](std::string_view) {
       py::gil_scoped_acquire gil;
       if (PyErr_CheckSignals() == 0) return true;
-      raised_.emplace();  // takes the pending exception
+      kept_.keep(py::error_already_set());  // takes the pending exception
       return false;
     };
   }
-  // Raises what a signal handler raised, if one did.
-  void raise() {
-    if (raised_) {
-      py::error_already_set e = std::move(*raised_);
-      raised_.reset();
-      throw e;
-    }
-  }
+  KeptError& kept() { return kept_; }
 
  private:
-  std::optional<py::error_already_set> raised_;
+  KeptError kept_;
 };
+
+// Raises, with the GIL held, what a run's failure means in Python: the
+// exception kept first (what stopped the run), else the library's error as
+// ValueError, MemoryError or RuntimeError.
+[[noreturn]] void raiseFailure(std::exception_ptr failure, KeptError& kept) {
+  kept.raise();
+  try {
+    std::rethrow_exception(failure);
+  } catch (const quelmaro::InputError& e) {
+    throw py::value_error(e.what());
+  } catch (const quelmaro::RunError& e) {
+    if (e.reason() == quelmaro::RunError::Reason::OutOfMemory) throw std::bad_alloc();
+    throw std::runtime_error(e.what());
+  }
+}
 
 // Runs `run(progress)` with the GIL released and turns the library's
 // failures into Python's exceptions once the GIL is held again.
@@ -151,16 +181,8 @@ auto released(Run run) -> decltype(run(quelmaro::Progress{})) {
       failure = std::current_exception();
     }
   }
-  if (!failure) return std::move(*result);
-  try {
-    std::rethrow_exception(failure);
-  } catch (const quelmaro::InputError& e) {
-    throw py::value_error(e.what());
-  } catch (const quelmaro::RunError& e) {
-    if (e.reason() == quelmaro::RunError::Reason::OutOfMemory) throw std::bad_alloc();
-    if (e.reason() == quelmaro::RunError::Reason::Stopped) interrupt.raise();
-    throw std::runtime_error(e.what());
-  }
+  if (failure) raiseFailure(failure, interrupt.kept());
+  return std::move(*result);
 }
 
 // ---- Results as arrays ---------------------------------------------------------
@@ -455,6 +477,104 @@ py::dict analyseMca(const py::list& questions, const py::list& quantitative,
   return mcaResultsOf(r);
 }
 
+// ---- The eigensolver on products Python computes ------------------------------
+
+// G x computed by a Python callable (x a float64 array, G x returned as one of
+// the same size), for the solver running with the GIL released: each product
+// takes the GIL for its call. A Python exception raised by the callable (or
+// by the progress callable, or a signal handler) is kept and raised again
+// once the solver has stopped.
+class PythonGram final : public quelmaro::GramProduct {
+ public:
+  PythonGram(py::object apply, std::size_t size) : apply_(std::move(apply)), size_(size) {}
+
+  std::size_t size() const override { return size_; }
+
+  void apply(std::span<const double> x, std::span<double> y) override {
+    py::gil_scoped_acquire gil;
+    try {
+      Matrix in = vector(size_);
+      std::copy(x.begin(), x.end(), in.mutable_data());
+      const auto out = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(
+          apply_(std::move(in)));
+      if (!out || static_cast<std::size_t>(out.size()) != size_)
+        throw py::value_error("the product returned no vector of " + std::to_string(size_) +
+                              " values");
+      std::copy(out.data(), out.data() + size_, y.begin());
+    } catch (py::error_already_set& e) {
+      kept_.keep(std::move(e));
+      throw std::runtime_error("the product raised a Python exception");
+    } catch (const py::builtin_exception& e) {
+      e.set_error();
+      kept_.keep(py::error_already_set());
+      throw std::runtime_error(e.what());
+    }
+  }
+
+  // The progress callable's verdict: true goes on; its exception, a false
+  // result or a signal handler's exception (Ctrl-C) stop the run.
+  bool report(const py::object& progress, std::string_view message) {
+    py::gil_scoped_acquire gil;
+    try {
+      if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+      if (progress.is_none()) return true;
+      const py::object verdict = progress(std::string(message));
+      return verdict.is_none() || verdict.cast<bool>();
+    } catch (py::error_already_set& e) {
+      kept_.keep(std::move(e));
+      return false;
+    }
+  }
+
+  KeptError& kept() { return kept_; }
+
+ private:
+  py::object apply_;
+  std::size_t size_;
+  KeptError kept_;
+};
+
+// largest_eigenpairs(apply, size, wanted, excluded, tolerance, basis, threads,
+//                    progress): the library's thick-restart Lanczos on the
+//                    products apply(x) returns; progress(message) is told
+//                    "solving: N products" every 20 products and stops the
+//                    run by returning False. Returns a dict of "values" (an
+//                    array), "vectors" (wanted x size), "products",
+//                    "restarts".
+py::dict largestEigenpairs(const py::object& apply, std::size_t size, std::size_t wanted,
+                           const py::object& excluded, const py::object& tolerance,
+                           std::size_t basis, int threads, const py::object& progress) {
+  PythonGram gram(apply, size);
+  quelmaro::EigenOptions o;
+  o.wanted = wanted;
+  if (!excluded.is_none()) o.excluded = excluded.cast<std::vector<double>>();
+  if (!tolerance.is_none()) o.tolerance = tolerance.cast<double>();
+  o.basis = basis;
+  o.threads = threads;
+  o.progress = [&](std::string_view message) { return gram.report(progress, message); };
+  std::optional<quelmaro::Eigenpairs> e;
+  std::exception_ptr failure;
+  {
+    py::gil_scoped_release release;
+    try {
+      e.emplace(quelmaro::largestEigenpairs(gram, o));
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  if (failure) raiseFailure(failure, gram.kept());
+  py::dict d;
+  d["values"] = each(e->values, [](double v) { return v; });
+  Matrix vectors = matrix(e->vectors.size(), size);
+  for (std::size_t k = 0; k < e->vectors.size(); ++k)
+    std::copy(e->vectors[k].begin(), e->vectors[k].end(),
+              vectors.mutable_data() + k * size);
+  d["vectors"] = vectors;
+  d["products"] = e->products;
+  d["restarts"] = e->restarts;
+  return d;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_quelmaro, m) {
@@ -466,4 +586,7 @@ PYBIND11_MODULE(_quelmaro, m) {
   m.def("analyse_mca", &analyseMca, py::arg("questions"), py::arg("quantitative"),
         py::arg("labels"), py::arg("respondents"), py::arg("supplementary_respondents"),
         py::arg("factors"), py::arg("keep_respondents"), py::arg("threads"));
+  m.def("largest_eigenpairs", &largestEigenpairs, py::arg("apply"), py::arg("size"),
+        py::arg("wanted"), py::arg("excluded"), py::arg("tolerance"), py::arg("basis"),
+        py::arg("threads"), py::arg("progress"));
 }
