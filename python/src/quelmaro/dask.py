@@ -141,8 +141,9 @@ def _sum(values):
 
 def _block(load, number, columns, first_row=0):
     """Reads and checks a block: `load` is the chunk itself (from a dask
-    array, whose rows start at the table's `first_row`) or a path. Returns a dict: "counts" (CSR), "labels" (the rows'
-    or None), "columns" (the column labels or None)."""
+    array, whose rows start at the table's `first_row`) or a path.
+    Returns a dict: "counts" (CSR), "labels" (the rows' or None) and
+    "columns" (the column labels or None)."""
     if isinstance(load, str):
         counts, labels, names, lines = _read(load, number)
         source = _Source(number, load)
@@ -151,8 +152,13 @@ def _block(load, number, columns, first_row=0):
     else:
         counts, labels, names, lines = load, None, None, None
         source = _Source(number)
-    return {"counts": _checked(counts, columns, source, first_row, lines, labels), "labels": labels,
-            "columns": names, "source": source}
+    return {"counts": _checked(counts, columns, source, first_row, lines, labels),
+            "labels": labels, "columns": names}
+
+
+def _width(block):
+    """The block's column count and column labels (None for none)."""
+    return block["counts"].shape[1], block["columns"]
 
 
 def _margins(block):
@@ -360,7 +366,9 @@ class CA:
                 y += part
             return y - sqrt_c * _sum([z for _, z in results])
 
-        K = max(0, min(int(self.n_components), J - 1))
+        # The rank is at most the smaller side less one; the Gram side is the
+        # columns' whatever the shape (the client holds vectors of them).
+        K = max(0, min(int(self.n_components), J - 1, self.n_rows_ - 1))
         tell("solving")
         e = largest_eigenpairs(gram, J, K, sqrt_c.tolist(), self.tol, 0, int(self.threads), tell)
         self.products_ = int(e["products"])
@@ -401,12 +409,11 @@ class CA:
             if not X:
                 raise ValueError("no file given")
             first = client.submit(_block, str(X[0]), 1, None, pure=False)
-            head = first.result()
-            J = head["counts"].shape[1]
-            self._column_labels = head["columns"]
+            J, names = client.submit(_width, first).result()  # the block stays where it is
+            self._column_labels = names
             blocks = [first] + [client.submit(_block, str(p), n, J, pure=False)
                                 for n, p in enumerate(X[1:], start=2)]
-            return blocks, head["columns"]
+            return blocks, names
         import dask.array as da
 
         if not isinstance(X, da.Array) or X.ndim != 2:
