@@ -64,6 +64,16 @@ constexpr std::string_view kCaUsage =
                              (reads TABLE as CSV-like whatever its name)
       --table-format legacy|csv|tsv|mtx
                              the format of TABLE, whatever its name
+      --no-header            the CSV/TSV table has no header line: columns
+                             C1, C2, ... (a header of numbers alone is
+                             refused without it)
+      --no-row-labels        no column of labels: every column is counts,
+                             rows R1, R2, ... (numbers under a corner cell
+                             that is not empty are refused without it)
+      --decimal .|,          the counts' decimal mark (default: a point, and
+                             with --separator ';' a comma as well); a TSV
+                             header one cell short (R's write.table) reads
+                             as having an empty corner cell
 )";
 
 constexpr std::string_view kMcaUsage =
@@ -105,6 +115,8 @@ constexpr std::string_view kConvertUsage =
       --separator CHAR       the separator: ; | or tab
       --table-format legacy|csv|tsv
                              the format of TABLE, whatever its name
+      --no-header, --no-row-labels, --decimal .|,
+                             as for ca
 )";
 
 constexpr std::string_view kOutputUsage =
@@ -188,6 +200,7 @@ struct Options {
   int threads = 0;     // as asked, 0 for all cores; parse() makes it 1 to the cores
   std::string threadsWarning;  // why threads is fewer than asked
   bool longTable = false, dropEmpty = false, parseOnly = false;
+  TableShape shape;  // --no-header, --no-row-labels, --decimal
   std::optional<bool> progress;
   std::string rowLabels, columnLabels, solver;
   std::vector<std::string> suppIndividuals, suppAttributes;
@@ -490,6 +503,13 @@ Options parse(std::span<const char* const> args, Command command) {
   } else {
     addList(app, "--ind-sup,--supplementary-individuals", o.suppIndividuals);
   }
+  std::string decimal;
+  CLI::Option* decimalOption = nullptr;
+  if (twoWay || convert) {
+    app.add_flag("--no-header{false}", o.shape.header);
+    app.add_flag("--no-row-labels{false}", o.shape.row_labels);
+    decimalOption = app.add_option("--decimal", decimal)->check(CLI::IsMember({".", ","}));
+  }
   if (twoWay) {
     app.add_option("--engine", o.engine)->check(CLI::IsMember({"legacy", "exact", "double"}));
     app.add_flag("--long", o.longTable);
@@ -589,6 +609,7 @@ Options parse(std::span<const char* const> args, Command command) {
   }
   if (progress && noProgress) throw Failure{2, "--progress and --no-progress: one or the other"};
   if (progress || noProgress) o.progress = progress;
+  if (decimalOption && decimalOption->count() > 0) o.shape.decimal = decimal[0];
   if (k->count() > 0) {
     if (factors < 0) throw Failure{2, "--factors: " + std::to_string(factors) + " is below 0"};
     o.factors = factors;
@@ -632,6 +653,10 @@ Engine engineOf(const Options& o, Format format) {
     throw Failure{2, "--row-labels and --column-labels name the labels of a Matrix Market file"};
   if (o.longTable && (format == Format::Legacy || format == Format::MatrixMarket))
     throw Failure{2, "--long: a long table is a CSV or TSV file"};
+  const bool shaped = !o.shape.header || !o.shape.row_labels || o.shape.decimal != 0;
+  if (shaped && (o.longTable || format == Format::Legacy || format == Format::MatrixMarket))
+    throw Failure{2, "--no-header, --no-row-labels and --decimal are for a CSV or TSV table "
+                     "(not --long)"};
   if (o.command == Command::Convert && format == Format::MatrixMarket)
     throw Failure{2, "convert: quelmaro's own format holds a table of up to 80 rows and 20 "
                      "columns, read from a CSV or TSV file; a Matrix Market file is not converted"};
@@ -774,7 +799,7 @@ DoubleInput readForDouble(const Options& o, Format format, int fd, const std::st
     if (o.longTable)
       in.read.table = readLongTable(records);
     else
-      in.read = readDelimitedSparse(records);
+      in.read = readDelimitedSparse(records, o.shape);
   }
   return in;
 }
@@ -910,7 +935,7 @@ int runExport(const Options& o, int stdinFd, std::ostream& out, std::ostream& er
     } else {
       RecordReader records(input.fd(), name,
                            o.separator.value_or(format == Format::Csv ? ',' : '\t'));
-      table = readDelimitedTable(records);
+      table = readDelimitedTable(records, o.shape);
     }
   } catch (const FileError& e) {
     throw Failure{1, e.what()};

@@ -39,6 +39,13 @@ std::string quote(std::string_view text) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A label made of a letter and a number: R1, C2.
+std::string numbered(char letter, std::size_t n) {
+  std::string label(1, letter);
+  label += std::to_string(n);
+  return label;
+}
+
 std::string_view trimmed(std::string_view t) {
   while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
   while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
@@ -51,17 +58,41 @@ std::string_view trimmed(std::string_view t) {
 // columns of zeros kept for the analysis to refuse or drop.
 class Reader {
  public:
-  explicit Reader(RecordReader& records, ca::SparseTable* sparse = nullptr)
-      : records_(records), sparse_(sparse) {}
+  explicit Reader(RecordReader& records, ca::SparseTable* sparse = nullptr,
+                  const TableShape& shape = {})
+      : records_(records), sparse_(sparse), shape_(shape) {}
 
   Table read() {
-    std::vector<std::string> header;
+    std::vector<std::string> header, r;
     if (!records_.next(header)) refuse(1, 0, "no header line: the table is empty");
     headerLine_ = lastLine_ = records_.line();
+    for (std::size_t k = 0; k < header.size(); ++k) headerLines_.push_back(records_.fieldLine(k));
+    if (!shape_.header) {
+      r = std::move(header);
+      if (!shape_.row_labels) r.insert(r.begin(), numbered('R', 1));
+      header.assign(1, "");
+      for (std::size_t j = 1; j < r.size(); ++j) header.push_back(numbered('C', j));
+      headerLines_.assign(header.size(), headerLine_);
+    } else {
+      checkHeaderOfNumbers(header);
+      if (!shape_.row_labels) addCorner(header);
+      if (!records_.next(r)) {
+        readHeader(header);
+        refuse(lastLine_, 0, "fewer than 2 individuals");
+      }
+      if (!shape_.row_labels) r.insert(r.begin(), numbered('R', 1));
+      // R's write.table writes no corner cell: a TSV header one cell short.
+      if (r.size() == header.size() + 1 && records_.separator() == '\t') addCorner(header);
+    }
     readHeader(header);
-    std::vector<std::string> r;
-    while (records_.next(r)) readIndividual(r, header.size());
+    corner_ = header.front();
+    readIndividual(r, header.size());  // the first, its label in place
+    while (records_.next(r)) {
+      if (!shape_.row_labels) r.insert(r.begin(), numbered('R', rows_ + 1));
+      readIndividual(r, header.size());
+    }
     if (rows_ < 2) refuse(lastLine_, 0, "fewer than 2 individuals");
+    if (labelsAreNumbers_) refuseLabelsOfNumbers();
     if (sparse_) {
       sparse_->column_labels = std::move(t_.columns);
       return std::move(t_);
@@ -78,6 +109,7 @@ class Reader {
   // attribute, count; repeated pairs summed. Rows and columns in the order
   // their labels first appear.
   ca::SparseTable readLong() {
+    longTable_ = true;
     std::vector<std::string> r;
     if (!records_.next(r)) refuse(1, 0, "no header line: the table is empty");
     if (r.size() != 3)
@@ -147,7 +179,7 @@ class Reader {
   void readHeader(const std::vector<std::string>& header) {
     std::map<std::string, std::size_t> seen;
     for (std::size_t j = 1; j < header.size(); ++j) {
-      const std::uint64_t line = records_.fieldLine(j);
+      const std::uint64_t line = headerLines_[j];
       if (!sparse_) checkCount(j, kMaxAtt, "attributes", line, j + 1);
       checkLabel(header[j], line, j + 1);
       const auto [it, fresh] = seen.emplace(header[j], j + 1);
@@ -158,6 +190,55 @@ class Reader {
       t_.columns.push_back(header[j]);
     }
     if (t_.columns.size() < 2) refuse(headerLine_, 0, "fewer than 2 attributes" + hint(header));
+  }
+
+  // An empty corner cell before the header's labels.
+  void addCorner(std::vector<std::string>& header) {
+    header.insert(header.begin(), "");
+    headerLines_.insert(headerLines_.begin(), headerLine_);
+  }
+
+  // A first column of numbers under a corner cell that is not empty is a
+  // column of counts (R's write.csv with row.names = FALSE), unless the
+  // table says it has no labels.
+  void refuseLabelsOfNumbers() const {
+    if (corner_.empty() || !shape_.row_labels) return;
+    refuse(headerLine_, 1,
+           "the first column holds numbers under " + quote(corner_) +
+               ": if they are counts, --no-row-labels reads every column as counts (rows R1, "
+               "R2, ...); if they are labels, an empty corner cell keeps them as labels");
+  }
+
+  // A header of numbers alone is a first line of counts: the table has no
+  // header line.
+  void checkHeaderOfNumbers(const std::vector<std::string>& header) const {
+    for (const std::string& cell : header)
+      if (!isNumber(cell)) return;
+    refuse(headerLine_, 0,
+           "the header line holds numbers only: for a table without one, --no-header reads it "
+           "as data (columns C1, C2, ...; with --no-row-labels as well when the first column "
+           "is counts too)");
+  }
+
+  // Whether a cell reads as a count (blanks around it allowed).
+  bool isNumber(std::string_view cell) const {
+    const std::string t = withDecimalPoint(trimmed(cell));
+    if (t.empty()) return false;
+    char* end = nullptr;
+    std::strtod(t.c_str(), &end);
+    return end == t.c_str() + t.size() && t.find_first_of("xXnNiI") == std::string::npos;
+  }
+
+  // A count's text with the decimal comma, where the table has one, as a
+  // point.
+  std::string withDecimalPoint(std::string_view text) const {
+    std::string t(text);
+    const bool comma =
+        shape_.decimal == ',' || (shape_.decimal == 0 && records_.separator() == ';');
+    if (comma)
+      for (char& c : t)
+        if (c == ',') c = '.';
+    return t;
   }
 
   // Why a header may have one field: another separator.
@@ -180,11 +261,14 @@ class Reader {
     if (r.size() > width)
       refuse(line, width + 1, "extra cell (the header has " + std::to_string(width) + " columns)");
     checkLabel(r.front(), line, 1);
+    labelsAreNumbers_ = labelsAreNumbers_ && isNumber(r.front());
     const auto [it, fresh] = seenRows_.emplace(r.front(), line);
+    if (!fresh && labelsAreNumbers_) refuseLabelsOfNumbers();
     if (!fresh)
       refuse(line, 1,
              "duplicate label " + quote(r.front()) + " (also line " + std::to_string(it->second) +
                  ")");
+    longLike_ = r.size() == 3 && isNumber(r[2]);
     bool any = false, missing = false;
     entries_.clear();
     for (std::size_t j = 1; j < r.size(); ++j) {
@@ -195,7 +279,8 @@ class Reader {
         if (!sparse_) t_.values.push_back(0.0f);
         continue;
       }
-      const std::string_view digits = countText(r[j], records_.fieldLine(j), j + 1);
+      const std::string decimal = withDecimalPoint(r[j]);
+      const std::string_view digits = countText(decimal, records_.fieldLine(j), j + 1, r[j]);
       if (sparse_) {
         if (!digits.empty())
           entries_.emplace_back(static_cast<std::uint32_t>(j - 1),
@@ -220,8 +305,8 @@ class Reader {
   // A count: digits with an optional point and fraction and an optional
   // exponent, with blanks around it; an optional plus, or a minus before a
   // zero. Its digits without the sign, or nothing for a zero.
-  std::string_view countText(const std::string& field, std::uint64_t line,
-                             std::size_t column) const {
+  std::string_view countText(const std::string& field, std::uint64_t line, std::size_t column,
+                             std::string_view asWritten = {}) const {
     std::string_view t = trimmed(field);
     const bool minus = t.front() == '-';
     if (minus || t.front() == '+') t.remove_prefix(1);
@@ -239,7 +324,10 @@ class Reader {
       }
       ok = k > start;
     }
-    if (!ok || k != t.size()) refuse(line, column, quote(field) + " is not a number");
+    if (!ok || k != t.size())
+      refuse(line, column,
+             quote(asWritten.empty() ? std::string_view(field) : asWritten) + " is not a number" +
+                 notANumberHint(field));
     if (minus && nonzero) refuse(line, column, "negative value " + quote(trimmed(field)));
     return nonzero ? t : std::string_view();
   }
@@ -264,8 +352,25 @@ class Reader {
     return v;
   }
 
+  // What a word among the counts may mean: a questionnaire's answer, or a
+  // long table's column label.
+  std::string notANumberHint(std::string_view field) const {
+    // A word (no digit in it) among the first row's counts of a wide table.
+    const bool word = !field.empty() && std::isalpha(static_cast<unsigned char>(field.front())) &&
+                      field.find_first_of("0123456789") == std::string_view::npos;
+    if (!word || rows_ > 0 || longTable_) return "";
+    if (longLike_) return " (a long table of row, column, count? --long reads it)";
+    return " (a questionnaire of answers? quelmaro-export mca reads it)";
+  }
+
   RecordReader& records_;
   ca::SparseTable* sparse_;
+  TableShape shape_;
+  bool labelsAreNumbers_ = true;
+  std::string corner_;  // the header's first cell
+  std::vector<std::uint64_t> headerLines_;  // the line each header cell starts on
+  bool longLike_ = false;    // the record read is a label, a label and a number
+  bool longTable_ = false;  // reading a long table (--long)
   Table t_;
   std::size_t rows_ = 0;
   std::vector<ca::Entry> entries_;
@@ -276,16 +381,18 @@ class Reader {
 
 }  // namespace
 
-Table readDelimitedTable(RecordReader& records) { return Reader(records).read(); }
+Table readDelimitedTable(RecordReader& records, const TableShape& shape) {
+  return Reader(records, nullptr, shape).read();
+}
 
 Table readDelimitedTable(std::string_view bytes, char separator) {
   RecordReader records(bytes, "", separator);
   return readDelimitedTable(records);
 }
 
-SparseRead readDelimitedSparse(RecordReader& records) {
+SparseRead readDelimitedSparse(RecordReader& records, const TableShape& shape) {
   SparseRead s;
-  s.missing = Reader(records, &s.table).read().missing;
+  s.missing = Reader(records, &s.table, shape).read().missing;
   return s;
 }
 

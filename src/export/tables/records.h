@@ -37,6 +37,7 @@ class RecordReader {
   // The line the k-th field (from 0) of the last record started on.
   std::uint64_t fieldLine(std::size_t k) const { return fieldLines_[k]; }
   const std::string& name() const { return name_; }
+  char separator() const { return static_cast<char>(sep_); }
 
  private:
   int peek() {

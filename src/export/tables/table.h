@@ -59,10 +59,24 @@ constexpr std::uint64_t kMaxLegacyBytes = std::uint64_t{64} << 20;
 Table readLegacyTable(int fd, std::string_view name);
 Table readLegacyTable(std::string_view bytes, std::string_view name);
 
+// How a CSV or TSV table is laid out, when it is not the usual header line
+// and a first column of labels.
+struct TableShape {
+  bool header = true;      // false: no header line, the columns C1, C2, ...
+  bool row_labels = true;  // false: no column of labels, the rows R1, R2, ...
+  // The decimal mark of the counts: '.', ',' or 0 for '.' and, when the
+  // separator is ';', ',' as well (a spreadsheet's comma-decimal export).
+  char decimal = 0;
+};
+
 // A CSV (RFC 4180) or TSV table, its records from the reader: the first
 // line a corner cell and the attribute labels, every other line an
-// individual's label and its values.
-Table readDelimitedTable(RecordReader& records);
+// individual's label and its values. A header one cell short (R's
+// write.table) has its corner cell added. Refused, with the option that
+// reads it: a header of numbers alone (shape.header false), and a first
+// column of numbers under a corner cell that is not empty (shape.row_labels
+// false).
+Table readDelimitedTable(RecordReader& records, const TableShape& shape = {});
 Table readDelimitedTable(std::string_view bytes, char separator);
 
 // A table for the double engine: any size, its values doubles, zeros not
@@ -74,7 +88,7 @@ struct SparseRead {
 };
 
 // A CSV or TSV table as readDelimitedTable reads it, for the double engine.
-SparseRead readDelimitedSparse(RecordReader& records);
+SparseRead readDelimitedSparse(RecordReader& records, const TableShape& shape = {});
 
 // A long table (--long), as a database's GROUP BY exports it: a header
 // line, then one record a cell: individual, attribute, count. Repeated

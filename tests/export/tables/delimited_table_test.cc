@@ -47,6 +47,56 @@ TEST(DelimitedTable, QuotingLineEndsAndByteOrderMark) {
   EXPECT_EQ(tsv.values, values);
 }
 
+// Layouts other than a header line and a column of labels: each read to
+// the same table, or refused with the option that reads it.
+TEST(DelimitedTable, LayoutsReadTheSameOrNameTheirOption) {
+  struct Case {
+    std::string bytes;
+    char separator;
+    TableShape shape;
+    std::vector<std::string> rows, columns;
+  };
+  const std::vector<std::string> ab{"a", "b"}, rs{"r", "s"}, numbered{"R1", "R2"};
+  const std::vector<Case> cases = {
+      {"x,a,b\nr,1,2.5\ns,3,4\n", ',', {}, rs, ab},
+      {"a\tb\nr\t1\t2.5\ns\t3\t4\n", '\t', {}, rs, ab},  // R's write.table: no corner
+      {"\"\";\"a\";\"b\"\n\"r\";1;2,5\n\"s\";3;4\n", ';', {}, rs, ab},  // write.csv2
+      {"x;a;b\nr;1;2.5\ns;3;4\n", ';', {}, rs, ab},  // a point still reads under ;
+      {"x|a|b\nr|1|2,5\ns|3|4\n", '|', {.decimal = ','}, rs, ab},
+      {"a,b\n1,2.5\n3,4\n", ',', {.row_labels = false}, numbered, ab},
+      {"r,1,2.5\ns,3,4\n", ',', {.header = false}, rs, {"C1", "C2"}},
+      {"1,2.5\n3,4\n", ',', {.header = false, .row_labels = false}, numbered, {"C1", "C2"}},
+  };
+  for (const Case& c : cases) {
+    RecordReader records(std::string_view(c.bytes), "t", c.separator);
+    const Table t = readDelimitedTable(records, c.shape);
+    EXPECT_EQ(t.rows, c.rows) << c.bytes;
+    EXPECT_EQ(t.columns, c.columns) << c.bytes;
+    EXPECT_EQ(t.values, (std::vector<float>{1, 2.5f, 3, 4})) << c.bytes;
+  }
+  // The headerless table of counts, and counts under a corner cell
+  // (write.csv with row.names = FALSE), with repeated numbers too.
+  EXPECT_EQ(refusal("1,2,3\n4,5,6\n7,8,10\n"),
+            "line 1: the header line holds numbers only: for a table without one, --no-header "
+            "reads it as data (columns C1, C2, ...; with --no-row-labels as well when the first "
+            "column is counts too)");
+  const std::string counts =
+      "line 1, column 1: the first column holds numbers under 'a': if they are counts, "
+      "--no-row-labels reads every column as counts (rows R1, R2, ...); if they are labels, an "
+      "empty corner cell keeps them as labels";
+  EXPECT_EQ(refusal("a,b,c\n1,2,3\n4,5,6\n"), counts);
+  EXPECT_EQ(refusal("a,b,c\n1,2,3\n4,5,6\n1,5,5\n"), counts);
+  EXPECT_EQ(refusal(",b,c\n1,2,3\n4,5,6\n"), "(read)");  // R's row names 1, 2, ...
+  // Words among the counts: a questionnaire, or a long table.
+  EXPECT_EQ(refusal("id,q1,q2\nr1,tea,milk\nr2,coffee,water\n"),
+            "line 2, column 2: 'tea' is not a number (a questionnaire of answers? "
+            "quelmaro-export mca reads it)");
+  EXPECT_EQ(refusal("row,col,n\nr1,a,3\nr2,b,4\n"),
+            "line 2, column 2: 'a' is not a number (a long table of row, column, count? --long "
+            "reads it)");
+  EXPECT_EQ(refusal("x,a,b\nr,1,2\ns,3,1.2.3\n"), "line 3, column 3: '1.2.3' is not a number");
+}
+
 TEST(DelimitedTable, ValuesRoundAsFloats) {
   const Table t = readDelimitedTable("x,a,b\nr,0.1,16777217\ns,3.4028234e38,1e-3\n", ',');
   EXPECT_EQ(t.values[0], 0.1f);
