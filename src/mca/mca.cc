@@ -71,6 +71,14 @@ void checkAnswers(const Answers& a, const Layout& l) {
   for (const Question& q : a.questions)
     if (q.categories.size() < 2)
       throw AnalysisError("question '" + q.name + "' has one answer only");
+  // Names tell the questions apart in every output.
+  std::vector<const std::string*> names;
+  for (const Question& q : a.questions) names.push_back(&q.name);
+  std::sort(names.begin(), names.end(),
+            [](const std::string* x, const std::string* y) { return *x < *y; });
+  for (std::size_t k = 1; k < names.size(); ++k)
+    if (*names[k] == *names[k - 1])
+      throw AnalysisError("two questions named '" + *names[k] + "': names must be unique");
 }
 
 // The count of every category (all questions) over the active respondents.

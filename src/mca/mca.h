@@ -88,9 +88,9 @@ struct Options {
 
 // The analysis of the answers. Refuses (AnalysisError) fewer than 2 active
 // questions or 2 active respondents, a question with one answer only, an
-// answer no active respondent gave, a table with no positive eigenvalue,
-// and Lanczos iterations that do not converge. Any thread may call it; it
-// makes the threads it runs on.
+// answer no active respondent gave, two questions of one name, a table with
+// no positive eigenvalue, and Lanczos iterations that do not converge. Any
+// thread may call it; it makes the threads it runs on.
 Analysis analyse(const Answers& answers, const Options& options);
 
 }  // namespace quelmaro::mca

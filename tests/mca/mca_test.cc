@@ -503,6 +503,10 @@ TEST(Mca, RefusesAnswersWithNoAnalysis) {
        "question 'sport' has one answer only"},
       {"unused answer", [](Answers& a) { a.questions[0].categories.push_back("white"); },
        "question 'colour': answer 'white' is given by no active respondent"},
+      {"repeated name", [](Answers& a) { a.questions[3].name = "size"; },
+       "two questions named 'size': names must be unique"},
+      {"a supplementary question's name", [](Answers& a) { a.questions[5].name = "region"; },
+       "two questions named 'region': names must be unique"},
       {"one question",
        [](Answers& a) {
          for (std::size_t q = 1; q < a.questions.size(); ++q) a.questions[q].supplementary = true;
