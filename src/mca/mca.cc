@@ -290,8 +290,8 @@ void fixSign(Eigen::Ref<Eigen::VectorXd> v) {
 
 // The adjusted inertias of the eigenvalues above 1 / Q (Benzecri 1979,
 // "Sur le calcul des taux d'inertie dans l'analyse d'un questionnaire";
-// Greenacre 1993, "Multivariate generalizations of correspondence
-// analysis"), from `squares`, the sum of every eigenvalue's square. When
+// Greenacre, "Correspondence Analysis in Practice", on the adjusted
+// inertias), from `squares`, the sum of every eigenvalue's square. When
 // the eigenvalues listed may not hold every one above 1 / Q (`reached`
 // false), Benzecri's percents, which need their sum, are NaN.
 void adjustInertias(Analysis& r, double squares, bool reached) {
@@ -483,6 +483,20 @@ Decomposition sparseDecomposition(const Answers& a, const Layout& l,
   }
   d.squares = squaresFromBurt(a, l, n, threads);
   d.complete = static_cast<std::size_t>(listed) == J - Q;
+  // The eigenvalues not listed sum to (J - Q) / Q less the listed ones, and
+  // their squares to d.squares less theirs; were they all at most
+  // c = 1 / Q (+ kAboveMean), their squares would sum to at most c times
+  // their sum. More, and some eigenvalue above 1 / Q was not computed (a
+  // Lanczos run may pass over copies of a repeated eigenvalue).
+  if (d.reached && !d.complete) {
+    Sum rest(static_cast<double>(J - Q) / static_cast<double>(Q)), restSquares(d.squares);
+    for (double lambda : d.eigenvalues) {
+      rest.add(-lambda);
+      restSquares.add(-lambda * lambda);
+    }
+    const double c = 1 / static_cast<double>(Q) + kAboveMean;
+    d.reached = restSquares.value() <= c * rest.value() * (1 + 1e-9) + 1e-12;
+  }
   return d;
 }
 
@@ -529,9 +543,10 @@ Analysis analyse(const Answers& a, const Options& options) {
   r.complete = d.complete;
   adjustInertias(r, d.squares, d.reached);
   if (!d.reached)
-    r.warnings.push_back("the " + std::to_string(r.eigenvalues.size()) +
-                         " eigenvalues computed are all above 1/Q: Benzecri's adjusted "
-                         "percentages, which need every one of them, are left out");
+    r.warnings.push_back("not every eigenvalue above 1/Q was computed (" +
+                         std::to_string(r.eigenvalues.size()) +
+                         " are listed): Benzecri's adjusted percentages, which need them all, "
+                         "are left out");
 
   // The reported factors: those asked for, lowered to the positive ones.
   // The eigenvalues are at most 1; those below the floor are rounding.

@@ -83,6 +83,31 @@ TEST(McaPage, AdjustedCellsOnlyForTheAdjustedEigenvalues) {
   }
 }
 
+// More than 32 eigenvalues above 1/Q (two near copies of a question of
+// 1,300 answers): Benzecri's percents are not known, and their cells are
+// empty, with the Greenacre percents beside them.
+TEST(McaPage, BenzecrisPercentsLeftEmptyWhenNotKnown) {
+  TempDir dir;
+  std::string table = "a,b,c\n";
+  for (int i = 0; i < 1400; ++i) {
+    const int a = i < 1300 ? i : i * 7 % 1300;
+    table.append("t").append(std::to_string(a)).append(",u");
+    table.append(std::to_string(i < 1300 ? i : (a + i % 3) % 1300)).append(i % 3 ? ",x\n" : ",y\n");
+  }
+  writeFile(dir / "q.csv", table);
+  const Page p = pageOf((dir / "q.csv").string(), {"--no-id", "-k", "2", "--no-individuals"});
+  ASSERT_TRUE(p.doc["adjusted_eigenvalues"]["benzecri"][0]["percent"].is_null());
+  const std::vector<std::string> rows = allOf(section(p.html, "eigenvalues"), "(<tr><td>.*?</tr>)");
+  ASSERT_FALSE(rows.empty());
+  for (const std::string& row : rows) {
+    const std::vector<std::string> cells = cellsOf(row);
+    ASSERT_EQ(cells.size(), 7u) << row;
+    EXPECT_EQ(cells[5], "") << row;
+    EXPECT_NE(cells[6], "") << row;
+  }
+  EXPECT_EQ(p.html.find("nan"), std::string::npos);
+}
+
 // The supplementary question, the numeric column and the supplementary
 // categories are the rows marked supplementary; a category's mass and
 // contributions are dashes; their tooltips give no contribution.

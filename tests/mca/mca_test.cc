@@ -408,8 +408,8 @@ TEST(Mca, ManyAnswersTakeTheSparseRoute) {
   }
   ASSERT_EQ(r.warnings.size(), 1u);
   EXPECT_EQ(r.warnings[0],
-            "the 32 eigenvalues computed are all above 1/Q: Benzecri's adjusted percentages, "
-            "which need every one of them, are left out");
+            "not every eigenvalue above 1/Q was computed (32 are listed): Benzecri's adjusted "
+            "percentages, which need them all, are left out");
 }
 
 TEST(Mca, TheSameBytesOnEveryRun) {

@@ -1,6 +1,7 @@
 #include "export/mca/mca_page.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string_view>
 
@@ -50,7 +51,11 @@ std::string eigenvalues(const mca::Analysis& a) {
     s += "<tr>" + cell(std::to_string(k + 1)) + cell(generalText(a.eigenvalues[k], 4)) +
          cell(fixedText(percent, 2)) + cell(fixedText(cumulative, 2));
     if (k < a.benzecri.size()) {
-      s += cell(generalText(a.benzecri[k].value, 4)) + cell(fixedText(a.benzecri[k].percent, 2)) +
+      // Benzecri's percent is NaN when not every eigenvalue above 1/Q was
+      // computed: an empty cell, as in the CSV.
+      const double benzecri = a.benzecri[k].percent;
+      s += cell(generalText(a.benzecri[k].value, 4)) +
+           cell(std::isnan(benzecri) ? "" : fixedText(benzecri, 2)) +
            cell(fixedText(a.greenacre[k].percent, 2));
     } else {
       s += cell("") + cell("") + cell("");
@@ -257,7 +262,8 @@ std::vector<Chart> mcaCharts(const McaResults& r, bool full_labels) {
   ScreeExtras extras;
   if (r.analysis.variables > 0) extras.average = 1.0 / static_cast<double>(r.analysis.variables);
   for (const mca::AdjustedInertia& a : r.analysis.benzecri)
-    extras.adjusted_percents.push_back(a.percent);
+    if (!std::isnan(a.percent))  // NaN: not every eigenvalue above 1/Q is known
+      extras.adjusted_percents.push_back(a.percent);
   extras.adjusted_name = "Benz\u00e9cri";
   std::vector<Chart> all{screeChart(model, extras)};
   const KindNames categories{"category", "categories"};
