@@ -76,9 +76,13 @@ Layout layoutOf(const Results& r, int h, int v, const std::vector<Mark>& marks,
   l.fonts = Fonts(o.font_size);
   const Fonts& fonts = l.fonts;
   const double pad = std::max(style::kFramePad, 3.6 * fonts.label);
+  if (o.kind != MapKind::symmetric) {
+    l.heading = mapKindHeading(o.kind, o);
+    l.heading_base = style::kMargin + style::kAscent * fonts.title;
+  }
+  const double top = l.heading.empty() ? style::kMargin : l.heading_base + 10;
   auto frameAt = [&](double left, double data) {
-    return mapFrame(xmin, xmax, ymin, ymax, left, style::kMargin, data, pad,
-                    style::kTickSpacing);
+    return mapFrame(xmin, xmax, ymin, ymax, left, top, data, pad, style::kTickSpacing);
   };
   l.tick_gap = style::kTickLength + 3;
   l.y_title_base = style::kMargin / 2 + style::kAscent * fonts.title;
@@ -131,7 +135,8 @@ Layout layoutOf(const Results& r, int h, int v, const std::vector<Mark>& marks,
     y += rowHeight;
   }
   l.width = std::max({f.right() + style::kMargin, f.left + widest,
-                      l.x_title_x + xTitleWidth / 2 + style::kMargin});
+                      l.x_title_x + xTitleWidth / 2 + style::kMargin,
+                      f.left + textWidth(l.heading, fonts.title) + style::kMargin});
   l.height = l.legend_rows.back() + rowHeight / 2 + style::kMargin;
   return l;
 }

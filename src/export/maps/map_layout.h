@@ -37,6 +37,10 @@ struct Layout {
   double x_tick_base = 0;        // baseline of the x tick labels
   double x_title_x = 0, x_title_base = 0;
   double y_title_base = 0;           // the rotated y title's baseline, across
+  // A map other than symmetric names its kind above the frame; the
+  // heading's baseline (none: empty).
+  std::string heading;
+  double heading_base = 0;
   std::vector<double> legend_rows;   // centre line of each legend row
   std::string x_title, y_title;
   std::vector<std::vector<LegendItem>> legend;  // by row

@@ -67,6 +67,21 @@ std::string mapKindPhrase(MapKind kind, const MapOptions& o) {
          (green ? " times the square root of their masses)" : ")");
 }
 
+std::string mapKindHeading(MapKind kind, const MapOptions& o) {
+  switch (kind) {
+    case MapKind::symmetric:
+      return "Symmetric map";
+    case MapKind::row_principal:
+      return "Row-principal map";
+    case MapKind::column_principal:
+      return "Column-principal map";
+    case MapKind::row_green:
+    case MapKind::column_green:
+      return "Contribution biplot of the " + o.names[kind == MapKind::column_green].many;
+  }
+  return "";
+}
+
 namespace {
 
 // How a kind of point is placed on a map: principal coordinates, standard

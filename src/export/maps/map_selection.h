@@ -46,6 +46,9 @@ enum class MapKind { symmetric, row_principal, column_principal, row_green, colu
 // and the phrase that names it in a map's title and description.
 std::string mapKindName(MapKind kind);
 std::string mapKindPhrase(MapKind kind, const struct MapOptions& options);
+// The short name above a map of the kind: "Row-principal map",
+// "Contribution biplot of the attributes".
+std::string mapKindHeading(MapKind kind, const struct MapOptions& options);
 
 struct MapOptions {
   // The points labelled in each kind, those contributing most to the map's

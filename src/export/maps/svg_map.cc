@@ -178,6 +178,9 @@ void writeFrameAndAxes(const Layout& l, std::string& s) {
 void writeTicksAndTitles(const Layout& l, std::string& s) {
   const MapFrame& f = l.frame;
   const Fonts& fonts = l.fonts;
+  if (!l.heading.empty())
+    text(s, f.left, l.heading_base, fonts.title, "start", style::kTextColour, "map-title",
+         l.heading, " font-weight=\"bold\"");
   s += "<g class=\"ticks\">\n";
   for (const Tick& t : f.x_ticks) {
     const double x = f.px(t.value);

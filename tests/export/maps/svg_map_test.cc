@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <optional>
 #include <set>
 #include <random>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "export/maps/style.h"
+#include "export/maps/text_width.h"
 #include "map_check.h"
 #include "sample_results.h"
 #include "svg_reader.h"
@@ -360,6 +362,24 @@ TEST(SvgMap, MapKindsPlaceEachSideAsTheyName) {
     EXPECT_NE(svg->child("title")->text.find(c.title), std::string::npos) << svg->child("title")->text;
     EXPECT_EQ(svg->child("desc")->text.rfind(c.phrase, 0), 0u) << svg->child("desc")->text;
     EXPECT_EQ(map.left_out_points, c.leftOut);
+    // Above the frame, inside the picture, the kind's short name; none on a
+    // symmetric map.
+    static const std::map<MapKind, std::string> kHeadings = {
+        {MapKind::row_principal, "Row-principal map"},
+        {MapKind::column_principal, "Column-principal map"},
+        {MapKind::row_green, "Contribution biplot of the individuals"},
+        {MapKind::column_green, "Contribution biplot of the attributes"}};
+    const auto headings = elements(*svg, "text", "map-title");
+    ASSERT_EQ(headings.size(), kHeadings.count(c.kind));
+    if (!headings.empty()) {
+      EXPECT_EQ(headings[0]->text, kHeadings.at(c.kind));
+      const auto frame = elements(*svg, "rect", "frame");
+      ASSERT_EQ(frame.size(), 1u);
+      EXPECT_LT(headings[0]->number("y") + 0.24 * 14, frame[0]->number("y"));
+      EXPECT_GT(headings[0]->number("y") - 0.8 * 14, 0);
+      EXPECT_LE(headings[0]->number("x") + textWidth(headings[0]->text, 14),
+                svg->number("width"));
+    }
   }
   // A standard coordinate needs a positive eigenvalue.
   Results flat = smallResults();
