@@ -1,8 +1,10 @@
 """quelmaro.dask.CA on a LocalCluster of 1, 2 and 4 worker processes
 (127.0.0.1, one thread each) beside quelmaro.CA on one machine, on a table
 generated block by block (fixed seeds: the same table everywhere, made on
-the workers, so that the client never holds it): time of the fit, peak RSS
-of the client and of each worker, the solver's products and the time, tasks
+the workers, so that the client never holds it): time of the fit and of
+fetching the rows' coordinates, peak RSS of the client (which runs the
+LocalCluster's scheduler too) after the fit and after the fetch, and of
+each worker, the solver's products and the time, tasks
 and bytes a product; and whether every run gave the same bits.
 
     python3 dask_scale.py ROWS COLUMNS NONZEROS BLOCKS [WORKERS...]
@@ -58,12 +60,14 @@ with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host=
     before = status("VmRSS")
     start = time.perf_counter()
     f = qd.CA(n_components=5).fit(X, client=client, progress=progress)
+    fit_peak = status("VmHWM")
     coords = f.row_coordinates_.compute()
     seconds = time.perf_counter() - start
     solving = stamps["computing the figures"] - stamps["solving"]
     peaks = client.run(lambda: status("VmHWM"))
     print(json.dumps({
-        "workers": workers, "seconds": seconds, "client_peak": status("VmHWM"),
+        "workers": workers, "seconds": seconds, "fit_peak": fit_peak,
+        "client_peak": status("VmHWM"),
         "before": before, "worker_peaks": sorted(peaks.values()),
         "products": f.products_, "solving": solving,
         "product_seconds": solving / f.products_,

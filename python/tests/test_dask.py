@@ -105,7 +105,9 @@ def test_a_worker_killed_while_the_solver_runs(table, reference):
 
         def kill_one(message):
             if message == "solving: 20 products" and not killed:
-                victim = sorted(pids)[0]
+                held = client.has_what()  # the worker holding the most blocks
+                victim = max(sorted(held), key=lambda w: len(held[w]))
+                assert held[victim]
                 os.kill(pids[victim], signal.SIGKILL)
                 killed.append(victim)
 
