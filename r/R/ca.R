@@ -3,7 +3,6 @@
 # "list") with the same components, shapes and names), so that scripts and
 # factoextra read it unchanged.
 
-#' @noRd
 CA <- function(X, ncp = 5, row.sup = NULL, col.sup = NULL, quanti.sup = NULL,
                quali.sup = NULL, graph = FALSE, threads = NULL) {
   call <- match.call()
@@ -11,6 +10,10 @@ CA <- function(X, ncp = 5, row.sup = NULL, col.sup = NULL, quanti.sup = NULL,
   ncp <- factorsAsked(ncp)
   threads <- threadsOf(threads)
   if (!isFALSE(graph)) drawingUnsupported()
+  if (is.data.frame(X)) {
+    quanti.sup <- indicesOf(quanti.sup, ncol(X), "quanti.sup", names(X))
+    quali.sup <- indicesOf(quali.sup, ncol(X), "quali.sup", names(X))
+  }
   table <- countsOf(X, quanti.sup, quali.sup)
   counts <- table$counts
   row.sup <- indicesOf(row.sup, nrow(counts), "row.sup")
@@ -38,7 +41,7 @@ CA <- function(X, ncp = 5, row.sup = NULL, col.sup = NULL, quanti.sup = NULL,
     ncp = as.numeric(K), row.w = rep(1, length(activeRows)), excl = NULL, call = call,
     Xtot = X, N = r$total, row.sup = nullIfEmpty(row.sup),
     col.sup = nullIfEmpty(table$columns[col.sup]),
-    quanti.sup = quanti.sup, quali.sup = quali.sup)
+    quanti.sup = nullIfEmpty(quanti.sup), quali.sup = nullIfEmpty(quali.sup))
   res$call <- res$call[!vapply(res$call, is.null, TRUE) |
                          names(res$call) %in% c("excl")]
   res$row <- activeFigures(rows$active, rowNames[activeRows], dims)

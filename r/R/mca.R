@@ -3,7 +3,6 @@
 # returns it (an object of class c("MCA", "list") with the same components,
 # shapes and names).
 
-#' @noRd
 MCA <- function(X, ncp = 5, ind.sup = NULL, quanti.sup = NULL, quali.sup = NULL,
                 excl = NULL, graph = FALSE, threads = NULL) {
   call <- match.call()

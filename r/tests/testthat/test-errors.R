@@ -38,6 +38,8 @@ test_that("arguments the package cannot take stop before the run", {
     list(quote(quelmaro::CA(letters)), "not character"),
     list(quote(quelmaro::CA(data.frame(n = 1:3, s = c("a", "b", "c")))),
          "column 's' is not counts"),
+    list(quote(quelmaro::CA(data.frame(n = 1:3, m = 3:1), quali.sup = "f")),
+         "quali.sup: no column named 'f'"),
     list(quote(quelmaro::MCA(counts)), "X is a data.frame of factors"),
     list(quote(quelmaro::MCA(answers, excl = 1)), "excl .* is not supported"),
     list(quote(quelmaro::MCA(data.frame(answers, n = 1:3))), "column 'n' is integer"),

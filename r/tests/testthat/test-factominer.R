@@ -25,6 +25,11 @@ test_that("CA agrees with FactoMineR", {
     expect_s3_class(ours, "CA")
     expectSameAnalysis(ours, theirs, "row")
   }
+  # the supplementary variables named instead of numbered
+  named <- quelmaro::CA(counts, quanti.sup = "age", quali.sup = "area")
+  numbered <- quelmaro::CA(counts, quanti.sup = 6, quali.sup = 7)
+  expect_identical(named[c("quanti.sup", "quali.sup", "row")],
+                   numbered[c("quanti.sup", "quali.sup", "row")])
 })
 
 test_that("MCA agrees with FactoMineR", {
