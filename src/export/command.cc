@@ -89,6 +89,9 @@ constexpr std::string_view kMcaUsage =
       --quanti-sup NAME,...  numeric columns: their correlation with each
                              factor
       --exclude NAME,...     columns left out
+      --categorical NAME,... questions of numbers whose values are categories
+                             (one of more than 10 numbers is refused without
+                             it, or --quanti-sup)
       --no-individuals       no respondents in the JSON, CSV, maps and page
       --category-labels short|full
                              the categories on the maps and the page: the
@@ -208,7 +211,7 @@ struct Options {
   bool csvRaw = false;  // the CSV tables' text cells as they are
   // The multiple correspondence analysis.
   std::string mca, idColumn, categoryLabels = "short";
-  std::vector<std::string> suppVariables, suppQuantitative, ignored;
+  std::vector<std::string> suppVariables, suppQuantitative, ignored, categorical;
   bool noId = false, noIndividuals = false;
 };
 
@@ -379,6 +382,7 @@ McaRequest mcaRequestOf(const Options& o, int stdinFd) {
                      .supplementary_variables = o.suppVariables,
                      .supplementary_quantitative = o.suppQuantitative,
                      .ignored = o.ignored,
+                     .categorical = o.categorical,
                      .supplementary_individuals = o.suppIndividuals,
                      .keep_labels = !o.noIndividuals};
   q.threads = o.threads;
@@ -543,6 +547,7 @@ Options parse(std::span<const char* const> args, Command command) {
                    : "--quanti-sup,--supplementary-quantitative",
             o.suppQuantitative);
     addList(app, legacy ? "--ignore,--exclude" : "--exclude,--ignore", o.ignored);
+    addList(app, "--categorical", o.categorical);
     noIndividuals = app.add_flag("--no-individuals", o.noIndividuals);
     categoryLabels = app.add_option("--category-labels", o.categoryLabels)
                          ->check(CLI::IsMember({"short", "full"}));
@@ -586,6 +591,7 @@ Options parse(std::span<const char* const> args, Command command) {
     o.suppVariables = idsOf(o.suppVariables, names.qualiSup);
     o.suppQuantitative = idsOf(o.suppQuantitative, names.quantiSup);
     o.ignored = idsOf(o.ignored, names.exclude);
+    o.categorical = idsOf(o.categorical, "--categorical");
     if (sep->count() > 0) o.separator = separatorOf(separator);
     checkMcaOptions(o, k->count() > 0 ? std::optional<int>(factors) : std::nullopt);
     return o;
@@ -594,6 +600,7 @@ Options parse(std::span<const char* const> args, Command command) {
     for (const CLI::Option* mcaOnly :
          {app.get_option("--id-column"), noId, app.get_option("--supplementary-variables"),
           app.get_option("--supplementary-quantitative"), app.get_option("--ignore"),
+          app.get_option("--categorical"),
           noIndividuals, categoryLabels})
       if (mcaOnly->count() > 0) throw Failure{2, mcaOnly->get_name() + " needs --mca"};
   if (o.input.empty())

@@ -355,6 +355,47 @@ TEST(McaCommand, RepeatedNamesAndIdentifiersAreRefused) {
 
 // The first column named like an identifier is taken as one when its values
 // are, with a note; otherwise it stays a question, with a warning.
+// A question of more than 10 distinct numbers is a measurement: refused
+// unless it is quantitative or named categorical; 10 numbers, or numbers
+// among words, are answers.
+TEST(McaCommand, AQuestionOfManyNumbersIsAMeasurement) {
+  TempDir dir;
+  const auto questionnaire = [](int values, const char* extra) {
+    std::string t = ",age,drink,meal\n";
+    for (int i = 0; i < 44; ++i) {
+      t.append("p").append(std::to_string(i)).append(",");
+      t.append(i == 3 ? std::string(extra) : std::to_string(18 + i % values));
+      t.append(i % 3 ? ",tea" : ",coffee").append(i % 2 ? ",hot\n" : ",cold\n");
+    }
+    return t;
+  };
+  writeFile(dir / "forty.csv", questionnaire(40, "18"));
+  writeFile(dir / "ten.csv", questionnaire(10, "21"));
+  writeFile(dir / "words.csv", questionnaire(40, "old"));
+  const Outcome refused = mca({"mca", "forty.csv"}, dir);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err,
+            "quelmaro-export: forty.csv: line 1, column 2: the question 'age' holds 40 distinct "
+            "numbers: --quanti-sup 'age' takes it as a quantitative variable, --categorical 'age' "
+            "as a question of 40 categories\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::size_t questions;
+  };
+  for (const Case& c : std::vector<Case>{{{"mca", "forty.csv", "--quanti-sup", "age"}, 2},
+                                         {{"mca", "forty.csv", "--categorical", "age"}, 3},
+                                         {{"mca", "ten.csv"}, 3},
+                                         {{"mca", "words.csv"}, 3}}) {
+    const Outcome o = mca(c.args, dir);
+    ASSERT_EQ(o.status, 0) << c.args[1] << o.err;
+    EXPECT_EQ(nlohmann::ordered_json::parse(o.out)["variables"], c.questions) << c.args[1];
+  }
+  const Outcome unknown = mca({"mca", "ten.csv", "--categorical", "ages"}, dir);
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.err, "quelmaro-export: --categorical: no column 'ages' in the table\n");
+}
+
 TEST(McaCommand, AColumnNamedLikeAnIdentifier) {
   const std::string body = ",x,u\n2,y,v\n3,x,v\n4,y,u\n";
   auto noteFor = [](const std::string& column) {

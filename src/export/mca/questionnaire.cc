@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <numeric>
@@ -87,6 +88,9 @@ std::vector<Role> rolesOf(const std::vector<std::string>& header, const Question
   for (const std::string& c : o.supplementary_quantitative)
     choose(c, Role::Quantitative, "--supplementary-quantitative");
   for (const std::string& c : o.ignored) choose(c, Role::Ignored, "--ignore");
+  for (const std::string& c : o.categorical)
+    if (std::find(header.begin(), header.end(), c) == header.end())
+      throw ChoiceError("--categorical: no column '" + c + "' in the table");
   return roles;
 }
 
@@ -302,6 +306,44 @@ void refuseRepeatedNames(const std::vector<std::string>& header, const std::vect
   }
 }
 
+// Whether an answer reads as a number (blanks around it allowed).
+bool readsAsNumber(const std::string& answer) {
+  const std::size_t first = answer.find_first_not_of(' ');
+  if (first == std::string::npos) return false;
+  const std::string t = answer.substr(first, answer.find_last_not_of(' ') - first + 1);
+  if (t.find_first_of("iInNxX") != std::string::npos) return false;  // inf, nan, hex
+  char* end = nullptr;
+  std::strtod(t.c_str(), &end);
+  return end == t.c_str() + t.size();
+}
+
+// Refuses a question whose answers are numbers of more than
+// kMostNumberAnswers values, unless it is named categorical: it is a
+// measurement, each value of which would be a category.
+void refuseMeasurements(const Questionnaire& result, const std::vector<Coding>& codings,
+                        const std::vector<std::string>& header, const QuestionnaireOptions& o,
+                        const std::string& name, std::uint64_t line) {
+  for (std::size_t q = 0; q < codings.size(); ++q) {
+    const std::string& question = result.answers.questions[q].name;
+    if (std::find(o.categorical.begin(), o.categorical.end(), question) != o.categorical.end())
+      continue;
+    std::size_t numbers = 0;
+    bool allNumbers = true;
+    for (const std::string& answer : codings[q].answers) {
+      if (answer == kMissing) continue;
+      allNumbers = allNumbers && readsAsNumber(answer);
+      ++numbers;
+    }
+    if (!allNumbers || numbers <= kMostNumberAnswers) continue;
+    const auto column = std::find(header.begin(), header.end(), question) - header.begin();
+    refuse(name, line, static_cast<std::size_t>(column) + 1,
+           "the question '" + question + "' holds " + std::to_string(numbers) +
+               " distinct numbers: --quanti-sup '" + question +
+               "' takes it as a quantitative variable, --categorical '" + question +
+               "' as a question of " + std::to_string(numbers) + " categories");
+  }
+}
+
 // A warning for each question of so many answers that it reads like an
 // identifier or free text rather than a question.
 void warnOfManyAnswers(Questionnaire& result) {
@@ -434,6 +476,7 @@ Questionnaire readQuestionnaire(RecordReader& records, const std::string& name,
       refuse(name, header_line, 0,
              "question '" + a.questions[q].name + "' has one answer only ('" +
                  codings[q].answers.front() + "')");
+  refuseMeasurements(result, codings, header, o, name, header_line);
   orderAnswers(result, codings);
   warnOfManyAnswers(result);
   return result;

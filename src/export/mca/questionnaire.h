@@ -26,6 +26,9 @@ struct QuestionnaireOptions {
   std::string id_column;
   bool numbered = false;  // no identifiers at all: R1, R2, ...
   std::vector<std::string> supplementary_variables, supplementary_quantitative, ignored;
+  // Questions of numbers taken as categories all the same (a question of
+  // more than kMostNumberAnswers numbers is refused otherwise).
+  std::vector<std::string> categorical;
   std::vector<std::string> supplementary_individuals;  // identifiers
   bool keep_labels = true;  // every respondent's identifier
   // The input's size in bytes when known (a regular file), 0 otherwise. A
@@ -50,6 +53,9 @@ struct Questionnaire {
 // of the respondents (in tenths) that its answers reach to be warned about
 // as nearly one a respondent.
 inline constexpr std::size_t kManyAnswers = 50;
+// The most distinct numbers a question not named categorical may hold: more
+// are a measurement (an age, an income), for --quanti-sup.
+inline constexpr std::size_t kMostNumberAnswers = 10;
 inline constexpr std::size_t kNearlyEveryoneTenths = 9;
 
 // A column or identifier named by an option that the table does not have,
@@ -61,7 +67,8 @@ struct ChoiceError : std::runtime_error {
 // Reads the whole questionnaire. Throws TableError naming the line and
 // column at fault (an empty table, a row of the wrong length, a respondent
 // with every active answer missing, a label that is not printable UTF-8, a
-// value of a numeric column that is not a number, more than 65,535
+// value of a numeric column that is not a number, a question of more than
+// kMostNumberAnswers distinct numbers not named categorical, more than 65,535
 // categories, two analysed columns of one name, an identifier on two rows),
 // ChoiceError for the options' names.
 Questionnaire readQuestionnaire(RecordReader& records, const std::string& name,
