@@ -336,16 +336,8 @@ class CA:
         tell = progress or (lambda message: None)
         blocks, columns = self._blocks(X, client)
         tell("reading the blocks")
-        margins = client.gather([client.submit(_margins, b, pure=False) for b in blocks])
-        first = self._check_margins(margins)
-        J = margins[0]["column_sums"].size
-        C = _Compensated(J)
-        Q = _Compensated(J)
-        for m in margins:
-            C.add(m["column_sums"])
-            Q.add(m["squares"])
-        column_sums, squares = C.value(), Q.value()
-        total = _sum([m["total"] for m in margins])
+        column_sums, squares, total, first = self._margins(client, blocks)
+        J = column_sums.size
         empty = np.flatnonzero(~(column_sums > 0))
         if empty.size:
             raise BlockError("column %s has no counts" % self._column_label(empty[0]))
@@ -394,8 +386,7 @@ class CA:
             if G[np.argmax(np.abs(G[:, k])), k] < 0:
                 signs[k] = -1.0
         G *= signs
-        self._results(eigenvalues, residual, total, total_inertia, cmass, cdist2, G, margins,
-                      columns)
+        self._results(eigenvalues, residual, total, total_inertia, cmass, cdist2, G, columns)
         self._rows(client, parts, first, V, D, signs, eigenvalues, total_inertia)
         return self
 
@@ -428,26 +419,38 @@ class CA:
         return [client.submit(_block, c, n, J, int(starts[n - 1]))
                 for n, c in enumerate(futures, start=1)], None
 
-    def _check_margins(self, margins):
-        """The first row of each block; an empty row refused, named."""
-        first, at = [], 0
-        for n, m in enumerate(margins, start=1):
+    def _margins(self, client, blocks):
+        """The margins reduced in block order, one block's parts on the
+        client at a time: the column sums, the sums of n_ij^2 / R_i by
+        column, the total and each block's first row. A row without counts
+        is refused, named."""
+        futures = [client.submit(_margins, b, pure=False) for b in blocks]
+        C = Q = None
+        totals, first, at = [], [], 0
+        for n in range(len(futures)):
+            m = futures[n].result()
+            futures[n] = None  # its parts released
             if m["empty"] is not None:
-                raise BlockError("block %d: row 'R%d' has no counts" % (n, at + m["empty"] + 1))
+                raise BlockError("block %d: row 'R%d' has no counts"
+                                 % (n + 1, at + m["empty"] + 1))
+            if C is None:
+                C, Q = _Compensated(m["column_sums"].size), _Compensated(m["column_sums"].size)
+            C.add(m["column_sums"])
+            Q.add(m["squares"])
+            totals.append(m["total"])
             first.append(at)
             at += m["rows"]
-        if at < 2 or margins[0]["column_sums"].size < 2:
+        if at < 2 or C.sum.size < 2:
             raise BlockError("the table needs at least 2 rows and 2 columns")
         self.n_rows_ = at
-        return first
+        return C.value(), Q.value(), _sum(totals), first
 
     def _column_label(self, j):
         if self._column_labels is not None:
             return "'%s'" % self._column_labels[j]
         return "'C%d'" % (j + 1)
 
-    def _results(self, eigenvalues, residual, total, total_inertia, cmass, cdist2, G, margins,
-                 columns):
+    def _results(self, eigenvalues, residual, total, total_inertia, cmass, cdist2, G, columns):
         K = eigenvalues.size
         J = cmass.size
         percent = np.array([min(max(100.0 * v / total_inertia, 0.0), 100.0)
