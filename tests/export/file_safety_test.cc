@@ -179,6 +179,8 @@ TEST(ExportFileSafety, WriteErrorsEndCleanly) {
       {{"t.csv"}, "standard output", true},
       {{"--mca", "q.csv", "-o", "OUT/m.json"}, "OUT/m.json"},
       {{"--mca", "q.csv", "-o", "null", "--csv", "OUT/mcsv"}, "OUT/mcsv/"},
+      {{"--mca", "q.csv", "-o", "null", "--svg", "OUT/msvg"}, "OUT/msvg/"},
+      {{"--mca", "q.csv", "-o", "null", "--html", "OUT/m.html"}, "OUT/m.html"},
   };
   const bool fullDisk = tmpfsAllowed();
   for (const bool onFullDisk : {true, false}) {
