@@ -228,8 +228,16 @@ TEST(ExportCommand, BadInputsExitWith1AndNameTheirFile) {
   writeFile(dir / "bad.txt", "2 2 1\n1\n'A' 1 2\n'B' 3 x\n'X' 'Y'\n");
   writeFile(dir / "zero.txt", "3 2 1\n1\n'A' 1 2\n'B' 0 0\n'C' 2 1\n'X' 'Y'\n");
   writeFile(dir / "table.dat", kTable);
+  std::string wide = "x";
+  for (int j = 1; j <= 21; ++j) wide.append(",c").append(std::to_string(j));
+  wide += "\nr";
+  for (int j = 1; j <= 21; ++j) wide += ",1";
+  writeFile(dir / "wide.csv", wide + "\n");
   expectRefusals(
       {
+          {{"convert", "wide.csv"},
+           "wide.csv: line 1, column 22: more than 20 attributes (quelmaro's own format and its "
+           "legacy engine hold at most 80 x 20)"},
           {{"missing.txt"}, "missing.txt: No such file or directory"},
           {{"."}, ".: Is a directory"},
           {{"bad.csv"}, "bad.csv: line 3, column 3: negative value '-3'"},
@@ -244,7 +252,7 @@ TEST(ExportCommand, BadInputsExitWith1AndNameTheirFile) {
       1, dir);
   // Nothing was created: not the missing input, not the JSON of the failed analysis.
   EXPECT_EQ(filesIn(dir.path()),
-            (std::vector<std::string>{"bad.csv", "bad.txt", "table.dat", "zero.txt"}));
+            (std::vector<std::string>{"bad.csv", "bad.txt", "table.dat", "wide.csv", "zero.txt"}));
   // The program itself ends the same table with the same code.
   EXPECT_NE(testing::runProgram({"zero.txt", "zero.sco"}, "", dir.path()).err.find("M6101"),
             std::string::npos);

@@ -158,7 +158,8 @@ class Reader {
                   std::size_t column) const {
     if (n > static_cast<std::size_t>(limit))
       refuse(line, column,
-             "more than " + std::to_string(limit) + " " + what + " (the engine's limit)");
+             "more than " + std::to_string(limit) + " " + what +
+                 " (quelmaro's own format and its legacy engine hold at most 80 x 20)");
   }
 
   void checkLabel(const std::string& text, std::uint64_t line, std::size_t column) const {

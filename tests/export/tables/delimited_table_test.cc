@@ -149,8 +149,12 @@ TEST(DelimitedTable, EveryRefusalNamesLineAndColumn) {
       {"x,a,\"b\tc\"\nr,1,1\n", "line 1, column 3: the label is not printable UTF-8 text (U+0009)"},
       {"x,a\nr,1\ns,1\n", "line 1: fewer than 2 attributes"},
       {"x,a,b\n\nr,1,1\n", "line 3: fewer than 2 individuals"},
-      {wide + "\n", "line 1, column 22: more than 20 attributes (the engine's limit)"},
-      {tall, "line 82: more than 80 individuals (the engine's limit)"},
+      {wide + "\n",
+       "line 1, column 22: more than 20 attributes (quelmaro's own format and its legacy engine "
+       "hold at most 80 x 20)"},
+      {tall,
+       "line 82: more than 80 individuals (quelmaro's own format and its legacy engine hold at "
+       "most 80 x 20)"},
   };
   for (const auto& c : cases) EXPECT_EQ(refusal(c.bytes), c.message) << c.bytes;
   EXPECT_EQ(refusal("x\ta\tb\nr\t1\t1,5\ns\t1\t1\n", '\t'),
