@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "export/failure.h"
 #include "export/mca_command.h"
 #include "export/progress.h"
 #include "export/spelling.h"
@@ -215,11 +216,6 @@ struct Options {
   bool noId = false, noIndividuals = false;
 };
 
-// A message and the exit status it ends the program with.
-struct Failure {
-  int status;
-  std::string message;
-};
 
 std::string_view commandNameOf(Command c) {
   return c == Command::Ca        ? "ca"
@@ -270,7 +266,7 @@ std::size_t labelCount(const std::string& text) {
     end = 0;
   }
   if (end == 0 || end != text.size() || text[0] == '-' || text[0] == '+')
-    throw Failure{2, "--labels: '" + text + "' is neither a number of points nor all"};
+    throw UsageError("--labels: '" + text + "' is neither a number of points nor all");
   return n;
 }
 
@@ -287,15 +283,15 @@ void checkOutputNames(const CLI::App& app, const Options& o) {
     const CLI::Option* given =
         app.get_option_no_throw(option == std::string_view("-o") ? "--output" : option);
     if (given == nullptr || given->count() == 0) continue;
-    if (name->empty()) throw Failure{2, std::string(option) + ": an empty name"};
+    if (name->empty()) throw UsageError(std::string(option) + ": an empty name");
     const bool folder = name == &o.csvDir || name == &o.svgDir;
     if (*name == "-" && folder)
-      throw Failure{2, std::string(option) + ": names a folder; - (standard output) is for a file"};
+      throw UsageError(std::string(option) + ": names a folder; - (standard output) is for a file");
     if (*name == "-") onStdout.push_back(option);
   }
   if (onStdout.size() > 1)
-    throw Failure{2, "at most one output on standard output (" + onStdout[0] + " and " +
-                         onStdout[1] + ")"};
+    throw UsageError("at most one output on standard output (" + onStdout[0] + " and " +
+                         onStdout[1] + ")");
 }
 
 // Refuses an empty value given to any option (-k '', --row-labels ''),
@@ -308,7 +304,7 @@ void checkEmptyValues(const CLI::App& app) {
     const auto outputs = {"--output", "--csv", "--svg", "--html", "--write-input"};
     if (std::find(outputs.begin(), outputs.end(), name) != outputs.end()) continue;
     for (const std::string& value : option->results())
-      if (value.empty()) throw Failure{2, name + ": an empty value"};
+      if (value.empty()) throw UsageError(name + ": an empty value");
   }
 }
 
@@ -322,11 +318,11 @@ std::vector<std::string> idsOf(const std::vector<std::string>& values, const cha
     try {
       while (records.next(fields))
         for (std::string& f : fields) {
-          if (f.empty()) throw Failure{2, std::string(option) + ": an empty name"};
+          if (f.empty()) throw UsageError(std::string(option) + ": an empty name");
           ids.push_back(std::move(f));
         }
     } catch (const TableError& e) {
-      throw Failure{2, std::string(option) + ": " + e.what()};
+      throw UsageError(std::string(option) + ": " + e.what());
     }
   }
   return ids;
@@ -338,24 +334,25 @@ char separatorOf(const std::string& text) {
   if (text == "tab" || text == "\t") return '\t';
   if (text.size() != 1 || std::string_view("\"\r\n.+-eE0123456789").find(text[0]) !=
                               std::string_view::npos)
-    throw Failure{2, "--separator: '" + text +
-                         "' is not a separator (one character such as ; or |, or tab)"};
+    throw UsageError("--separator: '" + text +
+                         "' is not a separator (one character such as ; or |, or tab)");
   return text[0];
 }
 
 // The options of --mca: no INPUT beside it, none of the two-way analysis's
 // own, and any number of factors.
 void checkMcaOptions(Options& o, std::optional<int> factors) {
-  if (!o.input.empty()) throw Failure{2, "--mca TABLE takes the place of INPUT: give one of them"};
+  if (!o.input.empty()) throw UsageError("--mca TABLE takes the place of INPUT: give one of them");
   if (!o.suppAttributes.empty() || !o.writeInput.empty() || o.tableFormat == "legacy")
-    throw Failure{2, "--supplementary-attributes, --write-input and --table-format legacy are "
-                     "not for --mca"};
+    throw UsageError("--supplementary-attributes, --write-input and --table-format legacy are "
+                     "not for --mca");
   if (!o.engine.empty() || o.longTable || o.dropEmpty || !o.rowLabels.empty() ||
       !o.columnLabels.empty())
-    throw Failure{2, "--engine, --long, --drop-empty, --row-labels and --column-labels are not "
-                     "for --mca"};
-  if (o.noId && !o.idColumn.empty()) throw Failure{2, "--no-id and --id-column exclude each other"};
-  if (factors && *factors < 0) throw Failure{2, "--factors: " + std::to_string(*factors) + " is negative"};
+    throw UsageError("--engine, --long, --drop-empty, --row-labels and --column-labels are not "
+                     "for --mca");
+  if (o.noId && !o.idColumn.empty()) throw UsageError("--no-id and --id-column exclude each other");
+  if (factors && *factors < 0)
+    throw UsageError("--factors: " + std::to_string(*factors) + " is negative");
   o.factors = factors;
 }
 
@@ -433,12 +430,12 @@ void refuseExtras(const CLI::App& app, const Options& o) {
       const std::string option = extra.substr(0, extra.find('='));
       const std::vector<std::string> names = spellingsOf(app);
       const std::optional<std::string> near = closestSpelling(option, names);
-      throw Failure{2, "unknown option " + option +
+      throw UsageError("unknown option " + option +
                            (near ? "; did you mean " + *near + "?" : std::string()) + " (" +
-                           helpCommandOf(o.command) + " lists the options)"};
+                           helpCommandOf(o.command) + " lists the options)");
     }
-    throw Failure{2, "'" + extra + "': a second " + inputWordOf(o.command) + " ('" + o.input +
-                         "' is the " + inputWordOf(o.command) + ")"};
+    throw UsageError("'" + extra + "': a second " + inputWordOf(o.command) + " ('" + o.input +
+                         "' is the " + inputWordOf(o.command) + ")");
   }
 }
 
@@ -557,15 +554,15 @@ Options parse(std::span<const char* const> args, Command command) {
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
   } catch (const CLI::ParseError& e) {
-    throw Failure{2, e.what()};
+    throw UsageError(e.what());
   }
   if (o.help || o.showVersion) return o;
   refuseExtras(app, o);
   checkEmptyValues(app);
   if (o.engine == "legacy") o.engine = "exact";
-  if (o.csvRaw && o.csvDir.empty()) throw Failure{2, "--csv-raw: the CSV tables need --csv"};
+  if (o.csvRaw && o.csvDir.empty()) throw UsageError("--csv-raw: the CSV tables need --csv");
   if (threads->count() > 0 && o.threads < 1)
-    throw Failure{2, "--threads: " + std::to_string(o.threads) + " is not 1 or more"};
+    throw UsageError("--threads: " + std::to_string(o.threads) + " is not 1 or more");
   limitThreads(o);
   if (labelOption && labelOption->count() > 0) o.map.labels = labelCount(labels);
   for (MapKind kind : {MapKind::symmetric, MapKind::row_principal, MapKind::column_principal,
@@ -575,12 +572,12 @@ Options parse(std::span<const char* const> args, Command command) {
                     : colourBy == "cos2"       ? ColourBy::cos2
                                                : ColourBy::kind;
   if (!(o.map.width >= 300 && o.map.width <= 4000))
-    throw Failure{2, "--width: " + generalText(o.map.width, 6) + " is not 300 to 4000 pixels"};
+    throw UsageError("--width: " + generalText(o.map.width, 6) + " is not 300 to 4000 pixels");
   if (!(o.map.font_size >= 6 && o.map.font_size <= 48))
-    throw Failure{2, "--font-size: " + generalText(o.map.font_size, 6) + " is not 6 to 48 pixels"};
+    throw UsageError("--font-size: " + generalText(o.map.font_size, 6) + " is not 6 to 48 pixels");
   if (command == Command::Mca) {
     if (o.input.empty())
-      throw Failure{2, "no QUESTIONNAIRE given (" + helpCommandOf(command) + " shows the usage)"};
+      throw UsageError("no QUESTIONNAIRE given (" + helpCommandOf(command) + " shows the usage)");
     o.mca = std::move(o.input);
     o.input.clear();
   }
@@ -602,23 +599,24 @@ Options parse(std::span<const char* const> args, Command command) {
           app.get_option("--supplementary-quantitative"), app.get_option("--ignore"),
           app.get_option("--categorical"),
           noIndividuals, categoryLabels})
-      if (mcaOnly->count() > 0) throw Failure{2, mcaOnly->get_name() + " needs --mca"};
+      if (mcaOnly->count() > 0) throw UsageError(mcaOnly->get_name() + " needs --mca");
   if (o.input.empty())
-    throw Failure{2, legacy ? std::string("no INPUT given (--help shows the usage)")
-                            : "no TABLE given (" + helpCommandOf(command) + " shows the usage)"};
+    throw UsageError(legacy ? std::string("no INPUT given (--help shows the usage)")
+                            : "no TABLE given (" + helpCommandOf(command) + " shows the usage)");
   checkOutputNames(app, o);
   o.suppIndividuals = idsOf(o.suppIndividuals, names.rowSup);
   o.suppAttributes = idsOf(o.suppAttributes, names.colSup);
   if (sep->count() > 0) {
     o.separator = separatorOf(separator);
     if (o.tableFormat == "legacy")
-      throw Failure{2, "--separator: the table is read in quelmaro's format (--table-format legacy)"};
+      throw UsageError(
+          "--separator: the table is read in quelmaro's format (--table-format legacy)");
   }
-  if (progress && noProgress) throw Failure{2, "--progress and --no-progress: one or the other"};
+  if (progress && noProgress) throw UsageError("--progress and --no-progress: one or the other");
   if (progress || noProgress) o.progress = progress;
   if (decimalOption && decimalOption->count() > 0) o.shape.decimal = decimal[0];
   if (k->count() > 0) {
-    if (factors < 0) throw Failure{2, "--factors: " + std::to_string(factors) + " is below 0"};
+    if (factors < 0) throw UsageError("--factors: " + std::to_string(factors) + " is below 0");
     o.factors = factors;
   }
   if (convert) {
@@ -657,29 +655,29 @@ Engine engineOf(const Options& o, Format format) {
                    : format == Format::Legacy || !o.writeInput.empty() ? Engine::Exact
                                                                        : Engine::Double;
   if (format != Format::MatrixMarket && (!o.rowLabels.empty() || !o.columnLabels.empty()))
-    throw Failure{2, "--row-labels and --column-labels name the labels of a Matrix Market file"};
+    throw UsageError("--row-labels and --column-labels name the labels of a Matrix Market file");
   if (o.longTable && (format == Format::Legacy || format == Format::MatrixMarket))
-    throw Failure{2, "--long: a long table is a CSV or TSV file"};
+    throw UsageError("--long: a long table is a CSV or TSV file");
   const bool shaped = !o.shape.header || !o.shape.row_labels || o.shape.decimal != 0;
   if (shaped && (o.longTable || format == Format::Legacy || format == Format::MatrixMarket))
-    throw Failure{2, "--no-header, --no-row-labels and --decimal are for a CSV or TSV table "
-                     "(not --long)"};
+    throw UsageError("--no-header, --no-row-labels and --decimal are for a CSV or TSV table "
+                     "(not --long)");
   if (o.command == Command::Convert && format == Format::MatrixMarket)
-    throw Failure{2, "convert: quelmaro's own format holds a table of up to 80 rows and 20 "
-                     "columns, read from a CSV or TSV file; a Matrix Market file is not converted"};
+    throw UsageError("convert: quelmaro's own format holds a table of up to 80 rows and 20 "
+                     "columns, read from a CSV or TSV file; a Matrix Market file is not converted");
   if (e == Engine::Exact) {
     const char* why = format == Format::MatrixMarket ? "a Matrix Market file"
                       : o.longTable                  ? "a long table (--long)"
                       : o.dropEmpty                  ? "--drop-empty"
                                                      : nullptr;
     if (why)
-      throw Failure{2, std::string("--engine exact: ") + why +
-                           " is for the double engine (--engine double)"};
+      throw UsageError(std::string("--engine exact: ") + why +
+                           " is for the double engine (--engine double)");
     if (o.factors && *o.factors > kMostExactFactors)
-      throw Failure{2, "--factors: " + std::to_string(*o.factors) +
-                           " is not 0 to 10 (the exact engine holds at most 10 factors)"};
+      throw UsageError("--factors: " + std::to_string(*o.factors) +
+                           " is not 0 to 10 (the exact engine holds at most 10 factors)");
   } else if (!o.writeInput.empty()) {
-    throw Failure{2, "--write-input: quelmaro's format is the exact engine's (--engine exact)"};
+    throw UsageError("--write-input: quelmaro's format is the exact engine's (--engine exact)");
   }
   return e;
 }
@@ -694,12 +692,12 @@ std::vector<bool> named(const std::vector<std::string>& labels, const std::vecto
     const auto at = static_cast<std::size_t>(first - labels.begin());
     if (found == 0) {
       const std::optional<std::string> near = closestSpelling(id, labels);
-      throw Failure{2, std::string(option) + ": no " + what + " '" + id + "' in the table" +
-                           (near ? "; did you mean '" + *near + "'?" : std::string())};
+      throw UsageError(std::string(option) + ": no " + what + " '" + id + "' in the table" +
+                           (near ? "; did you mean '" + *near + "'?" : std::string()));
     }
     if (found > 1)
-      throw Failure{2, std::string(option) + ": '" + id + "' names " + std::to_string(found) + " " +
-                           what + "s"};
+      throw UsageError(std::string(option) + ": '" + id + "' names " + std::to_string(found) + " " +
+                           what + "s");
     flags[at] = true;
   }
   return flags;
@@ -829,9 +827,9 @@ void writeOutputs(const Options& o, Outputs& outputs, const Results& results, st
     outputs.stage(results, std::move(legacy), maps, chartList);
     outputs.files.commit();
   } catch (const FileError& e) {
-    throw Failure{exitStatusOf(e), e.what()};
+    throw CommandFailure(exitStatusOf(e), e.what());
   } catch (const std::invalid_argument& e) {
-    throw Failure{1, name + ": no map can be drawn: " + e.what()};
+    throw RunFailure(name + ": no map can be drawn: " + e.what());
   }
 }
 
@@ -856,10 +854,10 @@ Results analysed(const std::string& name, Analysis&& analysis) {
   try {
     return analysis();
   } catch (const InputError& e) {
-    if (e.part() == InputError::Part::Options) throw Failure{2, e.what()};
-    throw Failure{1, name + ": " + e.what()};
+    if (e.part() == InputError::Part::Options) throw UsageError(e.what());
+    throw RunFailure(name + ": " + e.what());
   } catch (const RunError& e) {
-    throw Failure{1, e.what()};
+    throw RunFailure(e.what());
   }
 }
 
@@ -871,7 +869,7 @@ int runDouble(const Options& o, Format format, int stdinFd, std::ostream& out, s
     try {
       outputs.checkTargets(stdinFd);
     } catch (const FileError& e) {
-      throw Failure{exitStatusOf(e), e.what()};
+      throw CommandFailure(exitStatusOf(e), e.what());
     }
   }
   const std::string name = o.input == "-" ? "standard input" : o.input;
@@ -881,9 +879,9 @@ int runDouble(const Options& o, Format format, int stdinFd, std::ostream& out, s
     const InputFile input(o.input, stdinFd);
     in = readForDouble(o, format, input.fd(), name, progress);
   } catch (const FileError& e) {
-    throw Failure{1, e.what()};
+    throw RunFailure(e.what());
   } catch (const TableError& e) {
-    throw Failure{1, (e.file.empty() ? name : e.file) + ": " + e.what()};
+    throw RunFailure((e.file.empty() ? name : e.file) + ": " + e.what());
   }
   ca::SparseTable& table = in.read.table;
   if (o.parseOnly) {
@@ -901,7 +899,7 @@ int runDouble(const Options& o, Format format, int stdinFd, std::ostream& out, s
   try {
     checkMissingCells(in.read.missing, supp);
   } catch (const TableError& e) {
-    throw Failure{1, name + ": " + e.what()};
+    throw RunFailure(name + ": " + e.what());
   }
 
   CaOptions options = analysisOptions(o, supp);
@@ -930,7 +928,7 @@ int runExport(const Options& o, int stdinFd, std::ostream& out, std::ostream& er
   try {
     outputs.checkTargets(stdinFd);
   } catch (const FileError& e) {
-    throw Failure{exitStatusOf(e), e.what()};
+    throw CommandFailure(exitStatusOf(e), e.what());
   }
 
   const std::string name = o.input == "-" ? "standard input" : o.input;
@@ -945,9 +943,9 @@ int runExport(const Options& o, int stdinFd, std::ostream& out, std::ostream& er
       table = readDelimitedTable(records, o.shape);
     }
   } catch (const FileError& e) {
-    throw Failure{1, e.what()};
+    throw RunFailure(e.what());
   } catch (const TableError& e) {
-    throw Failure{1, name + ": " + e.what()};
+    throw RunFailure(name + ": " + e.what());
   }
 
   const OptionNames names = optionNamesOf(o.command);
@@ -957,7 +955,7 @@ int runExport(const Options& o, int stdinFd, std::ostream& out, std::ostream& er
   try {
     checkMissingCells(table, supp);
   } catch (const TableError& e) {
-    throw Failure{1, name + ": " + e.what()};
+    throw RunFailure(name + ": " + e.what());
   }
   CaOptions options = analysisOptions(o, supp);
   options.factors = o.factors;
@@ -1052,8 +1050,8 @@ void refuseMistypedCommand(std::span<const char* const> args) {
   std::vector<std::string> names;
   for (const Subcommand& c : kSubcommands) names.emplace_back(c.name);
   if (const std::optional<std::string> near = closestSpelling(args[0], names))
-    throw Failure{2, "'" + std::string(args[0]) +
-                         "' is neither a command nor a file; did you mean " + *near + "?"};
+    throw UsageError("'" + std::string(args[0]) +
+                         "' is neither a command nor a file; did you mean " + *near + "?");
 }
 
 // The new form of an old command line, for its note.
@@ -1094,10 +1092,10 @@ int exportCommand(std::span<const char* const> args, int in, std::ostream& out,
   holdStandardDescriptors();
   try {
     return runCommand(args, in, out, err);
-  } catch (const Failure& f) {
-    err << kProgram << ": " << f.message << '\n';
+  } catch (const CommandFailure& f) {
+    err << kProgram << ": " << f.what() << '\n';
     err.flush();
-    return f.status;
+    return f.status();
   } catch (const std::bad_alloc&) {
     err << kProgram << ": out of memory\n";
     err.flush();

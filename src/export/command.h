@@ -5,7 +5,9 @@
 //   1  a bad table, a missing input file, a failed analysis or a failed write
 //   2  a bad command line
 //
-// Every message is one line "quelmaro-export: ..." on err.
+// Every message is one line "quelmaro-export: ..." on err. The failures
+// (export/failure.h: UsageError for 2, RunFailure for 1) are thrown where
+// they are met and written here, the one place that catches them.
 #pragma once
 
 #include <iosfwd>

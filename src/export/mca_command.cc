@@ -6,6 +6,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "export/failure.h"
 #include "export/maps/svg_map.h"
 #include "export/mca/mca_outputs.h"
 #include "export/mca/mca_page.h"
@@ -18,11 +19,6 @@
 
 namespace quelmaro::companion {
 namespace {
-
-struct Failure {
-  int status;
-  std::string message;
-};
 
 const std::string& jsonTarget(const McaRequest& q) {
   static const std::string kStdout = "-";
@@ -61,11 +57,11 @@ McaResults analyseQuestionnaire(const McaRequest& q, const std::string& name,
     for (std::string& n : questionnaire.notes) notes.push_back(name + ": " + std::move(n));
     for (std::string& w : questionnaire.warnings) warnings.push_back(name + ": " + std::move(w));
   } catch (const TableError& e) {
-    throw Failure{1, name + ": " + e.what()};
+    throw RunFailure(name + ": " + e.what());
   } catch (const ChoiceError& e) {
-    throw Failure{2, e.what()};
+    throw UsageError(e.what());
   } catch (const FileError& e) {
-    throw Failure{1, e.what()};
+    throw RunFailure(e.what());
   }
   McaOptions analysis;
   analysis.input = q.table;
@@ -77,9 +73,9 @@ McaResults analyseQuestionnaire(const McaRequest& q, const std::string& name,
     r = lib::analyseAnswers(std::move(questionnaire.answers), std::move(questionnaire.labels),
                             questionnaire.numbered, analysis);
   } catch (const InputError& e) {
-    throw Failure{e.part() == InputError::Part::Options ? 2 : 1, name + ": " + e.what()};
+    throw CommandFailure(e.part() == InputError::Part::Options ? 2 : 1, name + ": " + e.what());
   } catch (const RunError& e) {
-    throw Failure{1, e.what()};
+    throw RunFailure(e.what());
   }
   for (std::string& w : r.analysis.warnings) warnings.push_back(std::move(w));
   return r;
@@ -90,7 +86,7 @@ int run(const McaRequest& q, std::ostream& err) {
   try {
     checkTargets(q, files);
   } catch (const FileError& e) {
-    throw Failure{exitStatusOf(e), e.what()};
+    throw CommandFailure(exitStatusOf(e), e.what());
   }
   const std::string name = q.table == "-" ? "standard input" : q.table;
   std::vector<std::string> notes, warnings;
@@ -141,23 +137,15 @@ int run(const McaRequest& q, std::ostream& err) {
     files.add(jsonTarget(q), mcaJsonText(r));
     files.commit();
   } catch (const FileError& e) {
-    throw Failure{exitStatusOf(e), e.what()};
+    throw CommandFailure(exitStatusOf(e), e.what());
   } catch (const std::invalid_argument& e) {
-    throw Failure{1, name + ": no map can be drawn: " + e.what()};
+    throw RunFailure(name + ": no map can be drawn: " + e.what());
   }
   return 0;
 }
 
 }  // namespace
 
-int runMca(const McaRequest& request, std::ostream& err) {
-  try {
-    return run(request, err);
-  } catch (const Failure& f) {
-    err << kProgram << ": " << f.message << '\n';
-    err.flush();
-    return f.status;
-  }
-}
+int runMca(const McaRequest& request, std::ostream& err) { return run(request, err); }
 
 }  // namespace quelmaro::companion

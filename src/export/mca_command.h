@@ -2,7 +2,7 @@
 // (--mca TABLE): the questionnaire read, analysed and written to the
 // outputs asked for, with its messages and exit status (0 success, 1 a bad
 // table, a missing file, a failed analysis or write, 2 a bad choice of
-// columns or respondents).
+// columns or respondents), the failures thrown to the command.
 #pragma once
 
 #include <iosfwd>
@@ -33,8 +33,9 @@ struct McaRequest {
 };
 
 // Writes the outputs through the companion's set of files (the JSON
-// document to standard output by default), every message as one line
-// "quelmaro-export: ..." on err.
+// document to standard output by default), its notes and warnings as lines
+// "quelmaro-export: ..." on err; returns 0. Throws UsageError or RunFailure
+// (export/failure.h) for the command to report.
 int runMca(const McaRequest& request, std::ostream& err);
 
 }  // namespace quelmaro::companion
