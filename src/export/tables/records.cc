@@ -80,7 +80,12 @@ void RecordReader::quoted(std::string& text, std::size_t column) {
       }
       const int after = peek();
       if (after >= 0 && after != sep_ && !isLineEnd(after))
-        refuse(line_, column, "characters after the closing quote");
+        refuse(line_, column,
+               after == ';'    ? "';' after the closing quote: --separator ';' reads a table "
+                                 "separated by semicolons"
+               : after == '\t' ? "a tab after the closing quote: --separator tab reads a "
+                                 "table separated by tabs"
+                               : "characters after the closing quote");
       return;
     }
     if (c == '\n' || (c == '\r' && peek() != '\n')) ++line_;

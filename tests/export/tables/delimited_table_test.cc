@@ -144,6 +144,11 @@ TEST(DelimitedTable, EveryRefusalNamesLineAndColumn) {
       {"x,a,b\xEF\xBF\xBF\nr,1,1\ns,1,1\n",
        "line 1, column 3: the label is not printable UTF-8 text (U+FFFF)"},
       {"x,a,\"b\"c\nr,1,1\n", "line 1, column 3: characters after the closing quote"},
+      {"\"\";\"a\";\"b\"\n\"r\";1;1\n",
+       "line 1, column 1: ';' after the closing quote: --separator ';' reads a table separated "
+       "by semicolons"},
+      {"\"x\"\t\"a\"\t\"b\"\n", "line 1, column 1: a tab after the closing quote: --separator "
+                                 "tab reads a table separated by tabs"},
       {"x,a,b\nr,1,1\n\"s,1,1\n", "line 3, column 1: the quoted field is not closed"},
       {"x,a,b\n\"r\ns\",1,1\n", "line 2, column 1: the label is not printable UTF-8 text (U+000A)"},
       {"x,a,\"b\tc\"\nr,1,1\n", "line 1, column 3: the label is not printable UTF-8 text (U+0009)"},
