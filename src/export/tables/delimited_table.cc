@@ -255,6 +255,10 @@ class Reader {
 
   void readIndividual(const std::vector<std::string>& r, std::size_t width) {
     const std::uint64_t line = records_.line();
+    // Cell j's field and column in the record as read: one before j where
+    // the row's label was made up (--no-row-labels).
+    const std::size_t made = shape_.row_labels ? 0 : 1;
+    const auto fieldLine = [&](std::size_t j) { return records_.fieldLine(j - made); };
     if (!sparse_) checkCount(rows_ + 1, kMaxInd, "individuals", line, 0);
     if (r.size() < width)
       refuse(line, r.size() + 1,
@@ -275,20 +279,20 @@ class Reader {
     for (std::size_t j = 1; j < r.size(); ++j) {
       const std::string_view text = trimmed(r[j]);
       if (text.empty() || text == "NA") {
-        t_.missing.push_back({rows_, j - 1, records_.fieldLine(j), !text.empty()});
+        t_.missing.push_back({rows_, j - 1, fieldLine(j), !text.empty()});
         missing = true;
         if (!sparse_) t_.values.push_back(0.0f);
         continue;
       }
       const std::string decimal = withDecimalPoint(r[j]);
-      const std::string_view digits = countText(decimal, records_.fieldLine(j), j + 1, r[j]);
+      const std::string_view digits = countText(decimal, fieldLine(j), j + 1 - made, r[j]);
       if (sparse_) {
         if (!digits.empty())
           entries_.emplace_back(static_cast<std::uint32_t>(j - 1),
-                                doubleOf(digits, records_.fieldLine(j), j + 1));
+                                doubleOf(digits, fieldLine(j), j + 1 - made));
         continue;
       }
-      const float v = digits.empty() ? 0.0f : floatOf(digits, records_.fieldLine(j), j + 1);
+      const float v = digits.empty() ? 0.0f : floatOf(digits, fieldLine(j), j + 1 - made);
       any = any || v > 0.0f;
       t_.values.push_back(v);
     }

@@ -95,6 +95,15 @@ TEST(DelimitedTable, LayoutsReadTheSameOrNameTheirOption) {
             "line 2, column 2: 'a' is not a number (a long table of row, column, count? --long "
             "reads it)");
   EXPECT_EQ(refusal("x,a,b\nr,1,2\ns,3,1.2.3\n"), "line 3, column 3: '1.2.3' is not a number");
+  // Without row labels, a cell is named by its column in the file, not by
+  // the made-up label's.
+  RecordReader records(std::string_view("1,2,3\n4,x,6\n7,8,10\n"), "t", ',');
+  try {
+    readDelimitedTable(records, {.header = false, .row_labels = false});
+    ADD_FAILURE() << "read";
+  } catch (const TableError& e) {
+    EXPECT_STREQ(e.what(), "line 2, column 2: 'x' is not a number");
+  }
 }
 
 TEST(DelimitedTable, ValuesRoundAsFloats) {
