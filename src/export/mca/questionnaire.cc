@@ -336,11 +336,11 @@ void refuseMeasurements(const Questionnaire& result, const std::vector<Coding>& 
     }
     if (!allNumbers || numbers <= kMostNumberAnswers) continue;
     const auto column = std::find(header.begin(), header.end(), question) - header.begin();
-    refuse(name, line, static_cast<std::size_t>(column) + 1,
-           "the question '" + question + "' holds " + std::to_string(numbers) +
-               " distinct numbers: --quanti-sup '" + question +
-               "' takes it as a quantitative variable, --categorical '" + question +
-               "' as a question of " + std::to_string(numbers) + " categories");
+    std::string message = "the question '" + question + "' holds " + std::to_string(numbers);
+    message += " distinct numbers: --quanti-sup '" + question;
+    message += "' takes it as a quantitative variable, --categorical '" + question;
+    message += "' as a question of " + std::to_string(numbers) + " categories";
+    refuse(name, line, static_cast<std::size_t>(column) + 1, message);
   }
 }
 
