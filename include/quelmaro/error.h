@@ -6,7 +6,7 @@
 //               supplementary points that leaves no table): fix the input
 //               or the options and call again. what() says what is wrong and
 //               where (the row, column, question or option); where() and
-//               part() say it apart, for a binding that points at a cell.
+//               origin() say it apart, for a binding that points at a cell.
 //   RunError    the input was fine but the run could not finish: out of
 //               memory, stopped by the progress callback, or a fault of the
 //               library itself. reason() tells which; what() is a sentence a
@@ -31,20 +31,20 @@ struct QUELMARO_API Error : std::runtime_error {
 
 class QUELMARO_API InputError : public Error {
  public:
-  // Which part of the call is wrong: the table (or questionnaire) itself,
+  // Where the fault lies: the table (or questionnaire) itself,
   // or the options given with it (supplementary points, factors).
-  enum class Part { Table, Options };
+  enum class Origin { Table, Options };
 
-  InputError(Part part, const std::string& message, std::string where = {})
-      : Error(message), part_(part), where_(std::move(where)) {}
+  InputError(Origin origin, const std::string& message, std::string where = {})
+      : Error(message), origin_(origin), where_(std::move(where)) {}
 
-  Part part() const noexcept { return part_; }
+  Origin origin() const noexcept { return origin_; }
   // The place at fault when there is one ("row 12", "column 'beer'",
   // "question 'age'", "supplementary_rows"), or empty.
   const std::string& where() const noexcept { return where_; }
 
  private:
-  Part part_;
+  Origin origin_;
   std::string where_;
 };
 

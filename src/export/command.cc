@@ -854,7 +854,7 @@ Results analysed(const std::string& name, Analysis&& analysis) {
   try {
     return analysis();
   } catch (const InputError& e) {
-    if (e.part() == InputError::Part::Options) throw UsageError(e.what());
+    if (e.origin() == InputError::Origin::Options) throw UsageError(e.what());
     throw RunFailure(name + ": " + e.what());
   } catch (const RunError& e) {
     throw RunFailure(e.what());

@@ -73,7 +73,7 @@ McaResults analyseQuestionnaire(const McaRequest& q, const std::string& name,
     r = lib::analyseAnswers(std::move(questionnaire.answers), std::move(questionnaire.labels),
                             questionnaire.numbered, analysis);
   } catch (const InputError& e) {
-    throw CommandFailure(e.part() == InputError::Part::Options ? 2 : 1, name + ": " + e.what());
+    throw CommandFailure(e.origin() == InputError::Origin::Options ? 2 : 1, name + ": " + e.what());
   } catch (const RunError& e) {
     throw RunFailure(e.what());
   }

@@ -14,13 +14,13 @@
 namespace quelmaro::lib {
 namespace {
 
-using Part = InputError::Part;
+using Origin = InputError::Origin;
 
 static_assert(kMostExactFactors == kMostFactors, "the public limit is the exact engine's");
 
 int threadsOf(int threads) {
   if (threads < 0)
-    throw InputError(Part::Options, "threads: " + std::to_string(threads) + " is not 0 or more",
+    throw InputError(Origin::Options, "threads: " + std::to_string(threads) + " is not 0 or more",
                      "threads");
   return threads::usableThreads(threads);
 }
@@ -31,12 +31,12 @@ std::vector<bool> flagsOf(const std::vector<std::size_t>& indices, std::size_t c
   std::vector<bool> flags(count, false);
   for (const std::size_t k : indices) {
     if (k >= count)
-      throw InputError(Part::Options,
+      throw InputError(Origin::Options,
                        std::string(option) + ": " + std::to_string(k) + " is outside the " +
                            std::to_string(count),
                        option);
     if (flags[k])
-      throw InputError(Part::Options, std::string(option) + ": " + std::to_string(k) + " twice",
+      throw InputError(Origin::Options, std::string(option) + ": " + std::to_string(k) + " twice",
                        option);
     flags[k] = true;
   }
@@ -45,7 +45,7 @@ std::vector<bool> flagsOf(const std::vector<std::size_t>& indices, std::size_t c
 
 void checkFactors(const CaOptions& o) {
   if (o.factors && *o.factors < 0)
-    throw InputError(Part::Options, "factors: " + std::to_string(*o.factors) + " is below 0",
+    throw InputError(Origin::Options, "factors: " + std::to_string(*o.factors) + " is below 0",
                      "factors");
 }
 
@@ -68,7 +68,7 @@ Results doubleAnalysis(ca::SparseTable table, const Supplementary& supp, const C
 Results exactAnalysis(const Table& table, const Supplementary& supp, const CaOptions& o) {
   checkFactors(o);
   if (o.factors && *o.factors > kMostFactors)
-    throw InputError(Part::Options,
+    throw InputError(Origin::Options,
                      "factors: " + std::to_string(*o.factors) +
                          " is more than the exact engine's 10",
                      "factors");
@@ -91,7 +91,7 @@ Results analyseView(const TableView& view, const CaOptions& o) {
   Supplementary supp = supplementaryOf(o, table.rows(), table.columns());
   if (o.engine == Engine::Exact) {
     if (o.more_supplementary_rows || o.more_supplementary_columns || o.drop_empty)
-      throw InputError(Part::Options,
+      throw InputError(Origin::Options,
                        "more_supplementary_rows, more_supplementary_columns and drop_empty are "
                        "for the double engine",
                        "engine");
@@ -101,7 +101,7 @@ Results analyseView(const TableView& view, const CaOptions& o) {
   }
   if (const TableView* more = o.more_supplementary_columns) {
     if (more->rows != table.rows())
-      throw InputError(Part::Options,
+      throw InputError(Origin::Options,
                        "more_supplementary_columns: " + std::to_string(more->rows) +
                            " rows, not the table's " + std::to_string(table.rows()),
                        "more_supplementary_columns");
@@ -110,7 +110,7 @@ Results analyseView(const TableView& view, const CaOptions& o) {
   }
   if (const TableView* more = o.more_supplementary_rows) {
     if (more->columns != view.columns)
-      throw InputError(Part::Options,
+      throw InputError(Origin::Options,
                        "more_supplementary_rows: " + std::to_string(more->columns) +
                            " columns, not the table's " + std::to_string(view.columns),
                        "more_supplementary_rows");

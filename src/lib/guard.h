@@ -40,7 +40,7 @@ inline void report(const Progress& progress, const char* what) {
 // Runs `run`, turning every other failure into the two public kinds.
 template <class Run>
 auto guarded(Run&& run) -> decltype(run()) {
-  using Part = InputError::Part;
+  using Origin = InputError::Origin;
   try {
     return std::forward<Run>(run)();
   } catch (const Error&) {
@@ -48,15 +48,15 @@ auto guarded(Run&& run) -> decltype(run()) {
   } catch (const Stopped&) {
     throw RunError(RunError::Reason::Stopped, "stopped");
   } catch (const SelectionError& e) {
-    throw InputError(Part::Options, e.what());
+    throw InputError(Origin::Options, e.what());
   } catch (const DoubleTableError& e) {
-    throw InputError(Part::Table, e.what());
+    throw InputError(Origin::Table, e.what());
   } catch (const ca::EngineError& e) {
-    throw InputError(Part::Table, e.what());
+    throw InputError(Origin::Table, e.what());
   } catch (const mca::AnalysisError& e) {
-    throw InputError(Part::Table, e.what());
+    throw InputError(Origin::Table, e.what());
   } catch (const RunEnd& end) {
-    throw InputError(Part::Table, companion::faultText(end.diagnostic));
+    throw InputError(Origin::Table, companion::faultText(end.diagnostic));
   } catch (const std::bad_alloc&) {
     throw RunError(RunError::Reason::OutOfMemory, "out of memory");
   } catch (const std::exception& e) {

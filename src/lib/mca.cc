@@ -11,15 +11,15 @@
 namespace quelmaro::lib {
 namespace {
 
-using Part = InputError::Part;
+using Origin = InputError::Origin;
 
 McaResults resultsOf(mca::Answers answers, std::vector<std::string> labels, bool numbered,
                      const McaOptions& o) {
   if (o.factors && *o.factors < 0)
-    throw InputError(Part::Options, "factors: " + std::to_string(*o.factors) + " is below 0",
+    throw InputError(Origin::Options, "factors: " + std::to_string(*o.factors) + " is below 0",
                      "factors");
   if (o.threads < 0)
-    throw InputError(Part::Options, "threads: " + std::to_string(o.threads) + " is not 0 or more",
+    throw InputError(Origin::Options, "threads: " + std::to_string(o.threads) + " is not 0 or more",
                      "threads");
   mca::Options engine;
   engine.keep_respondents = o.keep_respondents;

@@ -14,7 +14,7 @@
 namespace quelmaro::lib {
 namespace {
 
-using Part = InputError::Part;
+using Origin = InputError::Origin;
 
 // The caller's products as the engine's operator, its progress told every
 // 20 products.
@@ -39,30 +39,30 @@ class CallerOperator final : public ca::SymmetricOperator {
 void checkOptions(const EigenOptions& o, std::size_t n) {
   const std::size_t most = n - (o.excluded.empty() ? 0 : 1);
   if (o.wanted < 1 || o.wanted > most)
-    throw InputError(Part::Options,
+    throw InputError(Origin::Options,
                      "wanted: " + std::to_string(o.wanted) + " eigenpairs of an operator of order " +
                          std::to_string(n) + " (1 to " + std::to_string(most) + ")",
                      "wanted");
   if (!o.excluded.empty()) {
     if (o.excluded.size() != n)
-      throw InputError(Part::Options,
+      throw InputError(Origin::Options,
                        "excluded: " + std::to_string(o.excluded.size()) +
                            " entries for an operator of order " + std::to_string(n),
                        "excluded");
     double norm2 = 0.0;
     for (const double x : o.excluded) norm2 += x * x;
     if (!(std::fabs(norm2 - 1.0) <= 1e-12))
-      throw InputError(Part::Options, "excluded: not a unit vector", "excluded");
+      throw InputError(Origin::Options, "excluded: not a unit vector", "excluded");
   }
   if (!(o.tolerance > 0.0) || !std::isfinite(o.tolerance))
-    throw InputError(Part::Options, "tolerance: not a positive number", "tolerance");
+    throw InputError(Origin::Options, "tolerance: not a positive number", "tolerance");
   if (o.basis != 0 && (o.basis <= o.wanted || o.basis > n))
-    throw InputError(Part::Options,
+    throw InputError(Origin::Options,
                      "basis: " + std::to_string(o.basis) + " vectors (more than wanted, at most " +
                          std::to_string(n) + ")",
                      "basis");
   if (o.threads < 0)
-    throw InputError(Part::Options, "threads: " + std::to_string(o.threads) + " is not 0 or more",
+    throw InputError(Origin::Options, "threads: " + std::to_string(o.threads) + " is not 0 or more",
                      "threads");
 }
 

@@ -14,7 +14,7 @@
 namespace quelmaro::lib {
 namespace {
 
-using Part = InputError::Part;
+using Origin = InputError::Origin;
 
 std::string numberText(double x) {
   char buffer[32];
@@ -33,7 +33,7 @@ std::vector<std::string> labelsOf(std::span<const std::string> given, std::size_
     return made;
   }
   if (given.size() != count)
-    throw InputError(Part::Table,
+    throw InputError(Origin::Table,
                      std::to_string(given.size()) + " " + side + " labels for " +
                          std::to_string(count) + " " + side + "s",
                      std::string(side) + " labels");
@@ -59,7 +59,7 @@ struct Lines {
   double checked(double x, std::size_t o, std::size_t i) const {
     if (x >= 0.0 && std::isfinite(x)) return x;
     const std::string where = place(o) + ", " + innerName + " " + quote(innerLabels[i]);
-    throw InputError(Part::Table,
+    throw InputError(Origin::Table,
                      where + ": " + numberText(x) +
                          (std::isnan(x) ? " is not a number" : " is not a count (0 or more)"),
                      where);
@@ -70,17 +70,17 @@ template <class O, class I, class V, class Line>
 void readCompressed(const Lines& c, std::span<const O> offsets, std::span<const I> indices,
                     std::span<const V> values, Line&& line) {
   if (offsets.size() != c.outer + 1)
-    throw InputError(Part::Table,
+    throw InputError(Origin::Table,
                      std::to_string(offsets.size()) + " offsets for " + std::to_string(c.outer) +
                          " " + c.outerName + "s (one more is needed)",
                      "offsets");
   if (indices.size() != values.size())
-    throw InputError(Part::Table,
+    throw InputError(Origin::Table,
                      std::to_string(indices.size()) + " indices for " +
                          std::to_string(values.size()) + " values",
                      "indices");
   if (offsets[0] != 0 || static_cast<std::uint64_t>(offsets[c.outer]) != values.size())
-    throw InputError(Part::Table,
+    throw InputError(Origin::Table,
                      "the offsets run from " + std::to_string(offsets[0]) + " to " +
                          std::to_string(offsets[c.outer]) + ", not from 0 to the " +
                          std::to_string(values.size()) + " values",
@@ -89,14 +89,14 @@ void readCompressed(const Lines& c, std::span<const O> offsets, std::span<const 
   for (std::size_t o = 0; o < c.outer; ++o) {
     const auto from = offsets[o], to = offsets[o + 1];
     if (to < from)
-      throw InputError(Part::Table, "the offsets decrease at " + c.place(o), c.place(o));
+      throw InputError(Origin::Table, "the offsets decrease at " + c.place(o), c.place(o));
     entries.clear();
     for (auto k = static_cast<std::size_t>(from); k < static_cast<std::size_t>(to); ++k) {
       const I index = indices[k];
       bool outside = static_cast<std::uint64_t>(index) >= c.inner;
       if constexpr (std::is_signed_v<I>) outside = outside || index < 0;
       if (outside)
-        throw InputError(Part::Table,
+        throw InputError(Origin::Table,
                          c.place(o) + ": " + c.innerName + " index " + std::to_string(index) +
                              " is outside the " + std::to_string(c.inner) + " " + c.innerName +
                              "s",
@@ -149,9 +149,9 @@ ca::SparseTable linesOf(const TableView& v, const std::vector<std::string>& rowL
     return t;
   }
   if (v.rows != 0 && v.columns > std::numeric_limits<std::size_t>::max() / v.rows)
-    throw InputError(Part::Table, "a dense table of more cells than memory holds", "values");
+    throw InputError(Origin::Table, "a dense table of more cells than memory holds", "values");
   if (sizeOf(v.values) != v.rows * v.columns)
-    throw InputError(Part::Table,
+    throw InputError(Origin::Table,
                      std::to_string(sizeOf(v.values)) + " values for " + std::to_string(v.rows) +
                          " x " + std::to_string(v.columns) + " cells",
                      "values");
@@ -164,7 +164,7 @@ ca::SparseTable linesOf(const TableView& v, const std::vector<std::string>& rowL
 ca::SparseTable sparseOfView(const TableView& view) {
   constexpr std::size_t kMostSide = std::numeric_limits<std::uint32_t>::max();
   if (view.rows > kMostSide || view.columns > kMostSide)
-    throw InputError(Part::Table, "more than " + std::to_string(kMostSide) + " rows or columns",
+    throw InputError(Origin::Table, "more than " + std::to_string(kMostSide) + " rows or columns",
                      "table");
   const std::vector<std::string> rowLabels = labelsOf(view.row_labels, view.rows, 'R', "row");
   const std::vector<std::string> columnLabels =
@@ -210,7 +210,7 @@ ca::SparseTable joinColumns(const ca::SparseTable& table, const ca::SparseTable&
 
 companion::Table floatTableOf(const ca::SparseTable& s) {
   if (s.rows() > kMaxInd || s.columns() > kMaxAtt)
-    throw InputError(Part::Table,
+    throw InputError(Origin::Table,
                      std::to_string(s.rows()) + " x " + std::to_string(s.columns()) +
                          ": the exact engine takes at most " + std::to_string(kMaxInd) + " x " +
                          std::to_string(kMaxAtt) + " (the double engine any size)",
@@ -236,7 +236,7 @@ mca::Answers answersOfView(const QuestionnaireView& view,
   for (const QuestionView& question : view.questions) {
     const std::string where = "question " + quote(question.name);
     if (sizeOf(question.codes) != N)
-      throw InputError(Part::Table,
+      throw InputError(Origin::Table,
                        where + ": " + std::to_string(sizeOf(question.codes)) + " codes for " +
                            std::to_string(N) + " respondents",
                        where);
@@ -263,7 +263,7 @@ mca::Answers answersOfView(const QuestionnaireView& view,
             std::size_t c = na;
             if (!(code < 0)) {
               if (code >= static_cast<double>(count) || code != std::floor(code))
-                throw InputError(Part::Table,
+                throw InputError(Origin::Table,
                                  where + ", respondent " + std::to_string(i + 1) + ": code " +
                                      numberText(static_cast<double>(codes[i])) +
                                      " is not one of its " + std::to_string(count) +
@@ -280,7 +280,7 @@ mca::Answers answersOfView(const QuestionnaireView& view,
     if (missing && na == count) target.categories.push_back("NA");
     categories += target.categories.size();
     if (categories > mca::kMostCategories)
-      throw InputError(Part::Table,
+      throw InputError(Origin::Table,
                        "more than " + std::to_string(mca::kMostCategories) +
                            " categories in all questions",
                        where);
@@ -288,13 +288,13 @@ mca::Answers answersOfView(const QuestionnaireView& view,
   for (const QuantitativeView& column : view.quantitative) {
     const std::string where = "quantitative " + quote(column.name);
     if (column.values.size() != N)
-      throw InputError(Part::Table,
+      throw InputError(Origin::Table,
                        where + ": " + std::to_string(column.values.size()) + " values for " +
                            std::to_string(N) + " respondents",
                        where);
     for (std::size_t i = 0; i < N; ++i)
       if (!std::isfinite(column.values[i]))
-        throw InputError(Part::Table,
+        throw InputError(Origin::Table,
                          where + ", respondent " + std::to_string(i + 1) + ": " +
                              numberText(column.values[i]) + " is not a finite number",
                          where);
@@ -306,7 +306,7 @@ mca::Answers answersOfView(const QuestionnaireView& view,
   for (std::size_t k = 0; k < a.supplementary_respondents.size(); ++k) {
     const std::size_t i = a.supplementary_respondents[k];
     if (i >= N || (k > 0 && a.supplementary_respondents[k - 1] == i))
-      throw InputError(Part::Options,
+      throw InputError(Origin::Options,
                        "supplementary respondent " + std::to_string(i) +
                            (i >= N ? " is outside the " + std::to_string(N) + " respondents"
                                    : " is named twice"),

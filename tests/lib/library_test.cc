@@ -74,7 +74,7 @@ InputError refusal(Call&& call) {
     return e;
   }
   ADD_FAILURE() << "no InputError";
-  return InputError(InputError::Part::Table, "");
+  return InputError(InputError::Origin::Table, "");
 }
 
 void expectSamePoints(const std::vector<Point>& a, const std::vector<Point>& b) {
@@ -249,33 +249,33 @@ TEST(LibraryViews, BadViewsAndOptionsAreRefusedWithThePlace) {
     const char* name;
     TableView view;
     CaOptions options;
-    InputError::Part part;
+    InputError::Origin part;
     const char* message;
   } cases[] = {
-      {"negative", csr(offsets, indices, negative), {}, InputError::Part::Table,
+      {"negative", csr(offsets, indices, negative), {}, InputError::Origin::Table,
        "row 'R1', column 'C2': -2 is not a count (0 or more)"},
-      {"NaN", csr(offsets, indices, nan), {}, InputError::Part::Table,
+      {"NaN", csr(offsets, indices, nan), {}, InputError::Origin::Table,
        "row 'R1', column 'C2': nan is not a number"},
-      {"index outside", csr(offsets, outside, values), {}, InputError::Part::Table,
+      {"index outside", csr(offsets, outside, values), {}, InputError::Origin::Table,
        "row 'R1': column index 2 is outside the 2 columns"},
-      {"offsets short", csr(shortOffsets, indices, values), {}, InputError::Part::Table,
+      {"offsets short", csr(shortOffsets, indices, values), {}, InputError::Origin::Table,
        "2 offsets for 2 rows (one more is needed)"},
-      {"offsets decrease", csr(decreasing, indices, values), {}, InputError::Part::Table,
+      {"offsets decrease", csr(decreasing, indices, values), {}, InputError::Origin::Table,
        "the offsets run from 0 to 2, not from 0 to the 3 values"},
-      {"labels", labelled, {}, InputError::Part::Table, "1 row labels for 2 rows"},
+      {"labels", labelled, {}, InputError::Origin::Table, "1 row labels for 2 rows"},
       {"dense size", TableView::dense(2, 2, std::span<const double>(dense5)), {},
-       InputError::Part::Table, "5 values for 2 x 2 cells"},
-      {"row outside", csr(offsets, indices, values), outsideRow, InputError::Part::Options,
+       InputError::Origin::Table, "5 values for 2 x 2 cells"},
+      {"row outside", csr(offsets, indices, values), outsideRow, InputError::Origin::Options,
        "supplementary_rows: 2 is outside the 2"},
-      {"column twice", csr(offsets, indices, values), twice, InputError::Part::Options,
+      {"column twice", csr(offsets, indices, values), twice, InputError::Origin::Options,
        "supplementary_columns: 1 twice"},
-      {"threads", csr(offsets, indices, values), negativeThreads, InputError::Part::Options,
+      {"threads", csr(offsets, indices, values), negativeThreads, InputError::Origin::Options,
        "threads: -1 is not 0 or more"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const InputError e = refusal([&] { analyse(c.view, c.options); });
-    EXPECT_EQ(e.part(), c.part);
+    EXPECT_EQ(e.origin(), c.part);
     EXPECT_EQ(std::string(e.what()), c.message);
   }
 }
@@ -286,7 +286,7 @@ TEST(LibraryViews, EnginesRefusalsAreInputErrors) {
   const std::vector<double> cells{1, 2, 0, 0, 3, 4};
   const TableView view = TableView::dense(3, 2, std::span<const double>(cells));
   const InputError empty = refusal([&] { analyse(view, {}); });
-  EXPECT_EQ(empty.part(), InputError::Part::Table);
+  EXPECT_EQ(empty.origin(), InputError::Origin::Table);
   EXPECT_NE(std::string(empty.what()).find("'R2'"), std::string::npos) << empty.what();
   CaOptions dropped;
   dropped.drop_empty = true;
@@ -294,7 +294,7 @@ TEST(LibraryViews, EnginesRefusalsAreInputErrors) {
   CaOptions oneLeft;
   oneLeft.drop_empty = true;
   oneLeft.supplementary_rows = {0};
-  EXPECT_EQ(refusal([&] { analyse(view, oneLeft); }).part(), InputError::Part::Options);
+  EXPECT_EQ(refusal([&] { analyse(view, oneLeft); }).origin(), InputError::Origin::Options);
 }
 
 TEST(LibraryViews, ExactEngineGivesTheCommandsFiguresAndKeepsItsLimits) {
