@@ -374,6 +374,7 @@ McaRequest mcaRequestOf(const Options& o, int stdinFd) {
   q.map = o.map;
   q.interactive = o.interactive;
   q.full_category_labels = o.categoryLabels == "full";
+  const OptionNames names = optionNamesOf(o.command);
   q.questionnaire = {.id_column = o.idColumn,
                      .numbered = o.noId,
                      .supplementary_variables = o.suppVariables,
@@ -381,7 +382,12 @@ McaRequest mcaRequestOf(const Options& o, int stdinFd) {
                      .ignored = o.ignored,
                      .categorical = o.categorical,
                      .supplementary_individuals = o.suppIndividuals,
-                     .keep_labels = !o.noIndividuals};
+                     .keep_labels = !o.noIndividuals,
+                     .input_bytes = 0,
+                     .option_names = {.quali_sup = names.qualiSup,
+                                      .quanti_sup = names.quantiSup,
+                                      .exclude = names.exclude,
+                                      .ind_sup = names.rowSup}};
   q.threads = o.threads;
   return q;
 }

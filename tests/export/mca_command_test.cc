@@ -413,7 +413,7 @@ TEST(McaCommand, AColumnNamedLikeAnIdentifier) {
   const std::string repeated =
       "quelmaro-export: warning: q.csv: the column 'id' is named like the respondents' "
       "identifiers, but '1' is on lines 2 and 3: it is analysed as a question (--id-column 'id' "
-      "takes it as the identifiers, --ignore 'id' leaves it out)\n";
+      "takes it as the identifiers, --exclude 'id' leaves it out)\n";
   const Case cases[] = {
       {"id,q1,q2\n1" + body, {}, 2, "1", noteFor("id")},
       {"ID,q1,q2\n1" + body, {}, 2, "1", noteFor("ID")},
@@ -423,7 +423,7 @@ TEST(McaCommand, AColumnNamedLikeAnIdentifier) {
       {"id,q1,q2\n1,x,u\n,y,v\n3,x,v\n4,y,u\n", {}, 3, "R1",
        "quelmaro-export: warning: q.csv: the column 'id' is named like the respondents' "
        "identifiers, but its cell on line 3 is empty: it is analysed as a question (--id-column "
-       "'id' takes it as the identifiers, --ignore 'id' leaves it out)\n"},
+       "'id' takes it as the identifiers, --exclude 'id' leaves it out)\n"},
       {"id,q1,q2\n1" + body, {"--no-id"}, 3, "R1", ""},
       {"id,q1,q2\n1" + body, {"--ignore", "id"}, 2, "R1", ""},
       {"id,q1,q2\n1" + body, {"--id-column", "id"}, 2, "1", ""},
@@ -527,7 +527,7 @@ TEST(McaCommand, QuestionsOfManyAnswersAreWarnedAbout) {
     const std::string warning =
         "quelmaro-export: warning: standard input: question 'free text' has " +
         std::to_string(c.answers) + " answers for " + std::to_string(c.respondents) +
-        " respondents: is it an identifier or free text? --ignore 'free text' leaves it out\n";
+        " respondents: is it an identifier or free text? --exclude 'free text' leaves it out\n";
     EXPECT_EQ(o.err, c.warned ? warning : "") << c.respondents << " " << c.answers;
   }
 }
@@ -554,7 +554,7 @@ TEST(McaCommand, AFreeTextColumnOfTensOfThousandsOfAnswers) {
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err,
             "quelmaro-export: warning: q.csv: question 'comment' has 65525 answers for 66000 "
-            "respondents: is it an identifier or free text? --ignore 'comment' leaves it out\n");
+            "respondents: is it an identifier or free text? --exclude 'comment' leaves it out\n");
   const auto j = nlohmann::ordered_json::parse(o.out);
   EXPECT_EQ(j["categories"], 65533);
   EXPECT_EQ(j["factors"], 2);
@@ -598,6 +598,29 @@ TEST(McaCommand, BadChoicesExitWith2) {
   const Outcome o = mca({"t.csv", "--no-individuals"}, dir);
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.err, "quelmaro-export: --no-individuals needs --mca\n");
+}
+
+// The mca command's messages name its own options, whichever spelling was
+// given; the form without a command names the old ones (as above).
+TEST(McaCommand, TheCommandsMessagesNameItsOwnOptions) {
+  const std::string table = ",a,b,c\nr1,x,u,p\nr2,y,v,q\nr3,x,v,q\n";
+  const Refusal cases[] = {
+      {table, {"--ignore", "d"}, "--exclude: no column 'd' in the table"},
+      {table, {"--exclude", "a", "--supplementary-variables", "a"},
+       "--exclude: column 'a' is already chosen by --quali-sup"},
+      {",a,b,a\nr1,x,u,1\nr2,y,v,2\n", {"--supplementary-quantitative", "a"},
+       "--quanti-sup: 'a' names more than one column"},
+      {table, {"--supplementary-individuals", "r9"}, "--ind-sup: no respondent 'r9' in the table"},
+  };
+  for (const Refusal& c : cases) {
+    TempDir dir;
+    writeFile(dir / "q.csv", c.table);
+    std::vector<std::string> args = {"mca", "q.csv"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome o = mca(args, dir);
+    EXPECT_EQ(o.status, 2) << c.message;
+    EXPECT_EQ(o.err, "quelmaro-export: " + c.message + "\n");
+  }
 }
 
 }  // namespace

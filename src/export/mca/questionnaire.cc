@@ -84,10 +84,10 @@ std::vector<Role> rolesOf(const std::vector<std::string>& header, const Question
     }
   }
   for (const std::string& c : o.supplementary_variables)
-    choose(c, Role::Supplementary, "--supplementary-variables");
+    choose(c, Role::Supplementary, o.option_names.quali_sup);
   for (const std::string& c : o.supplementary_quantitative)
-    choose(c, Role::Quantitative, "--supplementary-quantitative");
-  for (const std::string& c : o.ignored) choose(c, Role::Ignored, "--ignore");
+    choose(c, Role::Quantitative, o.option_names.quanti_sup);
+  for (const std::string& c : o.ignored) choose(c, Role::Ignored, o.option_names.exclude);
   for (const std::string& c : o.categorical)
     if (std::find(header.begin(), header.end(), c) == header.end())
       throw ChoiceError("--categorical: no column '" + c + "' in the table");
@@ -262,13 +262,13 @@ void makeFirstQuestion(Questionnaire& result, const IdColumn& ids, const std::st
   codings.insert(codings.begin(), std::move(coding));
 }
 
-// The respondents named by --supplementary-individuals, as row numbers:
-// by their identifiers, or R1, R2, ... when numbered.
+// The supplementary respondents the options name, as row numbers: by their
+// identifiers, or R1, R2, ... when numbered.
 void markSupplementary(Questionnaire& result, const IdColumn& ids,
-                       const std::vector<std::string>& wanted) {
+                       const QuestionnaireOptions& o) {
   mca::Answers& a = result.answers;
   std::map<std::string, std::size_t> rows;  // the wanted identifiers, to their rows
-  for (const std::string& id : wanted) rows.emplace(id, a.respondents);
+  for (const std::string& id : o.supplementary_individuals) rows.emplace(id, a.respondents);
   if (result.numbered) {
     for (auto& [id, row] : rows) {
       const std::string digits = id.size() > 1 && id[0] == 'R' ? id.substr(1) : "";
@@ -286,7 +286,7 @@ void markSupplementary(Questionnaire& result, const IdColumn& ids,
   }
   for (const auto& [id, row] : rows) {
     if (row == a.respondents)
-      throw ChoiceError("--supplementary-individuals: no respondent '" + id + "' in the table");
+      throw ChoiceError(o.option_names.ind_sup + ": no respondent '" + id + "' in the table");
     a.supplementary_respondents.push_back(row);
   }
   std::sort(a.supplementary_respondents.begin(), a.supplementary_respondents.end());
@@ -346,7 +346,7 @@ void refuseMeasurements(const Questionnaire& result, const std::vector<Coding>& 
 
 // A warning for each question of so many answers that it reads like an
 // identifier or free text rather than a question.
-void warnOfManyAnswers(Questionnaire& result) {
+void warnOfManyAnswers(Questionnaire& result, const std::string& exclude) {
   const mca::Answers& a = result.answers;
   for (const mca::Question& q : a.questions) {
     const std::size_t L = q.categories.size();
@@ -355,8 +355,8 @@ void warnOfManyAnswers(Questionnaire& result) {
     if (L <= kManyAnswers && !nearlyOneEach) continue;
     result.warnings.push_back("question '" + q.name + "' has " + std::to_string(L) +
                               " answers for " + std::to_string(a.respondents) +
-                              " respondents: is it an identifier or free text? --ignore '" +
-                              q.name + "' leaves it out");
+                              " respondents: is it an identifier or free text? " + exclude +
+                              " '" + q.name + "' leaves it out");
   }
 }
 
@@ -460,8 +460,8 @@ Questionnaire readQuestionnaire(RecordReader& records, const std::string& name,
       result.warnings.push_back("the column '" + column +
                                 "' is named like the respondents' identifiers, but " + why +
                                 ": it is analysed as a question (--id-column '" + column +
-                                "' takes it as the identifiers, --ignore '" + column +
-                                "' leaves it out)");
+                                "' takes it as the identifiers, " + o.option_names.exclude +
+                                " '" + column + "' leaves it out)");
       makeFirstQuestion(result, ids, column, codings, categories, name);
       identified = false;
     }
@@ -469,7 +469,7 @@ Questionnaire readQuestionnaire(RecordReader& records, const std::string& name,
   result.numbered = !identified;
   if (a.questions.empty()) refuse(name, header_line, 0, "no question to analyse");
   if (identified) refuseRepeats(ids, name);
-  markSupplementary(result, ids, o.supplementary_individuals);
+  markSupplementary(result, ids, o);
   if (identified && o.keep_labels) result.labels = std::move(ids.cells);
   for (std::size_t q = 0; q < a.questions.size(); ++q)
     if (codings[q].answers.size() < 2)
@@ -478,7 +478,7 @@ Questionnaire readQuestionnaire(RecordReader& records, const std::string& name,
                  codings[q].answers.front() + "')");
   refuseMeasurements(result, codings, header, o, name, header_line);
   orderAnswers(result, codings);
-  warnOfManyAnswers(result);
+  warnOfManyAnswers(result, o.option_names.exclude);
   return result;
 }
 

@@ -36,6 +36,11 @@ struct QuestionnaireOptions {
   // that many records at once: they never move while they grow, and the
   // pages reserved beyond the last respondent are never touched.
   std::uint64_t input_bytes = 0;
+  // The options' names in the messages, as the command line spells them.
+  struct OptionNames {
+    std::string quali_sup = "--quali-sup", quanti_sup = "--quanti-sup", exclude = "--exclude",
+                ind_sup = "--ind-sup";
+  } option_names;
 };
 
 struct Questionnaire {
