@@ -248,19 +248,21 @@ def _row_frame(part, V, D, signs, eigenvalues, total_inertia, first_row):
 
 
 # A round of tasks is tried again this many times when the cluster fails it
-# (a worker lost while the vector was being broadcast), a pause between.
+# (a worker lost while it held the vector or a block), a pause between.
 _ROUND_ATTEMPTS = 4
 _ROUND_PAUSE = 0.5
 
 
 def _round(client, vector, tasks):
-    """The results, in order, of tasks(shared) for `vector` broadcast to
-    the workers once: the whole round again should the broadcast or a
-    gather fail because a worker went (the tasks are pure: the same
-    results). A block's own error is raised at once."""
+    """The results, in order, of tasks(shared) for `vector` sent to the
+    cluster once (each worker fetches it from the one holding it: no
+    replication by the scheduler, which fails outright when a worker goes
+    while it replicates): the whole round again should a task or a gather
+    fail because a worker went (the tasks are pure: the same results). A
+    block's own error is raised at once."""
     for attempt in range(_ROUND_ATTEMPTS):
         try:
-            shared = client.scatter(vector, broadcast=True, hash=False)
+            shared = client.scatter(vector, hash=False)
             return client.gather(tasks(shared))
         except BlockError:
             raise
@@ -345,8 +347,9 @@ class CA:
         sqrt_c = np.sqrt(cmass)
         cdist2 = np.maximum(total * squares / (column_sums * column_sums) - 1.0, 0.0)
         total_inertia = _sum(cmass * cdist2)
-        sums = client.scatter(column_sums, broadcast=True, hash=False)
-        parts = [client.submit(_scaled, b, sums, total) for b in blocks]
+        # The sums go with each task, not scattered: a scaled block lost with
+        # its worker is then made again from its graph alone.
+        parts = [client.submit(_scaled, b, column_sums, total) for b in blocks]
         del blocks  # the counts released once the scaled blocks are made
 
         def gram(x):
