@@ -17,6 +17,7 @@
 #include "export/failure.h"
 #include "export/mca_command.h"
 #include "export/progress.h"
+#include "export/run_outputs.h"
 #include "export/spelling.h"
 #include "export/outputs/csv.h"
 #include "export/tables/fault_text.h"
@@ -721,7 +722,7 @@ struct Outputs {
     if (!options.rowLabels.empty()) files.input(options.rowLabels, "--row-labels", stdinFd);
     if (!options.columnLabels.empty())
       files.input(options.columnLabels, "--column-labels", stdinFd);
-    if (options.command != Command::Convert) files.check(json(), "-o");
+    if (options.command != Command::Convert) files.check(jsonTarget(options.output), "-o");
     if (!options.writeInput.empty())
       files.check(options.writeInput,
                   options.command == Command::Convert ? "-o" : "--write-input");
@@ -733,17 +734,6 @@ struct Outputs {
     files.checkFolders();
   }
 
-  // The same for the maps, whose names the number of factors gives, and
-  // the charts beside them.
-  void checkMapTargets(int factors, const std::vector<Chart>& charts) {
-    if (options.svgDir.empty()) return;
-    for (int h = 1; h <= factors; ++h)
-      for (int v = h + 1; v <= factors; ++v)
-        files.check(inFolder(options.svgDir, svgMapFileName(h, v)), "--svg", true);
-    for (const Chart& chart : charts)
-      files.check(inFolder(options.svgDir, chart.name), "--svg", true);
-  }
-
   bool wantsMaps() const { return !options.svgDir.empty() || !options.htmlFile.empty(); }
 
   // The JSON and CSV are written as streams from the results, which live
@@ -753,9 +743,10 @@ struct Outputs {
     if (!options.csvDir.empty()) files.createFolder(options.csvDir);
     if (!options.svgDir.empty() && !maps.empty()) files.createFolder(options.svgDir);
     if (options.command != Command::Convert)
-      files.add(this->json(), FileSet::Producer([&r, threads = options.threads](const Sink& sink) {
-        writeJson(r, sink, threads);
-      }));
+      files.add(jsonTarget(options.output),
+                FileSet::Producer([&r, threads = options.threads](const Sink& sink) {
+                  writeJson(r, sink, threads);
+                }));
     if (!options.writeInput.empty()) files.add(options.writeInput, std::move(legacy));
     if (!options.csvDir.empty())
       for (std::size_t k = 0; k < kCsvFileNames.size(); ++k)
@@ -766,23 +757,13 @@ struct Outputs {
     if (!options.svgDir.empty())
       for (const SvgMap& map : maps)
         files.add(inFolder(options.svgDir, svgMapFileName(map.h, map.v)), svgFile(map));
-    if (!options.svgDir.empty() && !maps.empty())
-      for (const Chart& chart : charts)
-        files.add(inFolder(options.svgDir, chart.name),
-                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + chart.svg);
+    if (!options.svgDir.empty() && !maps.empty()) addCharts(files, options.svgDir, charts);
     if (!options.htmlFile.empty())
       files.add(options.htmlFile, htmlPage(r, maps, {options.interactive}));
   }
 
   CsvCells csvCells() const { return options.csvRaw ? CsvCells::Raw : CsvCells::Guarded; }
 
-  const std::string& json() const { return options.output.empty() ? kStdout : options.output; }
-
-  static std::string inFolder(const std::string& dir, std::string_view name) {
-    return (std::filesystem::path(dir) / name).string();
-  }
-
-  static inline const std::string kStdout = "-";
   FileSet files;
   const Options& options;
 };
@@ -818,25 +799,17 @@ DoubleInput readForDouble(const Options& o, Format format, int fd, const std::st
 // Warns, then writes every output from the results and commits them.
 void writeOutputs(const Options& o, Outputs& outputs, const Results& results, std::string legacy,
                   std::vector<std::string>& warnings, const std::string& name, std::ostream& err) {
-  if (!o.svgDir.empty() && results.factors < 2)
-    warnings.push_back("--svg: " + std::to_string(results.factors) +
-                       (results.factors == 1 ? " factor" : " factors") +
-                       " reported, and a map needs 2: no map written");
-  for (const std::string& w : warnings) err << kProgram << ": warning: " << w << '\n';
+  warnOfNoMaps(o.svgDir, results.factors, warnings);
+  writeLines(err, "warning", warnings);
 
   std::vector<SvgMap> maps;
-  try {
+  writeOutputSet(outputs.files, name, [&] {
     const std::vector<Chart> chartList =
         outputs.wantsMaps() && results.factors >= 2 ? charts(results, o.map) : std::vector<Chart>{};
-    outputs.checkMapTargets(results.factors, chartList);
+    checkMapNames(outputs.files, o.svgDir, results.factors, {svgMapFileName}, chartList);
     if (outputs.wantsMaps()) maps = svgMaps(results, o.map);
     outputs.stage(results, std::move(legacy), maps, chartList);
-    outputs.files.commit();
-  } catch (const FileError& e) {
-    throw CommandFailure(exitStatusOf(e), e.what());
-  } catch (const std::invalid_argument& e) {
-    throw RunFailure(name + ": no map can be drawn: " + e.what());
-  }
+  });
 }
 
 // The library's options for the analysis of the table read: its input's
@@ -871,21 +844,13 @@ Results analysed(const std::string& name, Analysis&& analysis) {
 // rows, the analysis, the same outputs.
 int runDouble(const Options& o, Format format, int stdinFd, std::ostream& out, std::ostream& err) {
   Outputs outputs(o);
-  if (!o.parseOnly) {
-    try {
-      outputs.checkTargets(stdinFd);
-    } catch (const FileError& e) {
-      throw CommandFailure(exitStatusOf(e), e.what());
-    }
-  }
-  const std::string name = o.input == "-" ? "standard input" : o.input;
+  if (!o.parseOnly) outputs.checkTargets(stdinFd);
+  const std::string name = inputName(o.input);
   Progress progress(err, o.progress.value_or(::isatty(STDERR_FILENO) == 1));
   DoubleInput in;
   try {
     const InputFile input(o.input, stdinFd);
     in = readForDouble(o, format, input.fd(), name, progress);
-  } catch (const FileError& e) {
-    throw RunFailure(e.what());
   } catch (const TableError& e) {
     throw RunFailure((e.file.empty() ? name : e.file) + ": " + e.what());
   }
@@ -926,18 +891,16 @@ int runDouble(const Options& o, Format format, int stdinFd, std::ostream& out, s
   return 0;
 }
 
-int runExport(const Options& o, int stdinFd, std::ostream& out, std::ostream& err) {
+// The run of ca and convert: the double engine's, or the exact engine's
+// on the table read whole.
+int runTwoWay(const Options& o, int stdinFd, std::ostream& out, std::ostream& err) {
   const Format format = formatOf(o);
   const Engine engine = engineOf(o, format);
   if (engine == Engine::Double) return runDouble(o, format, stdinFd, out, err);
   Outputs outputs(o);
-  try {
-    outputs.checkTargets(stdinFd);
-  } catch (const FileError& e) {
-    throw CommandFailure(exitStatusOf(e), e.what());
-  }
+  outputs.checkTargets(stdinFd);
 
-  const std::string name = o.input == "-" ? "standard input" : o.input;
+  const std::string name = inputName(o.input);
   Table table;
   try {
     const InputFile input(o.input, stdinFd);
@@ -948,8 +911,6 @@ int runExport(const Options& o, int stdinFd, std::ostream& out, std::ostream& er
                            o.separator.value_or(format == Format::Csv ? ',' : '\t'));
       table = readDelimitedTable(records, o.shape);
     }
-  } catch (const FileError& e) {
-    throw RunFailure(e.what());
   } catch (const TableError& e) {
     throw RunFailure(name + ": " + e.what());
   }
@@ -972,10 +933,6 @@ int runExport(const Options& o, int stdinFd, std::ostream& out, std::ostream& er
       o.writeInput.empty() ? std::string() : legacyInput(table, supp, results.factors, warnings);
   writeOutputs(o, outputs, results, std::move(legacy), warnings, name, err);
   return 0;
-}
-
-int runTwoWay(const Options& o, int stdinFd, std::ostream& out, std::ostream& err) {
-  return runExport(o, stdinFd, out, err);
 }
 
 int runQuestionnaire(const Options& o, int stdinFd, std::ostream&, std::ostream& err) {
@@ -1102,6 +1059,10 @@ int exportCommand(std::span<const char* const> args, int in, std::ostream& out,
     err << kProgram << ": " << f.what() << '\n';
     err.flush();
     return f.status();
+  } catch (const FileError& e) {
+    err << kProgram << ": " << e.what() << '\n';
+    err.flush();
+    return exitStatusOf(e);
   } catch (const std::bad_alloc&) {
     err << kProgram << ": out of memory\n";
     err.flush();

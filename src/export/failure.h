@@ -2,7 +2,8 @@
 // status and one line naming what is at fault: a usage error (a bad command
 // line, exit status 2) and a failure of the input or the run (exit status
 // 1, naming the file). Thrown anywhere in the command and caught in one
-// place, exportCommand, which writes the line.
+// place, exportCommand, which writes the line; a FileError (which names its
+// file) reaches it as it is, its status by exitStatusOf.
 #pragma once
 
 #include <stdexcept>

@@ -2,9 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <ostream>
-#include <stdexcept>
 
 #include "export/failure.h"
 #include "export/maps/svg_map.h"
@@ -12,7 +10,7 @@
 #include "export/mca/mca_page.h"
 #include "export/mca/questionnaire.h"
 #include "export/outputs/files.h"
-#include "export/outputs/version.h"
+#include "export/run_outputs.h"
 #include "export/tables/table_error.h"
 #include "lib/program.h"
 #include "quelmaro/mca.h"
@@ -20,18 +18,9 @@
 namespace quelmaro::companion {
 namespace {
 
-const std::string& jsonTarget(const McaRequest& q) {
-  static const std::string kStdout = "-";
-  return q.output.empty() ? kStdout : q.output;
-}
-
-std::string inFolder(const std::string& dir, std::string_view name) {
-  return (std::filesystem::path(dir) / name).string();
-}
-
 void checkTargets(const McaRequest& q, FileSet& files) {
   files.input(q.table, "the questionnaire", q.stdin_fd);
-  files.check(jsonTarget(q), "-o");
+  files.check(jsonTarget(q.output), "-o");
   if (!q.csv_dir.empty())
     for (const std::string& name :
          mcaCsvFileNames(!q.questionnaire.supplementary_quantitative.empty(),
@@ -60,8 +49,6 @@ McaResults analyseQuestionnaire(const McaRequest& q, const std::string& name,
     throw RunFailure(name + ": " + e.what());
   } catch (const ChoiceError& e) {
     throw UsageError(e.what());
-  } catch (const FileError& e) {
-    throw RunFailure(e.what());
   }
   McaOptions analysis;
   analysis.input = q.table;
@@ -81,38 +68,29 @@ McaResults analyseQuestionnaire(const McaRequest& q, const std::string& name,
   return r;
 }
 
-int run(const McaRequest& q, std::ostream& err) {
+}  // namespace
+
+int runMca(const McaRequest& q, std::ostream& err) {
   FileSet files(q.force);
-  try {
-    checkTargets(q, files);
-  } catch (const FileError& e) {
-    throw CommandFailure(exitStatusOf(e), e.what());
-  }
-  const std::string name = q.table == "-" ? "standard input" : q.table;
+  checkTargets(q, files);
+  const std::string name = inputName(q.table);
   std::vector<std::string> notes, warnings;
   const McaResults r = analyseQuestionnaire(q, name, notes, warnings);
-  if (!q.svg_dir.empty() && r.analysis.factors < 2)
-    warnings.push_back("--svg: " + std::to_string(r.analysis.factors) +
-                       (r.analysis.factors == 1 ? " factor" : " factors") +
-                       " reported, and a map needs 2: no map written");
-  for (const std::string& n : notes) err << kProgram << ": note: " << n << '\n';
-  for (const std::string& w : warnings) err << kProgram << ": warning: " << w << '\n';
+  warnOfNoMaps(q.svg_dir, r.analysis.factors, warnings);
+  writeLines(err, "note", notes);
+  writeLines(err, "warning", warnings);
 
   // One output at a time, each handed to the set (a file is written out
   // then) before the next is made.
-  try {
-    const bool respondentsMaps = r.individuals && r.respondents <= kMostRespondentsDrawn;
-    if (!q.svg_dir.empty())
-      for (int h = 1; h <= r.analysis.factors; ++h)
-        for (int v = h + 1; v <= r.analysis.factors; ++v) {
-          files.check(inFolder(q.svg_dir, svgMapFileName(h, v)), "--svg", true);
-          if (respondentsMaps)
-            files.check(inFolder(q.svg_dir, respondentsMapFileName(h, v)), "--svg", true);
-        }
+  writeOutputSet(files, name, [&] {
     const std::vector<Chart> charts = !q.svg_dir.empty() && r.analysis.factors >= 2
                                           ? mcaCharts(r, q.full_category_labels)
                                           : std::vector<Chart>{};
-    for (const Chart& chart : charts) files.check(inFolder(q.svg_dir, chart.name), "--svg", true);
+    if (r.individuals && r.respondents <= kMostRespondentsDrawn)
+      checkMapNames(files, q.svg_dir, r.analysis.factors,
+                    {svgMapFileName, respondentsMapFileName}, charts);
+    else
+      checkMapNames(files, q.svg_dir, r.analysis.factors, {svgMapFileName}, charts);
     if (!q.csv_dir.empty()) {
       files.createFolder(q.csv_dir);
       for (const std::string& table : mcaCsvFileNames(!r.quantitative_names.empty(), r.individuals))
@@ -127,25 +105,14 @@ int run(const McaRequest& q, std::ostream& err) {
           files.add(inFolder(q.svg_dir, svgMapFileName(map.h, map.v)), svgFile(map));
         for (const SvgMap& map : maps.respondents)
           files.add(inFolder(q.svg_dir, respondentsMapFileName(map.h, map.v)), svgFile(map));
-        for (const Chart& chart : charts)
-          files.add(inFolder(q.svg_dir, chart.name),
-                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + chart.svg);
+        addCharts(files, q.svg_dir, charts);
       }
       if (!q.html_file.empty())
         files.add(q.html_file, mcaPage(r, maps, {q.interactive, q.full_category_labels}));
     }
-    files.add(jsonTarget(q), mcaJsonText(r));
-    files.commit();
-  } catch (const FileError& e) {
-    throw CommandFailure(exitStatusOf(e), e.what());
-  } catch (const std::invalid_argument& e) {
-    throw RunFailure(name + ": no map can be drawn: " + e.what());
-  }
+    files.add(jsonTarget(q.output), mcaJsonText(r));
+  });
   return 0;
 }
-
-}  // namespace
-
-int runMca(const McaRequest& request, std::ostream& err) { return run(request, err); }
 
 }  // namespace quelmaro::companion

@@ -35,7 +35,8 @@ struct McaRequest {
 // Writes the outputs through the companion's set of files (the JSON
 // document to standard output by default), its notes and warnings as lines
 // "quelmaro-export: ..." on err; returns 0. Throws UsageError or RunFailure
-// (export/failure.h) for the command to report.
+// (export/failure.h), or the FileError of a file the run reads or writes,
+// for the command to report.
 int runMca(const McaRequest& request, std::ostream& err);
 
 }  // namespace quelmaro::companion
