@@ -197,12 +197,8 @@ Chart pointChart(const Results& r, bool attributes, int k, bool cos2, const Kind
                  ? (*p.contributions)[k - 1]
                  : 0.0;
     });
-    const std::size_t active = std::count_if(points.begin(), points.end(),
-                                             [](const Point& p) { return !p.supplementary; });
-    if (active > 0) {
-      const double mean = 100.0 / static_cast<double>(active);
+    if (const double mean = averageContribution(points); mean > 0)
       average = Level{mean, "average " + fixedText(mean, 2) + " %"};
-    }
     title = "Contributions of the " + names.many + " to factor " + factor + " (%)";
     desc = "The " + std::to_string(bars.size()) + " active " + names.many +
            " contributing most to factor " + factor + "; the line is the average contribution.";

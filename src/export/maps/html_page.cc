@@ -319,9 +319,8 @@ std::string optionalFixed(const std::optional<double>& v, int decimals) {
 
 std::string pointTable(const Results& r, const std::vector<Point>& points, std::string_view id,
                        std::string_view title) {
-  const std::size_t active = std::count_if(points.begin(), points.end(),
-                                           [](const Point& p) { return !p.supplementary; });
-  const double average = active ? 100.0 / static_cast<double>(active) : 0.0;
+  const std::size_t active = points.size() - supplementaryCount(points);
+  const double average = averageContribution(points);
   const std::vector<std::size_t> rows = tableRows(points, r.factors);
   std::string s = "<section class=\"points\" id=\"" + std::string(id) + "\">\n<h2>" +
                   std::string(title) + "</h2>\n<p class=\"legend\">Contributions above the "

@@ -341,14 +341,14 @@ std::array<DensityShade, 2> densityOf(const std::vector<Mark>& marks, const Sele
   return shades;
 }
 
+double averageContribution(const std::vector<Point>& points) {
+  const auto active = std::count_if(points.begin(), points.end(),
+                                    [](const Point& p) { return !p.supplementary; });
+  return active ? 100.0 / static_cast<double>(active) : 0.0;
+}
+
 std::vector<double> averageContributions(const Results& r) {
-  std::vector<double> averages;
-  for (const auto* points : {&r.individual_points, &r.attribute_points}) {
-    const auto active = std::count_if(points->begin(), points->end(),
-                                      [](const Point& p) { return !p.supplementary; });
-    averages.push_back(active ? 100.0 / static_cast<double>(active) : 0.0);
-  }
-  return averages;
+  return {averageContribution(r.individual_points), averageContribution(r.attribute_points)};
 }
 
 }  // namespace quelmaro::companion

@@ -167,8 +167,11 @@ std::array<DensityShade, 2> densityOf(const std::vector<Mark>& marks, const Sele
 // supplementary point, which contributes nothing.
 double planeContribution(const Results& results, const Point& p, int h, int v);
 
-// The average contribution of an active point of each kind (0 individuals,
-// 1 attributes) to a factor: 100 % over their number.
+// The average contribution of an active point among `points` to a factor:
+// 100 % over their number; 0 when none is active.
+double averageContribution(const std::vector<Point>& points);
+
+// averageContribution of each kind (0 individuals, 1 attributes).
 std::vector<double> averageContributions(const Results& results);
 
 }  // namespace quelmaro::companion
