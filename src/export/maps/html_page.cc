@@ -395,20 +395,27 @@ std::vector<std::size_t> tableRows(const std::vector<Point>& points, int factors
 
 std::string htmlPage(const Results& r, const PageOptions& o) { return htmlPage(r, svgMaps(r), o); }
 
-std::string htmlPage(const Results& r, const std::vector<SvgMap>& all, const PageOptions& o) {
+std::string pageOpening(const std::string& title, std::string_view extra_style, bool interactive) {
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\" />\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\" />\n"
          "<meta name=\"color-scheme\" content=\"light dark\" />\n"
-         "<title>Correspondence analysis of " +
-         html(r.input) + "</title>\n<style>\n" + pageStyleSheet() +
-         (o.interactive ? interactiveStyle() : std::string()) +
-         "</style>\n</head>\n<body>\n<h1>Correspondence analysis of " + html(r.input) + "</h1>\n" +
+         "<title>" + title + "</title>\n<style>\n" + pageStyleSheet() + std::string(extra_style) +
+         (interactive ? interactiveStyle() : std::string()) +
+         "</style>\n</head>\n<body>\n<h1>" + title + "</h1>\n";
+}
+
+std::string pageClosing(bool interactive) {
+  return (interactive ? "<script>\n" + interactiveScript() + "</script>\n" : std::string()) +
+         "</body>\n</html>\n";
+}
+
+std::string htmlPage(const Results& r, const std::vector<SvgMap>& all, const PageOptions& o) {
+  return pageOpening("Correspondence analysis of " + html(r.input), "", o.interactive) +
          contents(all) + summary(r) + eigenvalues(r) + chartSections(r) + readingNote(all) +
          (o.interactive ? interactiveControls(all) : std::string()) + mapSections(all) +
          pointTable(r, r.individual_points, "individuals", "Individuals") +
          pointTable(r, r.attribute_points, "attributes", "Attributes") +
-         (o.interactive ? "<script>\n" + interactiveScript() + "</script>\n" : std::string()) +
-         "</body>\n</html>\n";
+         pageClosing(o.interactive);
 }
 
 }  // namespace quelmaro::companion

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "export/results/results.h"
@@ -38,6 +39,14 @@ std::string htmlPage(const Results& results, const std::vector<SvgMap>& maps,
 
 // The page's style sheet: light and dark, screen and A4 print.
 std::string pageStyleSheet();
+
+// A page's beginning: the document's head with its <title>, the style sheet
+// (then `extra_style`, then the script's style when `interactive`), the
+// <body> and the <h1>; `title` is HTML text, escaped.
+std::string pageOpening(const std::string& title, std::string_view extra_style, bool interactive);
+
+// A page's end: the inline script when `interactive`, then </body></html>.
+std::string pageClosing(bool interactive);
 
 // The sections of the maps: those of the first three factors, then the
 // others folded in a <details>, as many as kPageMapBytes holds, and a note

@@ -282,22 +282,16 @@ std::string respondentsMapFileName(int h, int v) {
 
 std::string mcaPage(const McaResults& r, const McaMaps& maps, const McaPageOptions& o) {
   static const std::string kWords[2] = {"respondents", "categories"};
-  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\" />\n"
-         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\" />\n"
-         "<meta name=\"color-scheme\" content=\"light dark\" />\n"
-         "<title>Multiple correspondence analysis of " + html(r.input) +
-         "</title>\n<style>\n" + pageStyleSheet() + std::string(kPrintStyle) +
-         (o.interactive ? interactiveStyle() : std::string()) +
-         "</style>\n</head>\n<body>\n<h1>Multiple correspondence analysis of " + html(r.input) +
-         "</h1>\n" + contents(maps) + summary(r) + eigenvalues(r.analysis) +
+  return pageOpening("Multiple correspondence analysis of " + html(r.input), kPrintStyle,
+                     o.interactive) +
+         contents(maps) + summary(r) + eigenvalues(r.analysis) +
          (maps.categories.empty() ? std::string()
                                   : chartSection(mcaCharts(r, o.full_labels), r.analysis.factors)) +
          eta2(r) +
          (o.interactive ? interactiveControls(maps.categories, kWords) : std::string()) +
          mapSections(maps.categories) + respondentsMap(maps) +
          categories(r, categoryLabels(r, o.full_labels)) +
-         (o.interactive ? "<script>\n" + interactiveScript() + "</script>\n" : std::string()) +
-         "</body>\n</html>\n";
+         pageClosing(o.interactive);
 }
 
 }  // namespace quelmaro::companion
