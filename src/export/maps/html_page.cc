@@ -305,10 +305,9 @@ std::string contents(const std::vector<SvgMap>& all) {
   std::string s =
       "<nav id=\"contents\">\n<h2>Contents</h2>\n<ul>\n"
       "<li><a href=\"#table\">The table</a></li>\n"
-      "<li><a href=\"#eigenvalues\">Eigenvalues</a></li>\n"
-      "<li><a href=\"#reading\">Reading the maps</a></li>\n";
+      "<li><a href=\"#eigenvalues\">Eigenvalues</a></li>\n";
   if (!all.empty()) s += "<li><a href=\"#charts\">Charts</a></li>\n";
-  return s + mapLinks(all) +
+  return s + "<li><a href=\"#reading\">Reading the maps</a></li>\n" + mapLinks(all) +
          "<li><a href=\"#individuals\">Individuals</a></li>\n"
          "<li><a href=\"#attributes\">Attributes</a></li>\n</ul>\n</nav>\n";
 }

@@ -84,12 +84,30 @@ void checkLinksStayInThePage(const std::string& page) {
   EXPECT_GT(links, 3);
 }
 
+// The contents list the sections in the order the page shows them.
+void checkContentsInThePagesOrder(const std::string& page) {
+  const std::size_t nav = page.find("<nav id=\"contents\">"), end = page.find("</nav>", nav);
+  ASSERT_NE(end, std::string::npos);
+  std::size_t last = end;
+  int links = 0;
+  for (std::size_t at = page.find("href=\"#", nav); at < end; at = page.find("href=\"#", at + 1)) {
+    const std::string id = page.substr(at + 7, page.find('"', at + 7) - at - 7);
+    const std::size_t target = page.find(" id=\"" + id + "\"", end);
+    ASSERT_NE(target, std::string::npos) << id;
+    EXPECT_GT(target, last) << id << " is on the page before the section listed above it";
+    last = target;
+    ++links;
+  }
+  EXPECT_GT(links, 3);
+}
+
 TEST(HtmlPage, NeedsNoScriptAndNothingFromOutside) {
   const std::string page = htmlPage(testing::clusteredResults(3, 30, 6, 3));
   for (const char* banned : {"<script", " src=", "url(", "@import", "<link", "<img"})
     EXPECT_EQ(page.find(banned), std::string::npos) << banned;
   EXPECT_EQ(count(page, "http"), count(page, "xmlns=\"http://www.w3.org/2000/svg\""));
   checkLinksStayInThePage(page);
+  checkContentsInThePagesOrder(page);
 }
 
 // The interactive page: one inline script, still nothing from outside.
