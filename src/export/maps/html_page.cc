@@ -129,8 +129,10 @@ std::string kindNote(const std::vector<SvgMap>& maps) {
   if (maps.empty() || maps.front().kind == MapKind::symmetric) return "";
   const bool green =
       maps.front().kind == MapKind::row_green || maps.front().kind == MapKind::column_green;
-  return "<p>The maps below are not symmetric: each is a " +
-         escapedText(maps.front().kind_phrase) +
+  std::string phrase = maps.front().kind_phrase;  // "Row-principal map (...)", mid-sentence
+  if (!phrase.empty() && phrase[0] >= 'A' && phrase[0] <= 'Z')
+    phrase[0] = static_cast<char>(phrase[0] - 'A' + 'a');
+  return "<p>The maps below are not symmetric: each is a " + escapedText(phrase) +
          ". The points at their principal coordinates are the averages of the others, weighted "
          "by their profiles: a point lies towards the points of the other kind it holds most "
          "of." +
@@ -169,17 +171,24 @@ std::string chartSections(const Results& r) {
   return chartSection(charts(r), r.factors);
 }
 
+// How to read the maps: the symmetric map's reading, or what the other
+// kind shows (kindNote) in its place; then the cos2 and the axes' signs.
 std::string readingNote(const std::vector<SvgMap>& maps) {
-  return "<section id=\"reading\">\n<h2>Reading the maps</h2>\n" + kindNote(maps) +
-         "<p>Each map is symmetric: individuals and attributes are both drawn at their principal "
-         "coordinates, on the same scale across and up. The distance between two individuals "
-         "shows how far apart their profiles are (their chi-square distance, as far as the two "
-         "factors show it), and likewise between two attributes. The distance between an "
-         "individual and an attribute has no such meaning: read them together by direction "
-         "instead. An individual and an attribute on the same side of the origin, both far from "
-         "it along an axis, go together on that factor; points near the origin are close to the "
-         "average profile. A point is only well shown on a map when its cos2 on the map's two "
-         "factors (in the tables below) is high.</p>\n"
+  const std::string note = kindNote(maps);
+  return "<section id=\"reading\">\n<h2>Reading the maps</h2>\n" + note +
+         (note.empty()
+              ? "<p>Each map is symmetric: individuals and attributes are both drawn at their "
+                "principal coordinates, on the same scale across and up. The distance between "
+                "two individuals shows how far apart their profiles are (their chi-square "
+                "distance, as far as the two factors show it), and likewise between two "
+                "attributes. The distance between an individual and an attribute has no such "
+                "meaning: read them together by direction instead. An individual and an "
+                "attribute on the same side of the origin, both far from it along an axis, go "
+                "together on that factor; points near the origin are close to the average "
+                "profile. "
+              : "<p>") +
+         "A point is only well shown on a map when its cos2 on the map's two factors (in the "
+         "tables below) is high.</p>\n"
          "<p>The sign of an axis carries no meaning. Any program may flip a factor, multiplying "
          "all its coordinates by -1, and the analysis stays the same: compare maps from "
          "different programs up to such a flip, and read the oppositions along an axis, not "

@@ -146,6 +146,29 @@ TEST(HtmlPage, FirstMapsComeFirstAndTheOthersAreFolded) {
   EXPECT_EQ(htmlPage(smallResults()).find("<details id=\"more-maps\""), std::string::npos);
 }
 
+// The note on reading the maps speaks of the maps' own kind: a page of
+// asymmetric maps or contribution biplots never calls them symmetric.
+TEST(HtmlPage, TheReadingNoteIsOfTheMapsKind) {
+  const Results r = smallResults();
+  for (MapKind kind : {MapKind::symmetric, MapKind::row_principal, MapKind::column_principal,
+                       MapKind::row_green, MapKind::column_green}) {
+    SCOPED_TRACE(mapKindName(kind));
+    MapOptions o;
+    o.kind = kind;
+    const std::string page = htmlPage(r, svgMaps(r, o));
+    const std::size_t begin = page.find("<section id=\"reading\">");
+    const std::string note = page.substr(begin, page.find("</section>", begin) - begin);
+    EXPECT_EQ(note.find("Each map is symmetric") != std::string::npos, kind == MapKind::symmetric);
+    EXPECT_EQ(note.find("The maps below are not symmetric: each is a " +
+                        std::string(kind == MapKind::row_principal      ? "row-principal map ("
+                                    : kind == MapKind::column_principal ? "column-principal map ("
+                                                                        : "contribution biplot (")) !=
+                  std::string::npos,
+              kind != MapKind::symmetric);
+    EXPECT_NE(note.find("A point is only well shown on a map when its cos2"), std::string::npos);
+  }
+}
+
 TEST(HtmlPage, ShowsTheFiguresOfTheAnalysis) {
   Results r = smallResults();
   const std::string page = htmlPage(r);
