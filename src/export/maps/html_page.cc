@@ -67,6 +67,8 @@ std::string pageStyleSheet() {
          "  body { max-width: none; margin: 0; padding: 0; font-size: 10pt; color: #222;"
          " background: #fff; }\n"
          "  nav, .controls { display: none; }\n"
+         "  h2 { break-after: avoid; }\n"
+         "  figure { break-inside: avoid; }\n"
          "  details > summary { display: none; }\n"
          "  details::details-content { content-visibility: visible; }\n"
          "  section.map { break-before: page; break-inside: avoid; }\n"
