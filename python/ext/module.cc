@@ -133,23 +133,24 @@ class KeptError {
 };
 
 // The progress callback of a run from Python: it takes the GIL for a moment
-// to let Python's signal handlers run, and asks the run to stop when one of
-// them raised (Ctrl-C's KeyboardInterrupt).
-class Interrupt {
- public:
-  quelmaro::Progress progress() {
-    return [this](std::string_view) {
-      py::gil_scoped_acquire gil;
-      if (PyErr_CheckSignals() == 0) return true;
-      kept_.keep(py::error_already_set());  // takes the pending exception
+// to let Python's signal handlers run and, given a `progress` callable that
+// is not None, to ask it (None or a true result goes on). A handler's
+// exception (Ctrl-C's KeyboardInterrupt) or the callable's is kept in `kept`
+// and stops the run, as a false result does. Both must outlive the run.
+quelmaro::Progress interruptible(KeptError& kept, const py::object* progress = nullptr) {
+  return [&kept, progress](std::string_view message) {
+    py::gil_scoped_acquire gil;
+    try {
+      if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+      if (!progress || progress->is_none()) return true;
+      const py::object verdict = (*progress)(std::string(message));
+      return verdict.is_none() || verdict.cast<bool>();
+    } catch (py::error_already_set& e) {
+      kept.keep(std::move(e));
       return false;
-    };
-  }
-  KeptError& kept() { return kept_; }
-
- private:
-  KeptError kept_;
-};
+    }
+  };
+}
 
 // Raises, with the GIL held, what a run's failure means in Python: the
 // exception kept first (what stopped the run), else the library's error as
@@ -166,22 +167,21 @@ class Interrupt {
   }
 }
 
-// Runs `run(progress)` with the GIL released and turns the library's
-// failures into Python's exceptions once the GIL is held again.
+// Runs `run()` with the GIL released and turns its failures into Python's
+// exceptions once the GIL is held again, the one kept in `kept` first.
 template <class Run>
-auto released(Run run) -> decltype(run(quelmaro::Progress{})) {
-  Interrupt interrupt;
-  std::optional<decltype(run(quelmaro::Progress{}))> result;
+auto released(KeptError& kept, Run run) -> decltype(run()) {
+  std::optional<decltype(run())> result;
   std::exception_ptr failure;
   {
     py::gil_scoped_release release;
     try {
-      result.emplace(run(interrupt.progress()));
+      result.emplace(run());
     } catch (...) {
       failure = std::current_exception();
     }
   }
-  if (failure) raiseFailure(failure, interrupt.kept());
+  if (failure) raiseFailure(failure, kept);
   return std::move(*result);
 }
 
@@ -309,10 +309,9 @@ py::dict analyseCa(const py::dict& table, const std::vector<std::string>& rowLab
     o.solver = quelmaro::Solver::Lanczos;
   else
     throw py::value_error("solver: " + solver + " is none of auto, dense and lanczos");
-  const quelmaro::Results r = released([&](quelmaro::Progress progress) {
-    o.progress = std::move(progress);
-    return quelmaro::analyse(view, o);
-  });
+  KeptError kept;
+  o.progress = interruptible(kept);
+  const quelmaro::Results r = released(kept, [&] { return quelmaro::analyse(view, o); });
   return caResultsOf(r);
 }
 
@@ -470,10 +469,9 @@ py::dict analyseMca(const py::list& questions, const py::list& quantitative,
   o.supplementary_respondents = std::move(supplementaryRespondents);
   o.keep_respondents = keepRespondents;
   o.threads = threads;
-  const quelmaro::McaResults r = released([&](quelmaro::Progress progress) {
-    o.progress = std::move(progress);
-    return quelmaro::analyse(q, o);
-  });
+  KeptError kept;
+  o.progress = interruptible(kept);
+  const quelmaro::McaResults r = released(kept, [&] { return quelmaro::analyse(q, o); });
   return mcaResultsOf(r);
 }
 
@@ -511,21 +509,6 @@ class PythonGram final : public quelmaro::GramProduct {
     }
   }
 
-  // The progress callable's verdict: true goes on; its exception, a false
-  // result or a signal handler's exception (Ctrl-C) stop the run.
-  bool report(const py::object& progress, std::string_view message) {
-    py::gil_scoped_acquire gil;
-    try {
-      if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-      if (progress.is_none()) return true;
-      const py::object verdict = progress(std::string(message));
-      return verdict.is_none() || verdict.cast<bool>();
-    } catch (py::error_already_set& e) {
-      kept_.keep(std::move(e));
-      return false;
-    }
-  }
-
   KeptError& kept() { return kept_; }
 
  private:
@@ -551,27 +534,18 @@ py::dict largestEigenpairs(const py::object& apply, std::size_t size, std::size_
   if (!tolerance.is_none()) o.tolerance = tolerance.cast<double>();
   o.basis = basis;
   o.threads = threads;
-  o.progress = [&](std::string_view message) { return gram.report(progress, message); };
-  std::optional<quelmaro::Eigenpairs> e;
-  std::exception_ptr failure;
-  {
-    py::gil_scoped_release release;
-    try {
-      e.emplace(quelmaro::largestEigenpairs(gram, o));
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  }
-  if (failure) raiseFailure(failure, gram.kept());
+  o.progress = interruptible(gram.kept(), &progress);
+  const quelmaro::Eigenpairs e =
+      released(gram.kept(), [&] { return quelmaro::largestEigenpairs(gram, o); });
   py::dict d;
-  d["values"] = each(e->values, [](double v) { return v; });
-  Matrix vectors = matrix(e->vectors.size(), size);
-  for (std::size_t k = 0; k < e->vectors.size(); ++k)
-    std::copy(e->vectors[k].begin(), e->vectors[k].end(),
+  d["values"] = each(e.values, [](double v) { return v; });
+  Matrix vectors = matrix(e.vectors.size(), size);
+  for (std::size_t k = 0; k < e.vectors.size(); ++k)
+    std::copy(e.vectors[k].begin(), e.vectors[k].end(),
               vectors.mutable_data() + k * size);
   d["vectors"] = vectors;
-  d["products"] = e->products;
-  d["restarts"] = e->restarts;
+  d["products"] = e.products;
+  d["restarts"] = e.restarts;
   return d;
 }
 
