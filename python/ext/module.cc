@@ -215,20 +215,22 @@ Matrix each(const Items& items, Get get) {
   return m;
 }
 
+// One field of every item as a Python list (of texts, booleans, integers or
+// lists of texts).
+template <class Items, class Get>
+py::list listOf(const Items& items, Get get) {
+  py::list out;
+  for (const auto& item : items) out.append(get(item));
+  return out;
+}
+
 double orNone(const std::optional<double>& x) { return x ? *x : kNone; }
 
 py::dict pointsOf(const std::vector<quelmaro::Point>& points, std::size_t K) {
   using P = quelmaro::Point;
   py::dict d;
-  std::vector<std::string> labels;
-  std::vector<bool> supplementary;
-  labels.reserve(points.size());
-  for (const P& p : points) {
-    labels.push_back(p.label);
-    supplementary.push_back(p.supplementary);
-  }
-  d["label"] = labels;
-  d["supplementary"] = supplementary;
+  d["label"] = listOf(points, [](const P& p) { return p.label; });
+  d["supplementary"] = listOf(points, [](const P& p) { return p.supplementary; });
   d["mass"] = each(points, [](const P& p) { return orNone(p.mass); });
   d["distance2"] = each(points, [](const P& p) { return p.distance2; });
   d["inertia"] = each(points, [](const P& p) { return orNone(p.inertia); });
@@ -330,16 +332,9 @@ py::dict categoriesOf(const quelmaro::McaResults& r, std::size_t K) {
   using C = quelmaro::mca::Category;
   const auto& cats = r.analysis.category_points;
   py::dict d;
-  std::vector<std::size_t> question, code;
-  std::vector<bool> supplementary;
-  for (const C& c : cats) {
-    question.push_back(c.question);
-    code.push_back(c.code);
-    supplementary.push_back(c.supplementary);
-  }
-  d["question"] = question;
-  d["code"] = code;
-  d["supplementary"] = supplementary;
+  d["question"] = listOf(cats, [](const C& c) { return c.question; });
+  d["code"] = listOf(cats, [](const C& c) { return c.code; });
+  d["supplementary"] = listOf(cats, [](const C& c) { return c.supplementary; });
   d["count"] = each(cats, [](const C& c) { return static_cast<double>(c.count); });
   d["mass"] = each(cats, [](const C& c) { return c.supplementary ? kNone : c.mass; });
   d["distance2"] = each(cats, [](const C& c) { return c.distance2; });
@@ -403,22 +398,13 @@ py::dict mcaResultsOf(const quelmaro::McaResults& r) {
   d["residual"] = a.residuals;
   d["benzecri"] = adjustedOf(a.benzecri);
   d["greenacre"] = adjustedOf(a.greenacre);
-  std::vector<std::string> names;
-  std::vector<bool> supplementary;
-  std::vector<std::vector<std::string>> categories;
-  for (const auto& q : r.questions) {
-    names.push_back(q.name);
-    supplementary.push_back(q.supplementary);
-    categories.push_back(q.categories);
-  }
-  d["question_names"] = names;
-  d["question_supplementary"] = supplementary;
-  d["question_categories"] = categories;
+  using Q = quelmaro::mca::Question;
+  d["question_names"] = listOf(r.questions, [](const Q& q) { return q.name; });
+  d["question_supplementary"] = listOf(r.questions, [](const Q& q) { return q.supplementary; });
+  d["question_categories"] = listOf(r.questions, [](const Q& q) { return q.categories; });
   d["categories"] = categoriesOf(r, K);
   using F = quelmaro::mca::QuestionFigures;
-  std::vector<std::size_t> figureQuestion;
-  for (const F& f : a.question_figures) figureQuestion.push_back(f.question);
-  d["eta2_question"] = figureQuestion;
+  d["eta2_question"] = listOf(a.question_figures, [](const F& f) { return f.question; });
   d["eta2"] = byFactor(a.question_figures, K, [](const F& f) { return &f.eta2; });
   d["quantitative_names"] = r.quantitative_names;
   d["correlations"] =
