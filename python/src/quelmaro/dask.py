@@ -32,7 +32,7 @@ import pandas as pd
 import scipy.io
 import scipy.sparse as sp
 
-from ._frames import factor_names
+from ._frames import factor_names, sum_by_factor
 from ._quelmaro import largest_eigenpairs
 
 
@@ -214,36 +214,42 @@ def _back(part, V, D, sigma):
     return part["a"].T @ U, np.array([_sum(part["s"] * U[:, k]) for k in range(U.shape[1])])
 
 
+def _point_figures(F, mass, d2, eigenvalues, total_inertia):
+    """The figures of points (rows or columns) whose coordinates on the
+    factors are F (points x factors), masses `mass` and squared distances
+    `d2`: contributions (percent), cos2, inertias, their percent of the total
+    and qualities, as the library computes them."""
+    cos2 = np.where(d2[:, None] > 0, np.clip(F * F / np.where(d2 > 0, d2, 1.0)[:, None], 0, 1),
+                    0.0)
+    inertia = mass * d2
+    return {"contributions": 100.0 * mass[:, None] * F * F / eigenvalues, "cos2": cos2,
+            "mass": mass, "distance2": d2, "inertia": inertia,
+            "inertia_percent": (np.clip(100.0 * inertia / total_inertia, 0, 100)
+                                if total_inertia > 0 else np.zeros_like(inertia)),
+            "quality": np.clip(sum_by_factor(cos2), 0, 1)}
+
+
+# The per-point figures after the coordinates, contributions and cos2.
+_POINT_SERIES = ("mass", "distance2", "inertia", "inertia_percent", "quality")
+
+
 def _row_frame(part, V, D, signs, eigenvalues, total_inertia, first_row):
     """The block's row figures as one DataFrame: coordinates, contributions
     (percent), cos2 and the per-row figures, indexed by the rows' labels
     (their positions in the table when the block has none)."""
     F = _projected(part, V, D) * signs / part["s"][:, None]
-    K = F.shape[1]
-    mass, d2 = part["mass"], part["distance2"]
     labels = part["labels"]
     index = (pd.Index(labels) if labels is not None
              else pd.RangeIndex(first_row, first_row + F.shape[0]))
-    names = factor_names(K)
+    names = factor_names(F.shape[1])
+    figures = _point_figures(F, part["mass"], part["distance2"], eigenvalues, total_inertia)
     frame = {}
-    cos2 = np.where(d2[:, None] > 0, np.clip(F * F / np.where(d2 > 0, d2, 1.0)[:, None], 0, 1),
-                    0.0)
-    for k, name in enumerate(names):
-        frame["coord " + name] = F[:, k]
-    for k, name in enumerate(names):
-        frame["contrib " + name] = 100.0 * mass * F[:, k] * F[:, k] / eigenvalues[k]
-    for k, name in enumerate(names):
-        frame["cos2 " + name] = cos2[:, k]
-    inertia = mass * d2
-    frame["mass"] = mass
-    frame["distance2"] = d2
-    frame["inertia"] = inertia
-    frame["inertia_percent"] = (np.clip(100.0 * inertia / total_inertia, 0, 100)
-                                if total_inertia > 0 else np.zeros_like(inertia))
-    quality = np.zeros(F.shape[0])
-    for k in range(K):
-        quality += cos2[:, k]
-    frame["quality"] = np.clip(quality, 0, 1)
+    for prefix, values in (("coord ", F), ("contrib ", figures["contributions"]),
+                           ("cos2 ", figures["cos2"])):
+        for k, name in enumerate(names):
+            frame[prefix + name] = values[:, k]
+    for name in _POINT_SERIES:
+        frame[name] = figures[name]
     return pd.DataFrame(frame, index=index)
 
 
@@ -470,18 +476,13 @@ class CA:
         self.degrees_of_freedom_ = (self.n_rows_ - 1) * (J - 1)
         index = pd.Index(columns) if columns is not None else pd.RangeIndex(J)
         names = factor_names(K)
-        cos2 = np.where(cdist2[:, None] > 0,
-                        np.clip(G * G / np.where(cdist2 > 0, cdist2, 1.0)[:, None], 0, 1), 0.0)
+        figures = _point_figures(G, cmass, cdist2, eigenvalues, total_inertia)
         self.column_coordinates_ = pd.DataFrame(G, index=index, columns=names)
-        self.column_contributions_ = pd.DataFrame(100.0 * cmass[:, None] * G * G / eigenvalues,
-                                                  index=index, columns=names)
-        self.column_cos2_ = pd.DataFrame(cos2, index=index, columns=names)
-        inertia = cmass * cdist2
-        for name, values in (("mass", cmass), ("distance2", cdist2), ("inertia", inertia),
-                             ("inertia_percent", np.clip(100.0 * inertia / total_inertia, 0, 100)
-                              if total_inertia > 0 else np.zeros(J)),
-                             ("quality", np.clip(cos2.sum(axis=1), 0, 1))):
-            setattr(self, "column_%s_" % name, pd.Series(values, index=index, name=name))
+        for name in ("contributions", "cos2"):
+            setattr(self, "column_%s_" % name,
+                    pd.DataFrame(figures[name], index=index, columns=names))
+        for name in _POINT_SERIES:
+            setattr(self, "column_%s_" % name, pd.Series(figures[name], index=index, name=name))
 
     def _rows(self, client, parts, first, V, D, signs, eigenvalues, total_inertia):
         """The row figures as dask objects, one partition a block: V goes
@@ -502,5 +503,5 @@ class CA:
             frame = rows[[prefix + n for n in names]]
             frame.columns = names
             setattr(self, "row_%s_" % kind, frame)
-        for name in ("mass", "distance2", "inertia", "inertia_percent", "quality"):
+        for name in _POINT_SERIES:
             setattr(self, "row_%s_" % name, rows[name])
