@@ -32,8 +32,7 @@ CA <- function(X, ncp = 5, row.sup = NULL, col.sup = NULL, quanti.sup = NULL,
   dims <- paste("Dim", seq_len(K))
   rows <- r$rows
   cols <- r$columns
-  eig <- eigenTable(r$eigenvalues, r$total_inertia)
-  res <- list(eig = eig)
+  res <- list(eig = eigenTable(r$eigenvalues, r$percent, r$cumulative_percent))
   res$call <- list(
     X = activePart(counts, X, activeRows, activeCols),
     marge.col = stats::setNames(cols$active$mass, colNames[activeCols]),

@@ -57,11 +57,10 @@ named <- function(m, rows, dims) {
   m
 }
 
-# FactoMineR's eig: one row a factor, its eigenvalue and percentages of the
-# total inertia (which is their sum when every eigenvalue is listed).
-eigenTable <- function(values, total) {
-  percent <- 100 * values / total
-  eig <- cbind(values, percent, cumsum(percent))
+# FactoMineR's eig: one row a factor, its eigenvalue and its percentages of
+# the total inertia, each and cumulated.
+eigenTable <- function(values, percent, cumulative) {
+  eig <- cbind(values, percent, cumulative)
   dimnames(eig) <- list(paste("dim", seq_along(values)),
                         c("eigenvalue", "percentage of variance",
                           "cumulative percentage of variance"))

@@ -39,7 +39,8 @@ MCA <- function(X, ncp = 5, ind.sup = NULL, quanti.sup = NULL, quali.sup = NULL,
   supLabels <- labels$all[labels$question %in% which(!activeQ)]
   eta2 <- named(r$questions$eta2, names(questions), dims)
 
-  res <- list(eig = eigenTable(r$eigenvalues, r$total_inertia))
+  percent <- 100 * r$eigenvalues / r$total_inertia  # the library gives none
+  res <- list(eig = eigenTable(r$eigenvalues, percent, cumsum(percent)))
   Q <- sum(activeQ)
   res$call <- list(
     X = X, marge.col = stats::setNames(cats$active$mass, activeLabels),

@@ -148,9 +148,11 @@ Rcpp::List pointsOf(const std::vector<quelmaro::Point>& points, int factors) {
                             Rcpp::Named("supplementary") = projected.list());
 }
 
-Rcpp::NumericVector eigenvaluesOf(const quelmaro::Results& r) {
+// One figure of every eigenvalue.
+template <class Get>
+Rcpp::NumericVector eigenvalueFigure(const quelmaro::Results& r, Get get) {
   Rcpp::NumericVector out(r.eigenvalues.size());
-  for (std::size_t k = 0; k < r.eigenvalues.size(); ++k) out[k] = r.eigenvalues[k].value;
+  for (std::size_t k = 0; k < r.eigenvalues.size(); ++k) out[k] = get(r.eigenvalues[k]);
   return out;
 }
 
@@ -259,7 +261,10 @@ Rcpp::List quelmaroCa(SEXP table, Rcpp::CharacterVector row_names,
   options.progress = interruptible();
   const quelmaro::Results r = guarded([&] { return quelmaro::analyse(view, options); });
   return Rcpp::List::create(
-      Rcpp::Named("eigenvalues") = eigenvaluesOf(r),
+      Rcpp::Named("eigenvalues") = eigenvalueFigure(r, [](const auto& e) { return e.value; }),
+      Rcpp::Named("percent") = eigenvalueFigure(r, [](const auto& e) { return e.percent; }),
+      Rcpp::Named("cumulative_percent") =
+          eigenvalueFigure(r, [](const auto& e) { return e.cumulative_percent; }),
       Rcpp::Named("complete") = r.eigenvalues_complete, Rcpp::Named("factors") = r.factors,
       Rcpp::Named("total") = r.total, Rcpp::Named("total_inertia") = r.total_inertia,
       Rcpp::Named("rows") = pointsOf(r.individual_points, r.factors),
