@@ -7,6 +7,7 @@
 
 #include "export/maps/style.h"
 #include "export/maps/text_width.h"
+#include "export/maps/text_width.h"
 #include "export/maps/xml_text.h"
 #include "export/outputs/number.h"
 
@@ -17,8 +18,11 @@ std::string px(double v) { return fixedText(v, 2); }
 
 // The geometry of every chart, in pixels.
 constexpr double kWidth = 720, kLeft = 64, kRight = 16, kTop = 44, kPlotHeight = 240;
-constexpr double kLabelRoom = 110;  // below the plot, for the bars' slanted labels
+constexpr double kLabelRoom = 110;  // below the plot, for the bars' slanted labels, at least
 constexpr double kFont = 12;
+// The bars' labels slant up to the right, 40 degrees, each ending under its bar.
+constexpr double kSlantCos = 0.766044443118978, kSlantSin = 0.6427876096865393;
+constexpr double kLabelDrop = 14;  // from the axis to a label's end
 
 struct Bar {
   std::string label;  // under the bar
@@ -61,6 +65,24 @@ std::string text(double x, double y, std::string_view anchor, std::string_view c
   return s;
 }
 
+// Where the plot starts and how much room its labels take below it: the
+// slanted labels of the first bars reach left of the plot, the longest
+// down below it; both kept inside the picture. Bar i's centre is
+// left + (i + 0.5) (kWidth - kRight - left) / n.
+void roomForLabels(const std::vector<std::string>& labels, double& left, double& below) {
+  left = kLeft;
+  below = kLabelRoom;
+  const double n = static_cast<double>(labels.size()), across = kWidth - kRight;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const double width = textWidth(labels[i], kFont);
+    const double reach = width * kSlantCos + style::kAscent * kFont * kSlantSin + 4;
+    const double f = (static_cast<double>(i) + 0.5) / n;
+    left = std::max(left, (reach - across * f) / (1 - f));
+    below = std::max(below, kLabelDrop + width * kSlantSin +
+                                style::kDescent * kFont * kSlantCos + 6);
+  }
+}
+
 // A bar chart: the bars left to right from 0 up, a y axis of round ticks,
 // the title above, and the level lines over the bars.
 std::string barChart(std::string_view cls, const std::string& title, const std::string& desc,
@@ -70,8 +92,13 @@ std::string barChart(std::string_view cls, const std::string& title, const std::
   if (!(top > 0)) top = 1;
   const double step = tickStep(top * 1.12);
   const double axisTop = std::ceil(top * 1.12 / step) * step;
-  const double plotWidth = kWidth - kLeft - kRight;
-  const double height = kTop + kPlotHeight + kLabelRoom;
+  std::vector<std::string> labels;
+  labels.reserve(bars.size());
+  for (const Bar& b : bars) labels.push_back(shownLabel(cleanText(b.label)));
+  double left = 0, labelRoom = 0;
+  roomForLabels(labels, left, labelRoom);
+  const double plotWidth = kWidth - left - kRight;
+  const double height = kTop + kPlotHeight + labelRoom;
   const double bottom = kTop + kPlotHeight;
   auto y = [&](double v) { return bottom - v / axisTop * kPlotHeight; };
 
@@ -81,25 +108,25 @@ std::string barChart(std::string_view cls, const std::string& title, const std::
           escapedText(title), "</title>\n<desc>", escapedText(desc), "</desc>\n"});
   put(s, {"<rect class=\"background\" x=\"0\" y=\"0\" width=\"", px(kWidth), "\" height=\"",
           px(height), "\" fill=\"", style::kBackground, "\"/>\n"});
-  s += text(kLeft, kTop - 20, "start", "chart-title", title, " font-weight=\"bold\"");
+  s += text(left, kTop - 20, "start", "chart-title", title, " font-weight=\"bold\"");
   s += "<g class=\"ticks\">\n";
   const int decimals = decimalsOf(step);
   for (int k = 0; k * step <= axisTop * (1 + 1e-9); ++k) {
     const double v = k * step, at = y(v);
-    put(s, {"<line class=\"tick-y\" x1=\"", px(kLeft - 5), "\" y1=\"", px(at), "\" x2=\"",
-            px(kLeft + plotWidth), "\" y2=\"", px(at), "\" stroke=\"", style::kRuleColour,
+    put(s, {"<line class=\"tick-y\" x1=\"", px(left - 5), "\" y1=\"", px(at), "\" x2=\"",
+            px(left + plotWidth), "\" y2=\"", px(at), "\" stroke=\"", style::kRuleColour,
             "\" stroke-width=\"1.00\"/>\n"});
-    s += text(kLeft - 8, at + kFont * 0.35, "end", "tick-y", fixedText(v, decimals));
+    s += text(left - 8, at + kFont * 0.35, "end", "tick-y", fixedText(v, decimals));
   }
   s += "</g>\n";
-  put(s, {"<line class=\"axis-x\" x1=\"", px(kLeft), "\" y1=\"", px(bottom), "\" x2=\"",
-          px(kLeft + plotWidth), "\" y2=\"", px(bottom), "\" stroke=\"", style::kAxisColour,
+  put(s, {"<line class=\"axis-x\" x1=\"", px(left), "\" y1=\"", px(bottom), "\" x2=\"",
+          px(left + plotWidth), "\" y2=\"", px(bottom), "\" stroke=\"", style::kAxisColour,
           "\" stroke-width=\"1.00\"/>\n<g class=\"bars\">\n"});
   const double slot = plotWidth / static_cast<double>(std::max<std::size_t>(bars.size(), 1));
   const double barWidth = std::min(slot * 0.72, 48.0);
   for (std::size_t i = 0; i < bars.size(); ++i) {
     const Bar& b = bars[i];
-    const double centre = kLeft + slot * (static_cast<double>(i) + 0.5);
+    const double centre = left + slot * (static_cast<double>(i) + 0.5);
     const double up = y(std::max(b.value, 0.0));
     put(s, {"<rect class=\"bar\" x=\"", px(centre - barWidth / 2), "\" y=\"", px(up),
             "\" width=\"", px(barWidth), "\" height=\"", px(bottom - up), "\" fill=\"",
@@ -107,17 +134,17 @@ std::string barChart(std::string_view cls, const std::string& title, const std::
             "</title></rect>\n"});
     if (!b.note.empty()) s += text(centre, up - 4, "middle", "bar-note", b.note);
     if (!b.above.empty()) s += text(centre, up - 6 - kFont, "middle", "bar-note", b.above);
-    const double labelY = bottom + 14;
-    s += text(centre, labelY, "end", "bar-label", shownLabel(cleanText(b.label)),
+    const double labelY = bottom + kLabelDrop;
+    s += text(centre, labelY, "end", "bar-label", labels[i],
               " transform=\"rotate(-40 " + px(centre) + " " + px(labelY) + ")\"");
   }
   s += "</g>\n";
   if (level) {
     const double at = y(level->value);
-    put(s, {"<line class=\"average\" x1=\"", px(kLeft), "\" y1=\"", px(at), "\" x2=\"",
-            px(kLeft + plotWidth), "\" y2=\"", px(at),
+    put(s, {"<line class=\"average\" x1=\"", px(left), "\" y1=\"", px(at), "\" x2=\"",
+            px(left + plotWidth), "\" y2=\"", px(at),
             "\" stroke=\"#D55E00\" stroke-width=\"1.50\" stroke-dasharray=\"6 4\"/>\n"});
-    s += text(kLeft + plotWidth, at - 5, "end", "average-text", level->text,
+    s += text(left + plotWidth, at - 5, "end", "average-text", level->text,
               " fill-opacity=\"1\"");
   }
   return s + "</svg>\n";

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "export/maps/style.h"
+#include "export/maps/text_width.h"
 #include "map_check.h"
 #include "sample_results.h"
 #include "svg_reader.h"
@@ -123,6 +126,38 @@ TEST(Charts, PointChartsAreTheLargestActiveFiguresInOrder) {
   EXPECT_THROW(pointChart(r, false, 0, true, {"x", "xs"}), std::invalid_argument);
   // The scree plot, then contributions and cos2 of factors 1 to 3, both kinds.
   EXPECT_EQ(charts(r).size(), 1u + 2 * 3 * 2);
+}
+
+// Long labels slant across the picture's edges unless the chart makes room:
+// every corner of every bar's label, rotated as drawn, lies inside the
+// picture, for few bars and for many, labels short and long.
+TEST(Charts, BarLabelsStayInsideThePicture) {
+  for (int individuals : {4, 45})
+    for (std::size_t length : {std::size_t{3}, std::size_t{24}, std::size_t{60}}) {
+      SCOPED_TRACE(std::to_string(individuals) + " points, labels of " + std::to_string(length));
+      Results r = testing::clusteredResults(8, individuals, 12, 3);
+      for (Point& p : r.individual_points) p.label = p.label + std::string(length, 'W');
+      const Chart c = pointChart(r, false, 1, false, {"x", "xs"});
+      auto root = testing::readXml(c.svg);
+      const double width = root->number("width"), height = root->number("height");
+      const auto labels = named(*root, "text", "bar-label");
+      ASSERT_FALSE(labels.empty());
+      for (const auto* t : labels) {
+        const double x = t->number("x"), y = t->number("y"), font = t->number("font-size");
+        ASSERT_EQ(t->attr("text-anchor"), "end");
+        ASSERT_EQ(t->attr("transform"), "rotate(-40 " + t->attr("x") + " " + t->attr("y") + ")");
+        const double w = textWidth(t->text, font), a = -40 * 3.141592653589793 / 180;
+        for (double dx : {-w, 0.0})
+          for (double dy : {-style::kAscent * font, style::kDescent * font}) {
+            const double cx = x + dx * std::cos(a) - dy * std::sin(a);
+            const double cy = y + dx * std::sin(a) + dy * std::cos(a);
+            EXPECT_GE(cx, 0) << t->text;
+            EXPECT_LE(cx, width) << t->text;
+            EXPECT_GE(cy, 0) << t->text;
+            EXPECT_LE(cy, height) << t->text;
+          }
+      }
+    }
 }
 
 }  // namespace
