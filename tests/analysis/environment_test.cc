@@ -21,8 +21,10 @@ using testing::example;
 using testing::feedPipe;
 using testing::golden;
 using testing::Launch;
+using testing::Outcome;
 using testing::Process;
 using testing::readFile;
+using testing::runToTheEnd;
 using testing::TempDir;
 using testing::writeFile;
 
@@ -47,17 +49,6 @@ Launch inDir(const TempDir& dir, std::vector<std::string> args) {
   l.out = (dir / ".stdout").string();
   l.err = (dir / ".stderr").string();
   return l;
-}
-
-struct Ended {
-  int status;
-  std::string out, err;
-};
-
-Ended runToTheEnd(const Launch& l) {
-  Process p(l);
-  const int status = p.wait();
-  return {status, l.out.empty() ? "" : readFile(l.out), l.err.empty() ? "" : readFile(l.err)};
 }
 
 // The example table followed by more than 16 KiB of lines that are never
@@ -100,7 +91,7 @@ TEST(Environment, AClosedStandardDescriptorGivesItsNumberToNoFile) {
     if (!c.in) l.in.clear();
     if (!c.out) l.out.clear();
     if (!c.err) l.err.clear();
-    const Ended e = runToTheEnd(l);
+    const Outcome e = runToTheEnd(l);
     EXPECT_EQ(e.status, c.status);
     EXPECT_EQ(e.out, c.stdoutBytes);
     EXPECT_EQ(e.err, c.stderrBytes);
@@ -219,7 +210,7 @@ TEST(Environment, AFailedRunRemovesTheScoreFileItCreated) {
     Launch l = inDir(dir, {"in.txt", "sc"});
     if (!c.reportToFile) l.out = "/dev/null";
     l.fileSizeLimit = c.limit;
-    const Ended e = runToTheEnd(l);
+    const Outcome e = runToTheEnd(l);
     EXPECT_EQ(e.status, 1);
     EXPECT_EQ(e.err, c.err);
     if (c.reportToFile) {
@@ -243,7 +234,7 @@ TEST(Environment, DeviceNamesWithAndWithoutAnExtensionAsTheScoreFile) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     writeFile(dir / "in.txt", example("small.txt"));
-    const Ended e = runToTheEnd(inDir(dir, {"in.txt", c.name}));
+    const Outcome e = runToTheEnd(inDir(dir, {"in.txt", c.name}));
     EXPECT_EQ(e.status, 0);
     EXPECT_EQ(e.out, golden("small.out"));
     EXPECT_EQ(e.err, "");
@@ -261,7 +252,7 @@ TEST(Environment, DeviceNamesWithAndWithoutAnExtensionAsTheScoreFile) {
 TEST(Environment, ScoresOnTheErrorOutput) {
   TempDir dir;
   writeFile(dir / "in.txt", example("small.txt"));
-  const Ended e = runToTheEnd(inDir(dir, {"in.txt", "ERR"}));
+  const Outcome e = runToTheEnd(inDir(dir, {"in.txt", "ERR"}));
   EXPECT_EQ(e.status, 0);
   EXPECT_EQ(e.out, golden("small.out"));
   EXPECT_EQ(e.err,

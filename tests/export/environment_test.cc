@@ -29,7 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::filesIn;
+using testing::endOf;
 using testing::Launch;
+using testing::Outcome;
 using testing::Process;
 using testing::privateDevAllowed;
 using testing::withPrivateDev;
@@ -39,10 +41,8 @@ using testing::writeFile;
 
 const std::string kTable = "x,Red,White,Rosé\nParis,10,4,2\nLyon,3,9,4\nNice,1,2,8\nBrest,5,5,1\n";
 
-struct Ended {
-  int status;
-  std::string out, err;
-};
+// How long a run may take before it counts as hung.
+constexpr std::chrono::seconds kRunLimit(60);
 
 // A launch of quelmaro-export in dir, its standard output and error in
 // files of the folder.
@@ -50,15 +50,7 @@ Launch exportIn(const TempDir& dir, std::vector<std::string> args) {
   return testing::exportLaunch(dir.path(), std::move(args));
 }
 
-Ended ended(const Launch& l, Process& p, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
-  const int status = p.wait(limit);
-  return {status, l.out.empty() ? "" : readFile(l.out), l.err.empty() ? "" : readFile(l.err)};
-}
-
-Ended run(const Launch& l) {
-  Process p(l);
-  return ended(l, p);
-}
+Outcome run(const Launch& l) { return testing::runToTheEnd(l, kRunLimit); }
 
 
 bool namesDev(const std::vector<std::string>& args) {
@@ -69,11 +61,11 @@ bool namesDev(const std::vector<std::string>& args) {
 // A run of the companion in the folder; one whose arguments name /dev
 // entries runs in its private /dev, and fails the test where none can be
 // made.
-Ended run(const TempDir& dir, std::vector<std::string> args) {
+Outcome run(const TempDir& dir, std::vector<std::string> args) {
   if (!namesDev(args)) return run(exportIn(dir, std::move(args)));
   if (!privateDevAllowed()) {
     ADD_FAILURE() << "a run naming /dev needs a private mount namespace (unshare -m -r)";
-    return Ended{-1, "", ""};
+    return Outcome{};
   }
   return run(withPrivateDev(exportIn(dir, std::move(args))));
 }
@@ -195,7 +187,7 @@ TEST(ExportEnvironment, DevicesFifosAndDescriptorsAreWrittenInPlace) {
         if (force) args.push_back("--force");
         std::optional<FifoReader> reader;
         if (target == std::string("fifo")) reader.emplace(dir / "fifo");
-        const Ended e = run(dir, args);
+        const Outcome e = run(dir, args);
         EXPECT_EQ(e.status, 0) << option << " " << target << ": " << e.err;
         if (reader) {
           EXPECT_EQ(reader->bytes(), expected) << option;
@@ -222,11 +214,11 @@ TEST(ExportEnvironment, DescriptorNamesWriteTheDescriptor) {
   const std::string json = run(dir, {"t.csv"}).out;
   ASSERT_FALSE(json.empty());
   for (const char* name : {"-", "/dev/stdout", "/proc/self/fd/1", "/dev/fd/1"}) {
-    const Ended e = run(dir, {"t.csv", "-o", name, "--force"});
+    const Outcome e = run(dir, {"t.csv", "-o", name, "--force"});
     EXPECT_EQ(e.status, 0) << name << e.err;
     EXPECT_EQ(e.out, json) << name;
   }
-  const Ended page = run(dir, {"t.csv", "-o", "x.json", "--html", "/dev/stdout"});
+  const Outcome page = run(dir, {"t.csv", "-o", "x.json", "--html", "/dev/stdout"});
   EXPECT_EQ(page.status, 0) << page.err;
   EXPECT_TRUE(page.out.starts_with("<!DOCTYPE html>")) << page.out.substr(0, 40);
   EXPECT_EQ(readFile(dir / "x.json"), json);
@@ -235,7 +227,7 @@ TEST(ExportEnvironment, DescriptorNamesWriteTheDescriptor) {
                              "' t.csv -o >(cat > piped.json) --force; s=$?; wait; exit $s";
   Launch l = exportIn(dir, {"-c", script});
   l.exe = "/bin/bash";
-  const Ended shell = run(withPrivateDev(l));
+  const Outcome shell = run(withPrivateDev(l));
   EXPECT_EQ(shell.status, 0) << shell.err;
   for (int k = 0; k < 200 && readFile(dir / "piped.json").size() < json.size(); ++k)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -247,7 +239,7 @@ TEST(ExportEnvironment, DescriptorNamesWriteTheDescriptor) {
 TEST(ExportEnvironment, DashEmptyNamesAndOneOutputOnStandardOutput) {
   TempDir dir;
   writeFile(dir / "t.csv", kTable);
-  const Ended legacy = run(dir, {"t.csv", "-o", "x.json", "--write-input", "-"});
+  const Outcome legacy = run(dir, {"t.csv", "-o", "x.json", "--write-input", "-"});
   EXPECT_EQ(legacy.status, 0) << legacy.err;
   EXPECT_TRUE(legacy.out.starts_with("4 3 2\n1\n")) << legacy.out;
   const struct {
@@ -280,7 +272,7 @@ TEST(ExportEnvironment, DashEmptyNamesAndOneOutputOnStandardOutput) {
       {{"t.csv", "--csv-raw"}, "--csv-raw: the CSV tables need --csv"},
   };
   for (const auto& c : refusals) {
-    const Ended e = run(dir, c.args);
+    const Outcome e = run(dir, c.args);
     EXPECT_EQ(e.status, 2) << c.message;
     EXPECT_EQ(e.out, "");
     EXPECT_EQ(e.err, "quelmaro-export: " + c.message + "\n");
@@ -307,7 +299,7 @@ TEST(ExportEnvironment, ReadErrorsEndWithOneLine) {
       {exportIn(dir, {"missing.csv"}), "missing.csv: No such file or directory"},
   };
   for (const auto& c : cases) {
-    const Ended e = run(c.launch);
+    const Outcome e = run(c.launch);
     EXPECT_EQ(e.status, 1) << c.message;
     EXPECT_EQ(e.err, "quelmaro-export: " + c.message + "\n");
   }
@@ -370,7 +362,7 @@ TEST(ExportEnvironment, EndlessInputsEndInBoundedMemory) {
     }
     Process p(l);
     if (feeder) feeder->closeReadEnd();
-    const Ended e = ended(l, p);
+    const Outcome e = endOf(l, p, kRunLimit);
     EXPECT_EQ(e.status, 1) << c.message;
     EXPECT_EQ(e.err, "quelmaro-export: " + c.message + "\n");
   }
@@ -387,7 +379,7 @@ TEST(ExportEnvironment, LineNumbersBeyondTwoToThe31) {
   l.inFd = feeder.readEnd();
   Process p(l);
   feeder.closeReadEnd();
-  const Ended e = ended(l, p, std::chrono::seconds(120));
+  const Outcome e = endOf(l, p, std::chrono::seconds(120));
   EXPECT_EQ(e.status, 1);
   EXPECT_EQ(e.err, "quelmaro-export: standard input: line " + std::to_string(blank + 3) +
                        ", column 3: 'bad' is not a number\n");
@@ -455,7 +447,7 @@ TEST(ExportEnvironment, AFailedStandardOutputNamesNoFile) {
   EXPECT_EQ(readFile(l.err), "quelmaro-export: standard output: No space left on device\n");
   EXPECT_EQ(treeOf(dir.path()), (std::vector<std::string>{".stderr", "full", "t.csv"}));
 
-  const Ended noMap = run(dir, {"t.csv", "-k", "0", "--svg", "d", "-o", "x.json"});
+  const Outcome noMap = run(dir, {"t.csv", "-k", "0", "--svg", "d", "-o", "x.json"});
   EXPECT_EQ(noMap.status, 0) << noMap.err;
   EXPECT_FALSE(fs::exists(dir / "d"));
 }
@@ -491,7 +483,7 @@ TEST(ExportEnvironment, OneSetOfFiles) {
       {{"t.csv", "-o", "no/such/x.json"}, "no/such/x.json: No such file or directory"},
   };
   for (const auto& c : cases) {
-    const Ended e = run(dir, c.args);
+    const Outcome e = run(dir, c.args);
     EXPECT_EQ(e.status, 1) << c.message;
     EXPECT_EQ(e.out, "");
     EXPECT_EQ(e.err, "quelmaro-export: " + c.message + "\n");
@@ -507,9 +499,9 @@ TEST(ExportEnvironment, OnlyTheRunsOwnOutputsAreChecked) {
   for (const char* name : {"eigenvalues.csv", "individuals.csv", "attributes.csv", "map-1-2.svg"})
     writeFile(dir / name, "unrelated");
   fs::create_directory(dir / "empty");
-  const Ended json = run(dir, {"t.csv", "-o", "x.json"});
+  const Outcome json = run(dir, {"t.csv", "-o", "x.json"});
   EXPECT_EQ(json.status, 0) << json.err;
-  const Ended tables = run(dir, {"t.csv", "-o", "y.json", "--csv", "empty", "--svg", "maps"});
+  const Outcome tables = run(dir, {"t.csv", "-o", "y.json", "--csv", "empty", "--svg", "maps"});
   EXPECT_EQ(tables.status, 0) << tables.err;
   EXPECT_EQ(filesIn(dir / "empty"),
             (std::vector<std::string>{"attributes.csv", "eigenvalues.csv", "individuals.csv"}));
@@ -536,7 +528,7 @@ TEST(ExportEnvironment, ReplacedFilesKeepTheirModeAndLongNamesFit) {
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   EXPECT_NE(readFile(dir / "x.json"), "old");
   const std::string name(250, 'n');
-  const Ended e = run(dir, {"t.csv", "-o", name});
+  const Outcome e = run(dir, {"t.csv", "-o", name});
   EXPECT_EQ(e.status, 0) << e.err;
   EXPECT_EQ(readFile(dir / name), readFile(dir / "x.json"));
 }
@@ -574,7 +566,7 @@ TEST(ExportEnvironment, TwoRunsAtOnceLeaveOneRunsSet) {
 TEST(ExportEnvironment, OneRuleForValuesInBothReaders) {
   TempDir dir;
   writeFile(dir / "neg.txt", "3 2 1\n1\n'AA' 1 2\n'AB' -5 1\n'AC' 2 2\n'X1' 'X2'\n");
-  const Ended neg = run(dir, {"neg.txt"});
+  const Outcome neg = run(dir, {"neg.txt"});
   EXPECT_EQ(neg.status, 1);
   EXPECT_EQ(neg.err, "quelmaro-export: neg.txt: individual 'AB', attribute 'X1': negative value '-5'\n");
   const struct {
@@ -588,9 +580,9 @@ TEST(ExportEnvironment, OneRuleForValuesInBothReaders) {
   };
   for (const auto& c : cases) {
     writeFile(dir / c.name, c.odd);
-    const Ended odd = run(dir, {c.name});
+    const Outcome odd = run(dir, {c.name});
     writeFile(dir / c.name, c.plain);
-    const Ended plain = run(dir, {c.name});
+    const Outcome plain = run(dir, {c.name});
     EXPECT_EQ(odd.status, 0) << c.name << odd.err;
     EXPECT_EQ(odd.out, plain.out) << c.name;
   }
@@ -609,7 +601,7 @@ TEST(ExportEnvironment, LabelsRefuseCharactersThatHideTheirText) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(cp));
     writeFile(dir / "t.csv", "x,a,b\nr,1,2\nev" + bytes + "il,2,1\n");
-    const Ended e = run(dir, {"t.csv"});
+    const Outcome e = run(dir, {"t.csv"});
     EXPECT_EQ(e.status, 1) << hex;
     EXPECT_EQ(e.err, std::string("quelmaro-export: t.csv: line 3, column 1: the label is not "
                                  "printable UTF-8 text (U+") +
@@ -642,7 +634,7 @@ TEST(ExportEnvironment, LongLabelsAreShortenedInMapsAndThePage) {
     table += "\n";
   }
   writeFile(dir / "t.csv", table);
-  const Ended e = run(dir, {"t.csv", "-o", "x.json", "--svg", "maps", "--html", "p.html"});
+  const Outcome e = run(dir, {"t.csv", "-o", "x.json", "--svg", "maps", "--html", "p.html"});
   ASSERT_EQ(e.status, 0) << e.err;
   std::uintmax_t total = fs::file_size(dir / "p.html");
   for (const auto& m : fs::directory_iterator(dir / "maps")) total += fs::file_size(m.path());
@@ -669,7 +661,7 @@ TEST(ExportEnvironment, ZeroInertiaGivesPercentsOfZero) {
   TempDir dir;
   writeFile(dir / "t.csv", "x,a,b,c\nr,1,2,3\ns,2,4,6\nt,3,6,9\n");
   for (const char* engine : {"double", "exact"}) {
-    const Ended e = run(dir, {"t.csv", "--engine", engine, "--html", "p.html", "--force"});
+    const Outcome e = run(dir, {"t.csv", "--engine", engine, "--html", "p.html", "--force"});
     EXPECT_EQ(e.status, 0);
     EXPECT_NE(e.err.find("warning: the active table has rank 0"), std::string::npos) << e.err;
     const nlohmann::json j = nlohmann::json::parse(e.out);
@@ -725,7 +717,7 @@ TEST(ExportEnvironment, SeparatorsQuotedNamesAndMissingCells) {
        "supplementary individual meets a supplementary attribute)"},
   };
   for (const auto& c : cases) {
-    const Ended e = run(dir, c.args);
+    const Outcome e = run(dir, c.args);
     EXPECT_EQ(e.status, c.status) << c.args[0] << " " << e.err;
     if (c.status != 0) {
       EXPECT_EQ(e.err, "quelmaro-export: " + c.message + "\n");
@@ -758,7 +750,7 @@ TEST(ExportEnvironment, EveryFailureEndsWithAStatus) {
       {{"t.csv", "--csv", "t.csv"}, "t.csv/eigenvalues.csv: Not a directory"},
   };
   for (const auto& c : cases) {
-    const Ended e = run(dir, c.args);
+    const Outcome e = run(dir, c.args);
     EXPECT_EQ(e.status, 1) << c.message;
     EXPECT_EQ(e.err, "quelmaro-export: " + c.message + "\n");
   }

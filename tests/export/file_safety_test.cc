@@ -26,25 +26,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Launch;
+using testing::Outcome;
 using testing::Process;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
-struct Ended {
-  int status;
-  std::string err;
-};
-
 Launch exportIn(const TempDir& dir, std::vector<std::string> args) {
   return testing::exportLaunch(dir.path(), std::move(args));
 }
 
-Ended run(const Launch& l) {
-  Process p(l);
-  const int status = p.wait(std::chrono::seconds(60));
-  return {status, readFile(l.err)};
-}
+Outcome run(const Launch& l) { return testing::runToTheEnd(l, std::chrono::seconds(60)); }
 
 // A table of 80 rows and 6 columns (labels of two letters, as quelmaro's
 // format keeps them): its JSON, CSV, maps, page and quelmaro-format copy
@@ -144,7 +136,7 @@ TEST(ExportFileSafety, NoOutputIsAFileTheRunReads) {
       fd = ::open((dir / c.input).c_str(), O_WRONLY | O_APPEND);
       l.outFd = fd;
     }
-    const Ended e = run(l);
+    const Outcome e = run(l);
     if (fd >= 0) ::close(fd);
     EXPECT_EQ(e.status, 2) << e.err;
     EXPECT_NE(e.err.find(c.shown), std::string::npos) << e.err;
@@ -218,7 +210,7 @@ TEST(ExportFileSafety, WriteErrorsEndCleanly) {
         l.fileSizeLimit = 1024;
         if (c.onStdout) l.out = (dir / "out.json").string();
       }
-      const Ended e = run(l);
+      const Outcome e = run(l);
       const std::string failing = placed(c.failing);
       const std::string reason = onFullDisk ? "No space left on device" : "File too large";
       EXPECT_EQ(e.status, 1) << e.err;
@@ -352,7 +344,7 @@ TEST(ExportFileSafety, FoldersAndReadOnlyDescriptorsAreNoOutputs) {
   writeFile(dir / "t.csv", kTable);
   writeFile(dir / "other.txt", "kept");
   for (const char* name : {".", "..", "./"}) {
-    const Ended e = run(exportIn(dir, {"t.csv", "-o", name}));
+    const Outcome e = run(exportIn(dir, {"t.csv", "-o", name}));
     EXPECT_EQ(e.status, 1);
     EXPECT_EQ(e.err, std::string("quelmaro-export: ") + name + ": names a folder, not a file\n");
   }
@@ -360,7 +352,7 @@ TEST(ExportFileSafety, FoldersAndReadOnlyDescriptorsAreNoOutputs) {
   Launch l = exportIn(dir, {"-c", "exec \"$0\" \"$@\" 3<other.txt", QUELMARO_EXPORT_EXE, "t.csv",
                             "-o", "/dev/fd/3"});
   l.exe = "/bin/sh";
-  const Ended e = run(testing::withPrivateDev(l));
+  const Outcome e = run(testing::withPrivateDev(l));
   EXPECT_EQ(e.status, 1);
   EXPECT_EQ(e.err, "quelmaro-export: /dev/fd/3: not open for writing\n");
   EXPECT_EQ(readFile(dir / "other.txt"), "kept");

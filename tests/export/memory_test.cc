@@ -21,29 +21,18 @@ namespace {
 namespace fs = std::filesystem;
 using testing::filesIn;
 using testing::Launch;
-using testing::Process;
-using testing::readFile;
+using testing::Outcome;
 using testing::TempDir;
 using testing::writeFile;
 
-struct Ended {
-  int status;
-  std::string out, err;
-};
-
 // quelmaro-export run in `work` (its outputs there), its standard output
 // and error kept beside it; addressSpace in bytes, or -1 for none.
-Ended exportRun(const fs::path& work, std::vector<std::string> args, long addressSpace = -1) {
-  Launch l;
-  l.exe = QUELMARO_EXPORT_EXE;
-  l.args = std::move(args);
-  l.dir = work;
+Outcome exportRun(const fs::path& work, std::vector<std::string> args, long addressSpace = -1) {
+  Launch l = testing::exportLaunch(work, std::move(args));
   l.out = (work.parent_path() / "stdout").string();
   l.err = (work.parent_path() / "stderr").string();
   l.addressSpaceLimit = addressSpace;
-  Process p(l);
-  const int status = p.wait(std::chrono::seconds(120));
-  return {status, readFile(l.out), readFile(l.err)};
+  return testing::runToTheEnd(l, std::chrono::seconds(120));
 }
 
 // A pseudo-random sequence of our own, the same everywhere.
@@ -142,7 +131,7 @@ void sweep(const std::string& input, const std::string& name, std::vector<std::s
   int failures = 0;
   long limit = first;
   for (; limit <= (2048L << 20); limit += step) {
-    const Ended e = exportRun(work, args, limit);
+    const Outcome e = exportRun(work, args, limit);
     const std::string at = std::to_string(limit >> 20) + " MiB";
     if (e.status == 0) break;
     ASSERT_EQ(e.status, 1) << at << ": " << e.err;
@@ -223,8 +212,8 @@ TEST(ExportThreads, MoreThreadsThanCoresAreLoweredWithAWarning) {
     std::vector<std::string> args = c.input, single = c.input;
     args.insert(args.end(), {"--threads", c.threads, "-o", "-"});
     single.insert(single.end(), {"--threads", "1", "-o", "-"});
-    const Ended many = exportRun(work, args, c.addressSpace);
-    const Ended one = exportRun(work, single);
+    const Outcome many = exportRun(work, args, c.addressSpace);
+    const Outcome one = exportRun(work, single);
     ASSERT_EQ(one.status, 0) << one.err;
     EXPECT_EQ(many.status, 0) << c.threads;
     EXPECT_EQ(many.err, warning + c.threads + lowered);

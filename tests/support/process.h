@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/program.h"
+
 namespace quelmaro::testing {
 
 struct Launch {
@@ -115,6 +117,25 @@ class Process {
   pid_t pid_ = -1;
   bool group_ = false;
 };
+
+// The run's end: its exit status as Process::wait gives it (-1 past the
+// time limit), and what it wrote to the files named as its standard output
+// and error (nothing for a descriptor left closed or given as one).
+inline Outcome endOf(const Launch& l, Process& p,
+                     std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  Outcome o;
+  o.status = p.wait(limit);
+  o.out = l.out.empty() ? "" : readFile(l.out);
+  o.err = l.err.empty() ? "" : readFile(l.err);
+  return o;
+}
+
+// Starts the launch and waits, within the time limit, for its end.
+inline Outcome runToTheEnd(const Launch& l,
+                           std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  Process p(l);
+  return endOf(l, p, limit);
+}
 
 // A launch of quelmaro-export in the folder dir, its standard output and
 // error in the files .stdout and .stderr there.
