@@ -153,10 +153,10 @@ bool tmpfsAllowed() {
                      ">/dev/null 2>&1") == 0;
 }
 
-// Every output kind against a full disk and against a file-size limit:
+// Every output kind against a full disk or against a file-size limit:
 // exit 1, one line naming the file and the reason, no temporary and no
 // folder of the run left, and nothing else written where it failed.
-TEST(ExportFileSafety, WriteErrorsEndCleanly) {
+void expectWriteErrorsEndCleanly(bool onFullDisk) {
   struct Case {
     std::vector<std::string> args;  // OUT stands for the folder that fails
     std::string failing;            // the name the message gives
@@ -174,62 +174,62 @@ TEST(ExportFileSafety, WriteErrorsEndCleanly) {
       {{"--mca", "q.csv", "-o", "null", "--svg", "OUT/msvg"}, "OUT/msvg/"},
       {{"--mca", "q.csv", "-o", "null", "--html", "OUT/m.html"}, "OUT/m.html"},
   };
-  const bool fullDisk = tmpfsAllowed();
-  for (const bool onFullDisk : {true, false}) {
-    if (onFullDisk && !fullDisk) {
-      std::fprintf(stderr, "skipped: the full disk (no private mount namespace: unshare -m)\n");
-      continue;
+  for (const Case& c : cases) {
+    SCOPED_TRACE((onFullDisk ? "full disk: " : "file-size limit: ") + c.args.back());
+    TempDir dir;
+    writeFile(dir / "t.csv", table80());
+    writeFile(dir / "q.csv", questionnaire300());
+    ASSERT_EQ(::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    fs::create_directory(dir / "out");
+    const std::string out = onFullDisk ? "out" : ".";
+    const auto placed = [&](const std::string& a) {
+      return a.starts_with("OUT/") ? out + a.substr(3) : a;
+    };
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(placed(a));
+    Launch l = exportIn(dir, args);
+    if (onFullDisk) {
+      // The run on a 64 KiB tmpfs that a filler fills; what is left in
+      // it is listed before the namespace goes.
+      std::vector<std::string> script = {
+          "-m", "/bin/sh", "-c",
+          std::string("mount -t tmpfs -o size=64k full out && yes | head -c 65536 > out/filler "
+                      "&& \"$0\" \"$@\"") +
+              (c.onStdout ? " > out/out.json" : "") + "; s=$?; ls -A out > listing; exit $s",
+          QUELMARO_EXPORT_EXE};
+      script.insert(script.end(), args.begin(), args.end());
+      l.exe = "/usr/bin/unshare";
+      l.args = script;
+    } else {
+      l.fileSizeLimit = 1024;
+      if (c.onStdout) l.out = (dir / "out.json").string();
     }
-    for (const Case& c : cases) {
-      SCOPED_TRACE((onFullDisk ? "full disk: " : "file-size limit: ") + c.args.back());
-      TempDir dir;
-      writeFile(dir / "t.csv", table80());
-      writeFile(dir / "q.csv", questionnaire300());
-      ASSERT_EQ(::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
-      fs::create_directory(dir / "out");
-      const std::string out = onFullDisk ? "out" : ".";
-      const auto placed = [&](const std::string& a) {
-        return a.starts_with("OUT/") ? out + a.substr(3) : a;
-      };
-      std::vector<std::string> args;
-      for (const std::string& a : c.args) args.push_back(placed(a));
-      Launch l = exportIn(dir, args);
-      if (onFullDisk) {
-        // The run on a 64 KiB tmpfs that a filler fills; what is left in
-        // it is listed before the namespace goes.
-        std::vector<std::string> script = {
-            "-m", "/bin/sh", "-c",
-            std::string("mount -t tmpfs -o size=64k full out && yes | head -c 65536 > out/filler "
-                        "&& \"$0\" \"$@\"") +
-                (c.onStdout ? " > out/out.json" : "") + "; s=$?; ls -A out > listing; exit $s",
-            QUELMARO_EXPORT_EXE};
-        script.insert(script.end(), args.begin(), args.end());
-        l.exe = "/usr/bin/unshare";
-        l.args = script;
-      } else {
-        l.fileSizeLimit = 1024;
-        if (c.onStdout) l.out = (dir / "out.json").string();
-      }
-      const Outcome e = run(l);
-      const std::string failing = placed(c.failing);
-      const std::string reason = onFullDisk ? "No space left on device" : "File too large";
-      EXPECT_EQ(e.status, 1) << e.err;
-      EXPECT_EQ(e.err.rfind("quelmaro-export: " + failing, 0), 0u) << e.err;
-      EXPECT_NE(e.err.find(reason + "\n"), std::string::npos) << e.err;
-      EXPECT_EQ(std::count(e.err.begin(), e.err.end(), '\n'), 1) << e.err;
-      if (onFullDisk) {
-        const std::string left = c.onStdout ? "filler\nout.json\n" : "filler\n";
-        EXPECT_EQ(readFile(dir / "listing"), left);
-      } else {
-        std::vector<std::string> left = namesIn(dir.path());
-        std::erase(left, ".stderr");
-        std::erase(left, ".stdout");
-        std::erase(left, "out.json");
-        EXPECT_EQ(left, (std::vector<std::string>{"null", "out", "q.csv", "t.csv"}));
-      }
+    const Outcome e = run(l);
+    const std::string failing = placed(c.failing);
+    const std::string reason = onFullDisk ? "No space left on device" : "File too large";
+    EXPECT_EQ(e.status, 1) << e.err;
+    EXPECT_EQ(e.err.rfind("quelmaro-export: " + failing, 0), 0u) << e.err;
+    EXPECT_NE(e.err.find(reason + "\n"), std::string::npos) << e.err;
+    EXPECT_EQ(std::count(e.err.begin(), e.err.end(), '\n'), 1) << e.err;
+    if (onFullDisk) {
+      const std::string left = c.onStdout ? "filler\nout.json\n" : "filler\n";
+      EXPECT_EQ(readFile(dir / "listing"), left);
+    } else {
+      std::vector<std::string> left = namesIn(dir.path());
+      std::erase(left, ".stderr");
+      std::erase(left, ".stdout");
+      std::erase(left, "out.json");
+      EXPECT_EQ(left, (std::vector<std::string>{"null", "out", "q.csv", "t.csv"}));
     }
   }
 }
+
+TEST(ExportFileSafety, WriteErrorsOnAFullDiskEndCleanly) {
+  if (!tmpfsAllowed()) GTEST_SKIP() << "no private mount namespace with a tmpfs (unshare -m)";
+  expectWriteErrorsEndCleanly(true);
+}
+
+TEST(ExportFileSafety, WriteErrorsAtAFileSizeLimitEndCleanly) { expectWriteErrorsEndCleanly(false); }
 
 // The FIFO fifo held open for writing as soon as the run opens it to read:
 // the run is then past every check before reading. Returns the writing
