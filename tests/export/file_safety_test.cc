@@ -25,6 +25,7 @@ namespace quelmaro {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::filesIn;
 using testing::Launch;
 using testing::Outcome;
 using testing::Process;
@@ -69,9 +70,6 @@ std::string questionnaire300() {
   }
   return q;
 }
-
-// The names in dir, with "." files, sorted.
-std::vector<std::string> namesIn(const fs::path& dir) { return testing::filesIn(dir); }
 
 bool hasTemporary(const std::vector<std::string>& names) {
   for (const std::string& n : names)
@@ -142,8 +140,8 @@ TEST(ExportFileSafety, NoOutputIsAFileTheRunReads) {
     EXPECT_NE(e.err.find(c.shown), std::string::npos) << e.err;
     EXPECT_NE(e.err.find("a file the run reads, never an output"), std::string::npos) << e.err;
     EXPECT_EQ(readFile(dir / c.input), before);
-    EXPECT_FALSE(hasTemporary(namesIn(dir.path())));
-    EXPECT_FALSE(hasTemporary(namesIn(dir / "m")));
+    EXPECT_FALSE(hasTemporary(filesIn(dir.path())));
+    EXPECT_FALSE(hasTemporary(filesIn(dir / "m")));
   }
 }
 
@@ -215,7 +213,7 @@ void expectWriteErrorsEndCleanly(bool onFullDisk) {
       const std::string left = c.onStdout ? "filler\nout.json\n" : "filler\n";
       EXPECT_EQ(readFile(dir / "listing"), left);
     } else {
-      std::vector<std::string> left = namesIn(dir.path());
+      std::vector<std::string> left = filesIn(dir.path());
       std::erase(left, ".stderr");
       std::erase(left, ".stdout");
       std::erase(left, "out.json");
@@ -235,12 +233,7 @@ TEST(ExportFileSafety, WriteErrorsAtAFileSizeLimitEndCleanly) { expectWriteError
 // the run is then past every check before reading. Returns the writing
 // end, or -1 when no reader came within the limit.
 int writerOf(const fs::path& fifo) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  for (;;) {
-    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0 || errno != ENXIO || std::chrono::steady_clock::now() > deadline) return fd;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  return testing::openWriter(fifo, std::chrono::steady_clock::now() + std::chrono::seconds(20));
 }
 
 // Writes the bytes to the FIFO's writing end and closes it; a reader that
@@ -333,7 +326,7 @@ TEST(ExportFileSafety, AnOutputThatAppearsDuringTheRunIsKept) {
   EXPECT_EQ(readFile(dir / ".stderr"),
             "quelmaro-export: r.json: the file exists (--force replaces it)\n");
   EXPECT_EQ(readFile(dir / "r.json"), "theirs");
-  EXPECT_EQ(namesIn(dir.path()),
+  EXPECT_EQ(filesIn(dir.path()),
             (std::vector<std::string>{".stderr", ".stdout", "fifo", "r.json"}));
 }
 

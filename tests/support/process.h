@@ -209,17 +209,25 @@ inline bool writeAndClose(int fd, const std::string& bytes,
   return done == bytes.size();
 }
 
+// The writing end of a named pipe (non-blocking, closed on exec), opened as
+// soon as a reader has opened the pipe; -1 when no reader came by the
+// deadline.
+inline int openWriter(const std::filesystem::path& fifo,
+                      std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 || errno != ENXIO || std::chrono::steady_clock::now() > deadline) return fd;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 // Writes the bytes into a named pipe as soon as a reader has opened it,
 // then closes it; false when no reader came within the limit.
 inline bool feedPipe(const std::filesystem::path& fifo, const std::string& bytes,
                      std::chrono::milliseconds limit = std::chrono::seconds(10)) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  int fd;
-  while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
-    if (errno != ENXIO || std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return writeAndClose(fd, bytes, deadline);
+  const int fd = openWriter(fifo, deadline);
+  return fd >= 0 && writeAndClose(fd, bytes, deadline);
 }
 
 }  // namespace quelmaro::testing
