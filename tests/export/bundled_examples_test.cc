@@ -66,7 +66,7 @@ std::vector<std::string> mapAndChartNames(int factors) {
 Outcome exportRun(const std::vector<std::string>& args, const TempDir& dir,
                   const std::string& name) {
   if (!fs::exists(dir / name)) testing::writeFile(dir / name, testing::example(name));
-  return testing::runExecutable(QUELMARO_EXPORT_EXE, args, "", dir.path());
+  return testing::runExport(args, dir);
 }
 
 TEST(BundledExamples, EveryMapPassesTheChecks) {

@@ -21,13 +21,9 @@ using testing::example;
 using testing::filesIn;
 using testing::Outcome;
 using testing::readFile;
+using testing::runExport;
 using testing::TempDir;
 using testing::writeFile;
-
-Outcome exportRun(const std::vector<std::string>& args, const TempDir& dir,
-                  const std::string& in = "") {
-  return testing::runExecutable(QUELMARO_EXPORT_EXE, args, in, dir.path());
-}
 
 const std::string kTable = "x,Red,White,Rosé\nParis,10,4,2\nLyon,3,9,4\nNice,1,2,8\nBrest,5,5,1\n";
 
@@ -39,7 +35,7 @@ struct Refusal {
 
 void expectRefusals(const std::vector<Refusal>& cases, int status, const TempDir& dir) {
   for (const Refusal& c : cases) {
-    const Outcome o = exportRun(c.args, dir);
+    const Outcome o = runExport(c.args, dir);
     EXPECT_EQ(o.status, status) << c.message;
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, "quelmaro-export: " + c.message + "\n");
@@ -57,22 +53,22 @@ TEST(ExportCommand, HelpAndVersionOnStandardOutput) {
       {{"convert", "--help"}, "Usage: quelmaro-export convert [OPTIONS] TABLE\n"},
   };
   for (const auto& [args, first] : helps) {
-    const Outcome help = exportRun(args, dir);
+    const Outcome help = runExport(args, dir);
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with(first)) << help.out;
     std::istringstream lines(help.out);
     for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
     EXPECT_EQ(help.err, "");
   }
-  const Outcome top = exportRun({"--help"}, dir);
+  const Outcome top = runExport({"--help"}, dir);
   for (const char* command : {"\n  ca ", "\n  mca ", "\n  convert "})
     EXPECT_NE(top.out.find(command), std::string::npos) << command;
-  const Outcome ca = exportRun({"ca", "--help"}, dir);
+  const Outcome ca = runExport({"ca", "--help"}, dir);
   for (const char* option : {"--row-sup", "--col-sup", "--engine legacy|double", "--color-by",
                              "--threads", "--force", "--svg"})
     EXPECT_NE(ca.out.find(option), std::string::npos) << option;
   EXPECT_EQ(ca.out.find("--quali-sup"), std::string::npos);
-  const Outcome version = exportRun({"--version"}, dir);
+  const Outcome version = runExport({"--version"}, dir);
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "quelmaro-export 1.0.0\n");
   EXPECT_EQ(version.err, "");
@@ -148,7 +144,7 @@ TEST(ExportCommand, BadCommandLinesExitWith2AndOneLine) {
 TEST(ExportCommand, TheManualsExampleRunsAndNotesTheNewForm) {
   TempDir dir;
   writeFile(dir / "wine.csv", kTable + "Average,4,5,4\n");
-  const Outcome o = exportRun({"-o", "wine.json", "--csv", "wine", "--supplementary-individuals",
+  const Outcome o = runExport({"-o", "wine.json", "--csv", "wine", "--supplementary-individuals",
                                "Average", "wine.csv", "--write-input", "wine.txt"},
                               dir);
   ASSERT_EQ(o.status, 0) << o.err;
@@ -163,7 +159,7 @@ TEST(ExportCommand, TheManualsExampleRunsAndNotesTheNewForm) {
                              "'Re' 'Wh' 'Ro'\n";
   EXPECT_EQ(readFile(dir / "wine.txt"), legacy);
   // convert writes the same file, on standard output by default.
-  const Outcome converted = exportRun({"convert", "--row-sup", "Average", "wine.csv"}, dir);
+  const Outcome converted = runExport({"convert", "--row-sup", "Average", "wine.csv"}, dir);
   ASSERT_EQ(converted.status, 0) << converted.err;
   EXPECT_EQ(converted.out, legacy);
   EXPECT_EQ(converted.err, "");
@@ -185,7 +181,7 @@ TEST(ExportCommand, ListOptionsTakeOneRecordOrRepeat) {
   };
   std::string first;
   for (const auto& args : forms) {
-    const Outcome o = exportRun(args, dir);
+    const Outcome o = runExport(args, dir);
     ASSERT_EQ(o.status, 0) << args[3] << o.err;
     EXPECT_EQ(o.err, "");
     nlohmann::json j = nlohmann::json::parse(o.out);
@@ -203,7 +199,7 @@ TEST(ExportCommand, ListOptionsTakeOneRecordOrRepeat) {
 TEST(ExportCommand, MapOptionsShapeTheMapsAndThePage) {
   TempDir dir;
   writeFile(dir / "t.csv", kTable);
-  Outcome o = exportRun({"t.csv", "-o", "t.json", "--svg", "maps", "--html", "t.html", "--labels",
+  Outcome o = runExport({"t.csv", "-o", "t.json", "--svg", "maps", "--html", "t.html", "--labels",
                          "2", "--colour-by", "cos2", "--width", "600", "--font-size", "15",
                          "--interactive"},
                         dir);
@@ -217,7 +213,7 @@ TEST(ExportCommand, MapOptionsShapeTheMapsAndThePage) {
   const std::string page = readFile(dir / "t.html");
   EXPECT_NE(page.find("<script>"), std::string::npos);
   EXPECT_NE(page.find(svg.substr(svg.find("<svg "))), std::string::npos);
-  Outcome all = exportRun({"t.csv", "-o", "u.json", "--svg", "all", "--labels", "all"}, dir);
+  Outcome all = runExport({"t.csv", "-o", "u.json", "--svg", "all", "--labels", "all"}, dir);
   ASSERT_EQ(all.status, 0) << all.err;
   EXPECT_NE(readFile(dir / "all" / "map-1-2.svg").find("7 labels, placed"), std::string::npos);
 }
@@ -260,13 +256,13 @@ TEST(ExportCommand, BadInputsExitWith1AndNameTheirFile) {
 
 TEST(ExportCommand, StandardInputOnlyWhenTold) {
   TempDir dir;
-  const Outcome legacy = exportRun({"-"}, dir, example("small.txt"));
+  const Outcome legacy = runExport({"-"}, dir, example("small.txt"));
   EXPECT_EQ(legacy.status, 0) << legacy.err;
   EXPECT_EQ(nlohmann::json::parse(legacy.out)["input"], "-");
-  const Outcome csv = exportRun({"--table-format", "csv", "-"}, dir, kTable);
+  const Outcome csv = runExport({"--table-format", "csv", "-"}, dir, kTable);
   EXPECT_EQ(csv.status, 0) << csv.err;
   EXPECT_EQ(nlohmann::json::parse(csv.out)["individuals"], 4);
-  const Outcome bad = exportRun({"-"}, dir, "2 2\n");
+  const Outcome bad = runExport({"-"}, dir, "2 2\n");
   EXPECT_EQ(
       bad.err,
       "quelmaro-export: standard input: line 1: run-time error F6501: end of file encountered\n");
@@ -275,7 +271,7 @@ TEST(ExportCommand, StandardInputOnlyWhenTold) {
 TEST(ExportCommand, OutputFilesAreNewOrForcedAndNeverHalfWritten) {
   TempDir dir;
   writeFile(dir / "t.csv", kTable);
-  const Outcome first = exportRun({"ca", "t.csv", "-o", "out.json", "--csv", "tables/a"}, dir);
+  const Outcome first = runExport({"ca", "t.csv", "-o", "out.json", "--csv", "tables/a"}, dir);
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.out, "");
   EXPECT_EQ(first.err, "");
@@ -288,24 +284,24 @@ TEST(ExportCommand, OutputFilesAreNewOrForcedAndNeverHalfWritten) {
 
   // An existing file is refused before any work, and left as it was.
   writeFile(dir / "out.json", "keep");
-  const Outcome again = exportRun({"t.csv", "-o", "out.json"}, dir);
+  const Outcome again = runExport({"t.csv", "-o", "out.json"}, dir);
   EXPECT_EQ(again.status, 1);
   EXPECT_EQ(again.err, "quelmaro-export: out.json: the file exists (--force replaces it)\n");
   EXPECT_EQ(readFile(dir / "out.json"), "keep");
-  const Outcome csvAgain = exportRun({"t.csv", "--csv", "tables/a"}, dir);
+  const Outcome csvAgain = runExport({"t.csv", "--csv", "tables/a"}, dir);
   EXPECT_EQ(csvAgain.status, 1);
   EXPECT_EQ(csvAgain.out, "");
-  EXPECT_EQ(exportRun({"t.csv", "-o", "out.json", "--csv", "tables/a", "--force"}, dir).status, 0);
+  EXPECT_EQ(runExport({"t.csv", "-o", "out.json", "--csv", "tables/a", "--force"}, dir).status, 0);
   EXPECT_EQ(readFile(dir / "out.json"), json);
 
   // A failed write leaves no file of the set and no temporary file.
   writeFile(dir / "plain", "a file, not a folder");
-  const Outcome failed = exportRun({"t.csv", "-o", "new.json", "--csv", "plain/sub"}, dir);
+  const Outcome failed = runExport({"t.csv", "-o", "new.json", "--csv", "plain/sub"}, dir);
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.err, "quelmaro-export: plain/sub/eigenvalues.csv: Not a directory\n");
-  EXPECT_EQ(exportRun({"t.csv", "-o", "twice", "--write-input", "twice"}, dir).err,
+  EXPECT_EQ(runExport({"t.csv", "-o", "twice", "--write-input", "twice"}, dir).err,
             "quelmaro-export: twice: named for two outputs (-o and --write-input)\n");
-  const Outcome noFolder = exportRun({"t.csv", "-o", "no/such/out.json"}, dir);
+  const Outcome noFolder = runExport({"t.csv", "-o", "no/such/out.json"}, dir);
   EXPECT_EQ(noFolder.err, "quelmaro-export: no/such/out.json: No such file or directory\n");
   EXPECT_EQ(filesIn(dir.path()),
             (std::vector<std::string>{"out.json", "plain", "t.csv", "tables"}));
@@ -347,7 +343,7 @@ TEST(ExportCommand, EveryExampleAgreesWithTheProgramsScoreFile) {
        {"small.txt", "small-values-first.txt", "shops.txt", "survey.txt", "largest.txt"}) {
     TempDir dir;
     writeFile(dir / "in.txt", example(name));
-    const Outcome o = exportRun({"in.txt", "--write-input", "again.txt"}, dir);
+    const Outcome o = runExport({"in.txt", "--write-input", "again.txt"}, dir);
     ASSERT_EQ(o.status, 0) << o.err;
     const nlohmann::json j = nlohmann::json::parse(o.out);
     for (const char* input : {"in.txt", "again.txt"}) {
@@ -375,7 +371,7 @@ TEST(ExportCommand, EveryExampleAgreesWithTheProgramsScoreFile) {
 TEST(ExportCommand, WriteInputWarnsOfRepeatedIdentifiers) {
   TempDir dir;
   writeFile(dir / "t.csv", "x,Red,Rosé,White\nParis,10,4,2\nPau,3,9,4\nNice,1,2,8\n");
-  const Outcome o = exportRun({"t.csv", "--write-input", "t.txt", "-o", "-"}, dir);
+  const Outcome o = runExport({"t.csv", "--write-input", "t.txt", "-o", "-"}, dir);
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err,
             "quelmaro-export: warning: --write-input: individuals 'Paris' and 'Pau' have the same "
@@ -391,7 +387,7 @@ TEST(ExportCommand, LoweredFactorsAreAWarningNotAFailure) {
   TempDir dir;
   writeFile(dir / "rank1.tsv",
             "\tw\tx\ty\tz\na\t1\t2\t3\t4\nb\t2\t4\t6\t8\nc\t5\t1\t1\t1\nd\t10\t2\t2\t2\n");
-  const Outcome o = exportRun({"ca", "rank1.tsv", "-k", "3"}, dir);
+  const Outcome o = runExport({"ca", "rank1.tsv", "-k", "3"}, dir);
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(
       o.err,
@@ -424,7 +420,7 @@ TEST(ExportCommand, EveryInputEndsAsItEndsTheProgram) {
     TempDir dir;
     writeFile(dir / "in", readFile(e.path()));
     const Outcome legacy = testing::runProgram({"in", "sc"}, "", dir.path());
-    const Outcome o = exportRun({"ca", "in"}, dir);
+    const Outcome o = runExport({"ca", "in"}, dir);
     const std::string name = e.path().filename().string();
     if (hasNegativeCount(readFile(e.path()))) {
       EXPECT_EQ(o.status, 1) << name;
@@ -461,9 +457,9 @@ TEST(ExportCommand, CsvCellsAreSafeForSpreadsheets) {
   TempDir dir;
   writeFile(dir / "t.csv",
             "x,=HYPERLINK(\"http://e.x\"),+b,c\n@r,1,2,3\n-s,3,1,2\nt,2,2,5\nu,4,1,1\n");
-  Outcome o = exportRun({"t.csv", "--csv", "c", "-o", "r.json"}, dir);
+  Outcome o = runExport({"t.csv", "--csv", "c", "-o", "r.json"}, dir);
   ASSERT_EQ(o.status, 0) << o.err;
-  o = exportRun({"t.csv", "--csv", "raw", "--csv-raw", "-o", "raw.json"}, dir);
+  o = runExport({"t.csv", "--csv", "raw", "--csv-raw", "-o", "raw.json"}, dir);
   ASSERT_EQ(o.status, 0) << o.err;
   const std::string attributes = readFile(dir / "c/attributes.csv");
   EXPECT_NE(attributes.find("\r\n\"'=HYPERLINK(\"\"http://e.x\"\")\",false,"), std::string::npos)
@@ -490,13 +486,13 @@ TEST(ExportCommand, CsvCellsAreSafeForSpreadsheets) {
   EXPECT_EQ(j["attribute_points"][0]["label"], "=HYPERLINK(\"http://e.x\")");
 
   writeFile(dir / "q.csv", ",=q1,q2\n1,=cmd|' /C calc'!A0,x\n2,b,-y\n3,b,x\n4,=cmd|' /C calc'!A0,-y\n");
-  o = exportRun({"--mca", "q.csv", "--csv", "m", "-o", "m.json"}, dir);
+  o = runExport({"--mca", "q.csv", "--csv", "m", "-o", "m.json"}, dir);
   ASSERT_EQ(o.status, 0) << o.err;
   const std::string categories = readFile(dir / "m/categories.csv");
   EXPECT_NE(categories.find(",'=q1,'=cmd|' /C calc'!A0,false,2,"), std::string::npos) << categories;
   EXPECT_NE(categories.find(",q2,'-y,false,2,"), std::string::npos) << categories;
   EXPECT_NE(readFile(dir / "m/variables.csv").find("\r\n'=q1,false,2,"), std::string::npos);
-  o = exportRun({"--mca", "q.csv", "--csv", "mr", "--csv-raw", "-o", "mr.json"}, dir);
+  o = runExport({"--mca", "q.csv", "--csv", "mr", "--csv-raw", "-o", "mr.json"}, dir);
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_NE(readFile(dir / "mr/categories.csv").find(",=q1,=cmd|' /C calc'!A0,false,2,"),
             std::string::npos);

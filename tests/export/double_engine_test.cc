@@ -18,15 +18,12 @@ namespace {
 
 using Json = nlohmann::json;
 using testing::Outcome;
+using testing::runExport;
 using testing::TempDir;
 using testing::writeFile;
 
-Outcome exportRun(const std::vector<std::string>& args, const TempDir& dir) {
-  return testing::runExecutable(QUELMARO_EXPORT_EXE, args, "", dir.path());
-}
-
 Json jsonOf(const std::vector<std::string>& args, const TempDir& dir) {
-  const Outcome o = exportRun(args, dir);
+  const Outcome o = runExport(args, dir);
   EXPECT_EQ(o.status, 0) << o.err;
   return o.status == 0 ? Json::parse(o.out) : Json();
 }
@@ -162,7 +159,7 @@ TEST(DoubleEngine, BadMatrixMarketFilesAreRefusedWithTheirLine) {
             "line 4: the file ends after 2 of the 10000000 entries announced"},
        }) {
     writeFile(dir / "m.mtx", c.bytes);
-    const Outcome o = exportRun({"m.mtx"}, dir);
+    const Outcome o = runExport({"m.mtx"}, dir);
     EXPECT_EQ(o.status, 1) << c.message;
     EXPECT_EQ(o.err, "quelmaro-export: m.mtx: " + c.message + "\n");
   }
@@ -173,7 +170,7 @@ TEST(DoubleEngine, BadMatrixMarketFilesAreRefusedWithTheirLine) {
   writeFile(dir / "m.mtx", large + "3 4 1\n");
   // (Where fewer than four cores are available, a warning says so first.)
   for (const char* threads : {"1", "4"}) {
-    const Outcome o = exportRun({"m.mtx", "--threads", threads}, dir);
+    const Outcome o = runExport({"m.mtx", "--threads", threads}, dir);
     EXPECT_EQ(o.status, 1);
     const std::string fault =
         "quelmaro-export: m.mtx: line 200003, column 2: the column 4 is not 1 to 3\n";
@@ -183,7 +180,7 @@ TEST(DoubleEngine, BadMatrixMarketFilesAreRefusedWithTheirLine) {
   }
   writeFile(dir / "m.mtx", head + "2 2 2\n1 1 3\n2 2 1\n");
   writeFile(dir / "three.txt", "a\nb\nc\n");
-  const Outcome o = exportRun({"m.mtx", "--row-labels", "three.txt"}, dir);
+  const Outcome o = runExport({"m.mtx", "--row-labels", "three.txt"}, dir);
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "quelmaro-export: three.txt: 3 labels for 2 rows\n");
   // Too few labels, and a label given twice (with a byte order mark on the
@@ -198,7 +195,7 @@ TEST(DoubleEngine, BadMatrixMarketFilesAreRefusedWithTheirLine) {
            {twice, "--row-labels", "line 2: duplicate label 'a' (also line 1)"},
            {twice, "--column-labels", "line 2: duplicate label 'a' (also line 1)"}}) {
     writeFile(dir / "labels.txt", c.labels);
-    const Outcome bad = exportRun({"m.mtx", c.option, "labels.txt"}, dir);
+    const Outcome bad = runExport({"m.mtx", c.option, "labels.txt"}, dir);
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err, "quelmaro-export: labels.txt: " + c.message + "\n");
   }
@@ -219,7 +216,7 @@ TEST(DoubleEngine, MatrixMarketReadsAsTheCsvReaderDoes) {
   writeFile(dir / "columns.txt", "\xEF\xBB\xBF" "a\nb\nc\n");
   // 8 entries announced, 9 listed: the comment is no entry.
   writeFile(dir / "m.mtx", head + "3 3 8\n" + entries);
-  Outcome o = exportRun({"m.mtx"}, dir);
+  Outcome o = runExport({"m.mtx"}, dir);
   EXPECT_EQ(o.err, "quelmaro-export: m.mtx: line 12: more entries than the 8 announced\n");
   writeFile(dir / "m.mtx", head + "3 3 9\n" + entries);
   const Json csv = jsonOf({"t.csv"}, dir);
@@ -232,7 +229,7 @@ TEST(DoubleEngine, MatrixMarketReadsAsTheCsvReaderDoes) {
   writeFile(dir / "e.mtx",
             "%%MatrixMarket matrix coordinate integer general\n4 3 7\n1 1 2\n1 2 1\n2 1 1\n"
             "2 3 1\n4 1 3\n4 2 1\n4 3 2\n");
-  o = exportRun({"ca", "e.mtx", "--drop-empty"}, dir);
+  o = runExport({"ca", "e.mtx", "--drop-empty"}, dir);
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err, "quelmaro-export: warning: left out 1 empty individual and 0 empty attributes "
                    "(--drop-empty)\n");
@@ -248,12 +245,12 @@ TEST(DoubleEngine, MatrixMarketReadsAsTheCsvReaderDoes) {
 TEST(DoubleEngine, EmptyRowsAndColumnsRefusedOrDropped) {
   TempDir dir;
   writeFile(dir / "e.csv", "x,A,B,C,D\nr1,1,0,2,0\nr2,0,0,0,0\nr3,3,0,1,0\nr4,2,0,2,0\nr5,0,0,0,0\n");
-  const Outcome refused = exportRun({"e.csv"}, dir);
+  const Outcome refused = runExport({"e.csv"}, dir);
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err,
             "quelmaro-export: e.csv: 2 individuals with no counts in the active table ('r2', "
             "'r5'); --drop-empty leaves them out\n");
-  const Outcome dropped = exportRun({"ca", "e.csv", "--drop-empty"}, dir);
+  const Outcome dropped = runExport({"ca", "e.csv", "--drop-empty"}, dir);
   ASSERT_EQ(dropped.status, 0) << dropped.err;
   EXPECT_EQ(dropped.err,
             "quelmaro-export: warning: left out 2 empty individuals and 2 empty attributes "
@@ -342,7 +339,7 @@ TEST(DoubleEngine, OptionsThatEmptyAPointAreRefusedAsByTheExactEngine) {
     for (const char* engine : {"double", "exact"}) {
       std::vector<std::string> args{"o.csv", "--engine", engine};
       args.insert(args.end(), c.options.begin(), c.options.end());
-      const Outcome o = exportRun(args, dir);
+      const Outcome o = runExport(args, dir);
       EXPECT_EQ(o.status, 2) << engine << " " << c.message;
       EXPECT_EQ(o.err, "quelmaro-export: " + c.message + "\n") << engine;
     }
@@ -360,13 +357,13 @@ TEST(DoubleEngine, ACountTooSmallBesideTheTotalIsTakenAsEmpty) {
   const Json without = jsonOf({"without.csv"}, dir);
   for (const char* name : {"s.mtx", "s.csv"}) {
     SCOPED_TRACE(name);
-    const Outcome refused = exportRun({name}, dir);
+    const Outcome refused = runExport({name}, dir);
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "quelmaro-export: " + std::string(name) +
                                ": 1 attribute with counts too small beside the table's total to "
                                "be held in doubles ('C3'), taken as empty; --drop-empty leaves "
                                "them out\n");
-    const Outcome dropped = exportRun({"ca", name, "--drop-empty"}, dir);
+    const Outcome dropped = runExport({"ca", name, "--drop-empty"}, dir);
     ASSERT_EQ(dropped.status, 0) << dropped.err;
     EXPECT_EQ(dropped.err,
               "quelmaro-export: warning: left out 0 empty individuals and 1 empty attribute "
@@ -422,7 +419,7 @@ TEST(DoubleEngine, ARankDeficientTableListsEveryEigenvalue) {
   TempDir dir;
   writeFile(dir / "r.csv",
             "x,A,B,C,D,E\nr1,1,2,3,4,0\nr2,2,4,6,8,0\nr3,4,3,2,1,0\nr4,0,0,0,0,0\nr5,8,6,4,2,0\n");
-  const Outcome o = exportRun({"ca", "r.csv", "-k", "1", "--drop-empty"}, dir);
+  const Outcome o = runExport({"ca", "r.csv", "-k", "1", "--drop-empty"}, dir);
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err,
             "quelmaro-export: warning: left out 1 empty individual and 1 empty attribute "
@@ -468,7 +465,7 @@ TEST(DoubleEngine, ATotalBeyondTheDoublesIsRefusedNamingTheFile) {
                            "2 2 1e308\n1 2 1e308\n2 1 1\n");
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"l.csv", "--long"}, std::vector<std::string>{"m.mtx"}}) {
-    const Outcome o = exportRun(args, dir);
+    const Outcome o = runExport(args, dir);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "quelmaro-export: " + args[0] +
                          ": the table's total exceeds the largest double (about 1.8e308)\n");
@@ -492,10 +489,10 @@ TEST(DoubleEngine, OneThreadOrEightWriteTheSameBytes) {
   for (int i = 1; i <= rows; ++i) m += std::to_string(i) + " 1 1\n";
   for (int j = 1; j <= columns; ++j) m += "1 " + std::to_string(j) + " 1\n";
   writeFile(dir / "big.mtx", m);
-  const Outcome one = exportRun({"big.mtx", "-k", "6", "--threads", "1"}, dir);
+  const Outcome one = runExport({"big.mtx", "-k", "6", "--threads", "1"}, dir);
   ASSERT_EQ(one.status, 0) << one.err;
   for (const char* threads : {"2", "7", "8", "15"})
-    EXPECT_EQ(exportRun({"big.mtx", "-k", "6", "--threads", threads}, dir).out, one.out) << threads;
+    EXPECT_EQ(runExport({"big.mtx", "-k", "6", "--threads", threads}, dir).out, one.out) << threads;
   const Json j = Json::parse(one.out);
   EXPECT_EQ(j["eigenvalues_complete"], false);
   EXPECT_EQ(j["solver"]["method"], "lanczos");
@@ -509,7 +506,7 @@ TEST(DoubleEngine, OneThreadOrEightWriteTheSameBytes) {
 TEST(DoubleEngine, PercentsWithinAHundredAndWholeTotals) {
   TempDir dir;
   writeFile(dir / "p.csv", "x,A,B\nr,13,7\ns,5,3\n");
-  Outcome o = exportRun({"p.csv"}, dir);
+  Outcome o = runExport({"p.csv"}, dir);
   ASSERT_EQ(o.status, 0) << o.err;
   const Json j = Json::parse(o.out);
   for (const char* key : {"percent", "cumulative_percent"}) {
@@ -523,12 +520,12 @@ TEST(DoubleEngine, PercentsWithinAHundredAndWholeTotals) {
     }
   EXPECT_NE(o.out.find("\n  \"total\": 28,\n"), std::string::npos);
   writeFile(dir / "w.csv", "x,A,B\nr,250000,100000\ns,50000,100000\n");
-  o = exportRun({"w.csv", "--html", "w.html"}, dir);
+  o = runExport({"w.csv", "--html", "w.html"}, dir);
   EXPECT_NE(o.out.find("\n  \"total\": 500000,\n"), std::string::npos) << o.out.substr(0, 300);
   EXPECT_NE(testing::readFile(dir / "w.html").find("Grand total</th><td>500000</td>"),
             std::string::npos);
   writeFile(dir / "h.csv", "x,A,B\nr,0.25,1\ns,1,0.25\n");
-  o = exportRun({"h.csv"}, dir);
+  o = runExport({"h.csv"}, dir);
   EXPECT_NE(o.out.find("\n  \"total\": 2.5,\n"), std::string::npos) << o.out.substr(0, 300);
 }
 
@@ -546,7 +543,7 @@ TEST(DoubleEngine, OptionsLeavingFewerThanTwoActivePoints) {
            {{"t.csv", "--supplementary-attributes", "Red,White,Rosé"},
             "--supplementary-attributes leaves fewer than 2 active attributes"},
            {{"e.csv", "--drop-empty"}, "--drop-empty leaves fewer than 2 active individuals"}}) {
-    const Outcome o = exportRun(args, dir);
+    const Outcome o = runExport(args, dir);
     EXPECT_EQ(o.status, 2) << message;
     EXPECT_NE(o.err.find("quelmaro-export: " + message + "\n"), std::string::npos) << o.err;
     EXPECT_EQ(o.err.find("--drop-empty leaves them out"), std::string::npos) << o.err;
@@ -565,19 +562,19 @@ TEST(DoubleEngine, TheTableReadersRefuseWhatIsNoCount) {
     const std::string message = "'" + value + "' is not a number\n";
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"n.csv"}, {"--engine", "exact", "n.csv"}, {"--long", "l.csv"}}) {
-      const Outcome o = exportRun(args, dir);
+      const Outcome o = runExport(args, dir);
       EXPECT_EQ(o.status, 1) << value;
       EXPECT_EQ(o.err, "quelmaro-export: " + args.back() + ": line " +
                            (args[0] == "--long" ? "3" : "2") + ", column 3: " + message);
     }
   }
   writeFile(dir / "l.csv", "i,a,c,extra\nr,a,1,2\ns,b,2,3\n");
-  Outcome o = exportRun({"--long", "l.csv"}, dir);
+  Outcome o = runExport({"--long", "l.csv"}, dir);
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "quelmaro-export: l.csv: line 1: a long table has 3 columns (individual, "
                    "attribute, count), not 4\n");
   writeFile(dir / "l.csv", "i,a,c\nr,a,1\ns,b,2,3\n");
-  o = exportRun({"--long", "l.csv"}, dir);
+  o = runExport({"--long", "l.csv"}, dir);
   EXPECT_EQ(o.err, "quelmaro-export: l.csv: line 3, column 4: extra cell (a long table has 3 "
                    "columns)\n");
 
@@ -589,7 +586,7 @@ TEST(DoubleEngine, TheTableReadersRefuseWhatIsNoCount) {
                                                     "--supplementary-attributes", "a"};
     std::vector<std::string> args = {"na.csv"};
     args.insert(args.end(), supplementary.begin(), supplementary.end());
-    o = exportRun(args, dir);
+    o = runExport(args, dir);
     EXPECT_EQ(o.status, 2) << engine;
     EXPECT_EQ(o.err, "quelmaro-export: supplementary individual 'r' has no counts in the active "
                      "attributes\n");
@@ -598,7 +595,7 @@ TEST(DoubleEngine, TheTableReadersRefuseWhatIsNoCount) {
     ASSERT_EQ(j["individual_points"].size(), 4u) << engine;
     EXPECT_EQ(j["individual_points"][0]["supplementary"], true);
     EXPECT_EQ(j["individuals"], 3);
-    o = exportRun({"na1.csv", "--engine", engine}, dir);
+    o = runExport({"na1.csv", "--engine", engine}, dir);
     EXPECT_EQ(o.status, 1) << engine;
     EXPECT_NE(o.err.find("na1.csv: line 2, column 2: 'NA' is not a number"), std::string::npos)
         << o.err;
@@ -606,7 +603,7 @@ TEST(DoubleEngine, TheTableReadersRefuseWhatIsNoCount) {
 
   for (const char* legacy : {"t.txt", "t.dat"}) {
     writeFile(dir / legacy, kCsv);
-    o = exportRun({legacy}, dir);
+    o = runExport({legacy}, dir);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, std::string("quelmaro-export: ") + legacy +
                          ": line 1: run-time error F6101: invalid INTEGER; the input looks like a "
@@ -621,12 +618,12 @@ TEST(DoubleEngine, MinusZeroIsZero) {
   TempDir dir;
   writeFile(dir / "z.csv", "x,a,b,c\nr,1,-0,2\ns,1,2,3\nt,2,1,-0.0\n");
   writeFile(dir / "p.csv", "x,a,b,c\nr,1,0,2\ns,1,2,3\nt,2,1,0\n");
-  const Outcome o = exportRun({"z.csv", "--engine", "exact", "--write-input", "-", "-o", "z.json"}, dir);
+  const Outcome o = runExport({"z.csv", "--engine", "exact", "--write-input", "-", "-o", "z.json"}, dir);
   ASSERT_EQ(o.status, 0) << o.err;
   const std::string written = "3 3 2\n1\n'r' 1 0 2\n's' 1 2 3\n't' 2 1 0\n'a' 'b' 'c'\n";
   EXPECT_EQ(o.out, written);
   writeFile(dir / "z.txt", "3 3 2\n1\n'r' 1 -0 2\n's' 1 2 3\n't' 2 1 -0.0\n'a' 'b' 'c'\n");
-  const Outcome back = exportRun({"z.txt", "--write-input", "-", "-o", "t.json"}, dir);
+  const Outcome back = runExport({"z.txt", "--write-input", "-", "-o", "t.json"}, dir);
   ASSERT_EQ(back.status, 0) << back.err;
   EXPECT_EQ(back.out, written);
   expectSameFigures(jsonOf({"z.csv"}, dir), jsonOf({"p.csv"}, dir), 0.0);

@@ -196,7 +196,7 @@ TEST(GoldenDouble, TheJsonIsTheGoldenFileByteForByte) {
     testing::writeFile(dir / csv, testing::readFile(kGolden / csv));
     std::vector<std::string> args{csv};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    const testing::Outcome o = testing::runExecutable(QUELMARO_EXPORT_EXE, args, "", dir.path());
+    const testing::Outcome o = testing::runExport(args, dir);
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, testing::readFile(kGolden / (std::string(c.name) + ".json")));
   }

@@ -17,14 +17,9 @@ namespace {
 using testing::filesIn;
 using testing::Outcome;
 using testing::readFile;
+using testing::runExport;
 using testing::TempDir;
 using testing::writeFile;
-
-// The built program on the arguments, in the folder, with the bytes as its
-// standard input.
-Outcome mca(const std::vector<std::string>& args, const TempDir& dir, const std::string& in = "") {
-  return testing::runExecutable(QUELMARO_EXPORT_EXE, args, in, dir.path());
-}
 
 const std::string kExample = std::string(QUELMARO_SOURCE_DIR) + "/examples/questionnaire.csv";
 
@@ -36,7 +31,7 @@ std::vector<std::string> keysOf(const nlohmann::ordered_json& j) {
 
 TEST(McaCommand, TheExampleInEveryOutput) {
   TempDir dir;
-  const Outcome o = mca({"mca", kExample, "--supplementary-variables", "region",
+  const Outcome o = runExport({"mca", kExample, "--supplementary-variables", "region",
                                "--supplementary-quantitative", "age", "--ignore", "comment",
                                "--supplementary-individuals", "P07", "-k", "3", "--csv", "csv",
                                "--svg", "maps", "--html", "page.html", "--width", "500"},
@@ -140,10 +135,11 @@ TEST(McaCommand, TheExampleInEveryOutput) {
 // page of --interactive holds its one script, and sorts the categories.
 TEST(McaCommand, FullCategoryLabelsAndTheInteractivePage) {
   TempDir dir;
-  const Outcome o = mca({"--mca", kExample, "--ignore", "comment", "--supplementary-quantitative",
-                         "age", "--supplementary-variables", "region", "--category-labels", "full", "--svg", "maps", "--html",
-                         "page.html", "--interactive", "-o", "out.json"},
-                        dir);
+  const Outcome o = runExport({"--mca", kExample, "--ignore", "comment",
+                               "--supplementary-quantitative", "age", "--supplementary-variables",
+                               "region", "--category-labels", "full", "--svg", "maps", "--html",
+                               "page.html", "--interactive", "-o", "out.json"},
+                              dir);
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_NE(readFile(dir / "maps/map-1-2.svg").find(">screen time=NA (category): "),
             std::string::npos);
@@ -198,9 +194,9 @@ TEST(McaCommand, FullCategoryLabelsAndTheInteractivePage) {
 TEST(McaCommand, CategoryLabelsAreShortWhereTheAnswerIsUnique) {
   TempDir dir;
   const Outcome o =
-      mca({"--mca", "-", "--no-id", "--no-individuals", "--svg", "maps", "--html", "p.html",
-           "-o", "out.json"},
-          dir, "q1,q2,colour\nyes,yes,red\nno,yes,blue\nyes,no,red\nno,no,green\nno,yes,red\n");
+      runExport({"--mca", "-", "--no-id", "--no-individuals", "--svg", "maps", "--html", "p.html",
+                 "-o", "out.json"},
+                dir, "q1,q2,colour\nyes,yes,red\nno,yes,blue\nyes,no,red\nno,no,green\nno,yes,red\n");
   ASSERT_EQ(o.status, 0) << o.err;
   const std::string map = readFile(dir / "maps/map-1-2.svg");
   for (const char* label : {"q1=yes", "q1=no", "q2=yes", "q2=no", "red", "blue", "green"})
@@ -220,7 +216,7 @@ TEST(McaCommand, CategoryLabelsAreShortWhereTheAnswerIsUnique) {
 
 TEST(McaCommand, NoIndividualsLeavesTheRespondentsOut) {
   TempDir dir;
-  const Outcome o = mca({"--mca", "-", "--no-id", "--no-individuals", "--csv", "csv"}, dir,
+  const Outcome o = runExport({"--mca", "-", "--no-id", "--no-individuals", "--csv", "csv"}, dir,
                               "a,b\nx,u\ny,v\nx,v\n");
   ASSERT_EQ(o.status, 0) << o.err;
   const auto j = nlohmann::ordered_json::parse(o.out);
@@ -234,7 +230,7 @@ TEST(McaCommand, NoIndividualsLeavesTheRespondentsOut) {
 TEST(McaCommand, RespondentsNumberedWithoutAnIdentifierColumn) {
   TempDir dir;
   writeFile(dir / "q.tsv", "a\tb\tc\nx\tu\tp\ny\tv\tp\nx\tv\tq\ny\tu\tq\n");
-  const Outcome o = mca({"--mca", "q.tsv", "--supplementary-individuals", "R2"}, dir);
+  const Outcome o = runExport({"--mca", "q.tsv", "--supplementary-individuals", "R2"}, dir);
   ASSERT_EQ(o.status, 0) << o.err;
   const auto j = nlohmann::ordered_json::parse(o.out);
   EXPECT_EQ(j["variables"], 3);
@@ -255,7 +251,7 @@ void expectRefusals(const std::vector<Refusal>& cases, int status) {
     writeFile(dir / "q.csv", c.table);
     std::vector<std::string> args = {"--mca", "q.csv", "-o", "out.json"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const Outcome o = mca(args, dir);
+    const Outcome o = runExport(args, dir);
     EXPECT_EQ(o.status, status) << c.message;
     EXPECT_EQ(o.err, "quelmaro-export: " + c.message + "\n");
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"q.csv"}) << c.message;
@@ -285,7 +281,7 @@ TEST(McaCommand, NumericColumnsOfAnyMagnitudeHaveCorrelations) {
       q.append(1, 'r').append(std::to_string(i)).append(1, ',').append(answers[i]).append(1, ',')
           .append(levels[(i * 7 + i / 3) % 3]).append(1, '\n');
     writeFile(dir / "q.csv", q);
-    const Outcome o = mca({"--mca", "q.csv", "--supplementary-quantitative", "n"}, dir);
+    const Outcome o = runExport({"--mca", "q.csv", "--supplementary-quantitative", "n"}, dir);
     EXPECT_EQ(o.status, 0) << o.err;
     return nlohmann::json::parse(o.out)["quantitative_variables"][0]["correlations"];
   };
@@ -372,7 +368,7 @@ TEST(McaCommand, AQuestionOfManyNumbersIsAMeasurement) {
   writeFile(dir / "forty.csv", questionnaire(40, "18"));
   writeFile(dir / "ten.csv", questionnaire(10, "21"));
   writeFile(dir / "words.csv", questionnaire(40, "old"));
-  const Outcome refused = mca({"mca", "forty.csv"}, dir);
+  const Outcome refused = runExport({"mca", "forty.csv"}, dir);
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, "");
   EXPECT_EQ(refused.err,
@@ -387,11 +383,11 @@ TEST(McaCommand, AQuestionOfManyNumbersIsAMeasurement) {
                                          {{"mca", "forty.csv", "--categorical", "age"}, 3},
                                          {{"mca", "ten.csv"}, 3},
                                          {{"mca", "words.csv"}, 3}}) {
-    const Outcome o = mca(c.args, dir);
+    const Outcome o = runExport(c.args, dir);
     ASSERT_EQ(o.status, 0) << c.args[1] << o.err;
     EXPECT_EQ(nlohmann::ordered_json::parse(o.out)["variables"], c.questions) << c.args[1];
   }
-  const Outcome unknown = mca({"mca", "ten.csv", "--categorical", "ages"}, dir);
+  const Outcome unknown = runExport({"mca", "ten.csv", "--categorical", "ages"}, dir);
   EXPECT_EQ(unknown.status, 2);
   EXPECT_EQ(unknown.err, "quelmaro-export: --categorical: no column 'ages' in the table\n");
 }
@@ -435,7 +431,7 @@ TEST(McaCommand, AColumnNamedLikeAnIdentifier) {
     writeFile(dir / "q.csv", c.table);
     std::vector<std::string> args = {"mca", "q.csv", "-k", "2"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const Outcome o = mca(args, dir);
+    const Outcome o = runExport(args, dir);
     ASSERT_EQ(o.status, 0) << c.table << o.err;
     EXPECT_EQ(o.err, c.err) << c.table;
     const auto j = nlohmann::ordered_json::parse(o.out);
@@ -445,8 +441,8 @@ TEST(McaCommand, AColumnNamedLikeAnIdentifier) {
   // An identifier taken so is one: named as a supplementary respondent,
   // and refused when it repeats under --id-column.
   TempDir dir;
-  const Outcome o = mca({"--mca", "-", "--supplementary-individuals", "3"}, dir,
-                        "id,q1,q2\n1" + body);
+  const Outcome o = runExport({"--mca", "-", "--supplementary-individuals", "3"}, dir,
+                              "id,q1,q2\n1" + body);
   ASSERT_EQ(o.status, 0) << o.err;
   const auto j = nlohmann::ordered_json::parse(o.out);
   EXPECT_EQ(j["individuals"], 3);
@@ -458,8 +454,8 @@ TEST(McaCommand, AColumnNamedLikeAnIdentifier) {
 TEST(McaCommand, NumberedRespondentsNamedByTheirNumber) {
   const std::string table = "a,b\nx,u\ny,v\nx,v\ny,u\nx,u\n";
   TempDir dir;
-  const Outcome o = mca({"--mca", "-", "--no-id", "--supplementary-individuals", "R3,R5"}, dir,
-                        table);
+  const Outcome o =
+      runExport({"--mca", "-", "--no-id", "--supplementary-individuals", "R3,R5"}, dir, table);
   ASSERT_EQ(o.status, 0) << o.err;
   const auto j = nlohmann::ordered_json::parse(o.out);
   std::vector<bool> supplementary;
@@ -468,7 +464,7 @@ TEST(McaCommand, NumberedRespondentsNamedByTheirNumber) {
   EXPECT_EQ(j["individual_points"][2]["label"], "R3");
   for (const char* id : {"R0", "R6", "R03", "r3", "R", "R3x", "3"}) {
     const Outcome bad =
-        mca({"--mca", "-", "--no-id", "--supplementary-individuals", id}, dir, table);
+        runExport({"--mca", "-", "--no-id", "--supplementary-individuals", id}, dir, table);
     EXPECT_EQ(bad.status, 2) << id;
     EXPECT_EQ(bad.err, "quelmaro-export: --supplementary-individuals: no respondent '" +
                            std::string(id) + "' in the table\n");
@@ -494,7 +490,7 @@ TEST(McaCommand, EveryAnswerCountedOnceWhateverItsCount) {
   add(17, row++);
   add(3, row++);
   TempDir dir;
-  const Outcome o = mca({"--mca", "-", "--no-id", "--no-individuals"}, dir, table);
+  const Outcome o = runExport({"--mca", "-", "--no-id", "--no-individuals"}, dir, table);
   ASSERT_EQ(o.status, 0) << o.err;
   const auto j = nlohmann::ordered_json::parse(o.out);
   EXPECT_EQ(j["variable_summaries"][0]["categories"], 18);
@@ -522,7 +518,7 @@ TEST(McaCommand, QuestionsOfManyAnswersAreWarnedAbout) {
           .append(i % 3 ? ",u\n" : ",v\n");
     TempDir dir;
     const Outcome o =
-        mca({"mca", "-", "--id-column", "r", "--no-individuals", "-k", "1"}, dir, table);
+        runExport({"mca", "-", "--id-column", "r", "--no-individuals", "-k", "1"}, dir, table);
     ASSERT_EQ(o.status, 0) << o.err;
     const std::string warning =
         "quelmaro-export: warning: standard input: question 'free text' has " +
@@ -550,7 +546,7 @@ TEST(McaCommand, AFreeTextColumnOfTensOfThousandsOfAnswers) {
   }
   TempDir dir;
   writeFile(dir / "q.csv", table);
-  const Outcome o = mca({"mca", "q.csv", "--no-id", "--no-individuals", "-k", "2"}, dir);
+  const Outcome o = runExport({"mca", "q.csv", "--no-id", "--no-individuals", "-k", "2"}, dir);
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err,
             "quelmaro-export: warning: q.csv: question 'comment' has 65525 answers for 66000 "
@@ -595,7 +591,7 @@ TEST(McaCommand, BadChoicesExitWith2) {
       2);
   TempDir dir;
   writeFile(dir / "t.csv", "x,a,b\nr,1,2\ns,2,1\n");
-  const Outcome o = mca({"t.csv", "--no-individuals"}, dir);
+  const Outcome o = runExport({"t.csv", "--no-individuals"}, dir);
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.err, "quelmaro-export: --no-individuals needs --mca\n");
 }
@@ -617,7 +613,7 @@ TEST(McaCommand, TheCommandsMessagesNameItsOwnOptions) {
     writeFile(dir / "q.csv", c.table);
     std::vector<std::string> args = {"mca", "q.csv"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const Outcome o = mca(args, dir);
+    const Outcome o = runExport(args, dir);
     EXPECT_EQ(o.status, 2) << c.message;
     EXPECT_EQ(o.err, "quelmaro-export: " + c.message + "\n");
   }

@@ -82,7 +82,7 @@ Outputs runMca(const std::string& table, const std::vector<std::string>& options
   writeFile(dir / "q.csv", table);
   std::vector<std::string> args = {"--mca", "q.csv", "--csv", "csv"};
   args.insert(args.end(), options.begin(), options.end());
-  const Outcome o = testing::runExecutable(QUELMARO_EXPORT_EXE, args, "", dir.path());
+  const Outcome o = testing::runExport(args, dir);
   Outputs r;
   EXPECT_EQ(o.status, 0) << o.err;
   if (o.status != 0) return r;

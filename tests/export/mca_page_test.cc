@@ -31,7 +31,7 @@ Page pageOf(const std::string& input, const std::vector<std::string>& options) {
   TempDir dir;
   std::vector<std::string> args = {"--mca", input, "--html", "page.html", "-o", "out.json"};
   args.insert(args.end(), options.begin(), options.end());
-  const Outcome o = testing::runExecutable(QUELMARO_EXPORT_EXE, args, "", dir.path());
+  const Outcome o = testing::runExport(args, dir);
   EXPECT_EQ(o.status, 0) << o.err;
   if (o.status != 0) return {};
   return {readFile(dir / "page.html"), nlohmann::json::parse(readFile(dir / "out.json"))};

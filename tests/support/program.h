@@ -128,6 +128,13 @@ inline Outcome runProgram(const std::vector<std::string>& args, const std::strin
   return runExecutable(QUELMARO_EXE, args, stdinBytes, dir);
 }
 
+// Runs the program quelmaro-export likewise, in the test's folder, with
+// the bytes (none by default) as its standard input.
+inline Outcome runExport(const std::vector<std::string>& args, const TempDir& dir,
+                         const std::string& stdinBytes = "") {
+  return runExecutable(QUELMARO_EXPORT_EXE, args, stdinBytes, dir.path());
+}
+
 inline std::string example(const std::string& name) {
   return readFile(std::filesystem::path(QUELMARO_SOURCE_DIR) / "examples" / name);
 }
