@@ -115,6 +115,7 @@ Eigenpairs gramEigenpairs(Method method, GramOperator& gram, const SparseTable& 
   LanczosSettings l;
   l.wanted = static_cast<std::size_t>(factors);
   l.tolerance = settings.tolerance;
+  l.progress = settings.progress;
   return largestEigenpairs(gram, sqrtMass, startVector(sqrtMass), l, threads);
 }
 
@@ -195,7 +196,7 @@ Solution solve(SparseTable table, const Settings& settings, Workers& threads) {
   const std::vector<double> sqrtColumn = squareRoots(s.column_mass);
   ResidualOperator S({t.rows, t.rowBlocks, sqrtRow, sqrtColumn},
                      {t.columns, t.columnBlocks, sqrtColumn, sqrtRow}, threads);
-  GramOperator gram(S, settings.progress);
+  GramOperator gram(S);
   const bool tall = gram.tall();
   const std::vector<double>& sqrtGram = tall ? sqrtColumn : sqrtRow;
   const std::vector<double>& sqrtOther = tall ? sqrtRow : sqrtColumn;

@@ -2,8 +2,6 @@
 // products of LinearOperator.
 #include "ca/gram_operator.h"
 
-#include <utility>
-
 namespace quelmaro::ca {
 namespace {
 
@@ -31,8 +29,7 @@ void LinearOperator::transposeTimesBlock(std::size_t width, const double* y, dou
            [this](const double* in, double* out) { transposeTimes(in, out); });
 }
 
-GramOperator::GramOperator(LinearOperator& s, Progress progress)
-    : s_(s), progress_(std::move(progress)), tall_(s.rows() >= s.columns()) {}
+GramOperator::GramOperator(LinearOperator& s) : s_(s), tall_(s.rows() >= s.columns()) {}
 
 void GramOperator::apply(const double* x, double* y) {
   if (other_.empty()) other_.resize(otherSize());
@@ -43,9 +40,6 @@ void GramOperator::apply(const double* x, double* y) {
     s_.transposeTimes(x, other_.data());
     s_.times(other_.data(), y);
   }
-  ++products_;
-  if (progress_ && products_ % 20 == 0)
-    progress_("solving: " + std::to_string(products_) + " products");
 }
 
 void GramOperator::toOther(std::size_t width, const double* v, double* t) {

@@ -9,8 +9,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
-#include <string>
 #include <vector>
 
 #include "ca/linear_operator.h"
@@ -28,10 +26,7 @@ class SymmetricOperator {
 
 class GramOperator final : public SymmetricOperator {
  public:
-  // Told "solving: N products" every 20 products, when set.
-  using Progress = std::function<void(const std::string&)>;
-
-  explicit GramOperator(LinearOperator& s, Progress progress = {});
+  explicit GramOperator(LinearOperator& s);
 
   // True for S^T S (the Gram side is S's columns).
   bool tall() const { return tall_; }
@@ -39,8 +34,6 @@ class GramOperator final : public SymmetricOperator {
   std::size_t size() const override { return tall_ ? s_.columns() : s_.rows(); }
   std::size_t otherSize() const { return tall_ ? s_.rows() : s_.columns(); }
   void apply(const double* x, double* y) override;
-  // The products taken by apply.
-  std::size_t products() const { return products_; }
   // Frees the vector of the other side's size that apply keeps between
   // products (made again by the next one).
   void freeScratch() { std::vector<double>().swap(other_); }
@@ -52,10 +45,8 @@ class GramOperator final : public SymmetricOperator {
 
  private:
   LinearOperator& s_;
-  Progress progress_;
   bool tall_;
   std::vector<double> other_;  // S x, on the other side, while products are taken
-  std::size_t products_ = 0;
 };
 
 }  // namespace quelmaro::ca

@@ -224,7 +224,8 @@ Eigenpairs largestEigenpairs(SymmetricOperator& g, const std::vector<double>& ex
       const std::size_t j = size++;
       double* w = basis.at(j + 1);
       g.apply(basis.at(j), w);
-      ++out.products;
+      if (++out.products % 20 == 0 && settings.progress)
+        settings.progress("solving: " + std::to_string(out.products) + " products");
       // After a restart, the first new vector's product holds the kept
       // vectors (the arrowhead's row); beyond it, only the vector before.
       const std::size_t from = j == k ? 0 : j - 1;

@@ -31,6 +31,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "ca/eigenpairs.h"
@@ -55,6 +57,9 @@ struct LanczosSettings {
   std::size_t kept = 0;
   double tolerance = 1e-11;
   std::size_t maxRestarts = 1000;
+  // Told "solving: N products" every 20 products, when set; what it throws
+  // ends the iterations and passes through.
+  std::function<void(const std::string&)> progress;
 };
 
 Eigenpairs largestEigenpairs(SymmetricOperator& g, const std::vector<double>& excluded,

@@ -16,24 +16,18 @@ namespace {
 
 using Origin = InputError::Origin;
 
-// The caller's products as the engine's operator, its progress told every
-// 20 products.
+// The caller's products as the engine's operator.
 class CallerOperator final : public ca::SymmetricOperator {
  public:
-  CallerOperator(GramProduct& g, std::size_t n, const Progress& progress)
-      : g_(g), n_(n), progress_(progress) {}
+  CallerOperator(GramProduct& g, std::size_t n) : g_(g), n_(n) {}
   std::size_t size() const override { return n_; }
   void apply(const double* x, double* y) override {
     g_.apply(std::span<const double>(x, n_), std::span<double>(y, n_));
-    if (++products_ % 20 == 0)
-      report(progress_, ("solving: " + std::to_string(products_) + " products").c_str());
   }
 
  private:
   GramProduct& g_;
   std::size_t n_;
-  const Progress& progress_;
-  std::size_t products_ = 0;
 };
 
 void checkOptions(const EigenOptions& o, std::size_t n) {
@@ -80,10 +74,11 @@ Eigenpairs largestEigenpairs(GramProduct& gram, const EigenOptions& options) {
     settings.wanted = options.wanted;
     settings.basis = options.basis;
     settings.tolerance = options.tolerance;
+    settings.progress = lib::stoppable(options.progress);
     const std::vector<double> start = options.excluded.empty()
                                           ? ca::fixedVector(n, ca::kStartSeed)
                                           : ca::startVector(options.excluded);
-    lib::CallerOperator op(gram, n, options.progress);
+    lib::CallerOperator op(gram, n);
     ca::Eigenpairs e = ca::largestEigenpairs(op, options.excluded, start, settings, workers);
     return Eigenpairs{std::move(e.values), std::move(e.vectors), e.products, e.restarts};
   });
