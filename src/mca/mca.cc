@@ -19,12 +19,17 @@ using Sum = threads::CompensatedSum;
 // alone and added in the blocks' order, so no thread count changes a bit.
 constexpr std::size_t kBlock = std::size_t{1} << 16;
 
-// The threads of a pass over the respondents: as asked, but no more than
-// its blocks. Each pass has its own, made for it, as the passes are few and
-// the dense work between them is the caller's alone.
+// The threads of a pass over `pieces` pieces of work: as asked, but no
+// more than the pieces. Each pass has its own, made for it, as the passes
+// are few and the dense work between them is the caller's alone.
+int threadsFor(std::size_t pieces, int threads) {
+  return static_cast<int>(
+      std::min(static_cast<std::size_t>(std::max(threads, 1)), std::max<std::size_t>(pieces, 1)));
+}
+
+// The threads of a pass over the respondents, by their blocks.
 int passThreads(std::size_t respondents, int threads) {
-  const std::size_t blocks = std::max<std::size_t>((respondents + kBlock - 1) / kBlock, 1);
-  return static_cast<int>(std::min(static_cast<std::size_t>(std::max(threads, 1)), blocks));
+  return threadsFor((respondents + kBlock - 1) / kBlock, threads);
 }
 
 // An index of the analysis as Eigen's.
@@ -391,8 +396,7 @@ double squaresFromBurt(const Answers& a, const Layout& l, const std::vector<std:
   for (std::size_t s = 0; s < A; ++s)
     for (std::size_t t = s + 1; t < A; ++t) pairs.emplace_back(l.active[s], l.active[t]);
   std::vector<double> sums(pairs.size());
-  threads::Workers workers(static_cast<int>(
-      std::min(static_cast<std::size_t>(std::max(threads, 1)), std::max<std::size_t>(pairs.size(), 1))));
+  threads::Workers workers(threadsFor(pairs.size(), threads));
   workers.run(pairs.size(), [&](std::size_t p) {
     const auto [q, r] = pairs[p];
     const std::size_t Lq = a.questions[q].categories.size(), Lr = a.questions[r].categories.size();
