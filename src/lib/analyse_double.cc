@@ -253,7 +253,7 @@ Results analyseDouble(ca::SparseTable table, const Supplementary& given,
   // The active table, and the supplementary rows and columns over it.
   const bool anySupplementary = activeRows < table.rows() || activeColumns < table.columns();
   ca::SparseTable suppRows, suppColumns;
-  std::vector<std::string> rowLabels, columnLabels;
+  const std::vector<std::string> rowLabels = table.row_labels, columnLabels = table.column_labels;
   if (anySupplementary) {
     const std::vector<bool> activeRow = negation(supp.rows), activeColumn = negation(supp.columns);
     suppRows = ca::selected(table, supp.rows, activeColumn);
@@ -262,12 +262,7 @@ Results analyseDouble(ca::SparseTable table, const Supplementary& given,
       if (suppColumns.row_start[j] == suppColumns.row_start[j + 1])
         throw SelectionError("supplementary attribute " + quote(suppColumns.row_labels[j]) +
                              " has no counts in the active individuals");
-    rowLabels = table.row_labels;
-    columnLabels = table.column_labels;
     table = ca::selected(table, activeRow, activeColumn);
-  } else {
-    rowLabels = table.row_labels;
-    columnLabels = table.column_labels;
   }
 
   const std::size_t n = std::min(activeRows, activeColumns);
