@@ -65,22 +65,37 @@ std::string text(double x, double y, std::string_view anchor, std::string_view c
   return s;
 }
 
-// Where the plot starts and how much room its labels take below it: the
-// slanted labels of the first bars reach left of the plot, the longest
-// down below it; both kept inside the picture. Bar i's centre is
-// left + (i + 0.5) (kWidth - kRight - left) / n.
-void roomForLabels(const std::vector<std::string>& labels, double& left, double& below) {
-  left = kLeft;
-  below = kLabelRoom;
-  const double n = static_cast<double>(labels.size()), across = kWidth - kRight;
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    const double width = textWidth(labels[i], kFont);
+// Where the plot of `bars` goes: its left edge and the room below it, as
+// far as the bars' slanted labels (as drawn) reach, the first ones left of
+// the plot, the longest down below it, both kept inside the picture; and
+// each bar's slot, bar i centred at left + (i + 0.5) slot.
+struct PlotRoom {
+  std::vector<std::string> labels;
+  double left = kLeft, below = kLabelRoom, slot = 0;
+};
+
+PlotRoom plotRoom(const std::vector<Bar>& bars) {
+  PlotRoom room;
+  const double n = static_cast<double>(bars.size()), across = kWidth - kRight;
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    room.labels.push_back(shownLabel(cleanText(bars[i].label)));
+    const double width = textWidth(room.labels.back(), kFont);
     const double reach = width * kSlantCos + style::kAscent * kFont * kSlantSin + 4;
     const double f = (static_cast<double>(i) + 0.5) / n;
-    left = std::max(left, (reach - across * f) / (1 - f));
-    below = std::max(below, kLabelDrop + width * kSlantSin +
-                                style::kDescent * kFont * kSlantCos + 6);
+    room.left = std::max(room.left, (reach - across * f) / (1 - f));
+    room.below = std::max(room.below, kLabelDrop + width * kSlantSin +
+                                          style::kDescent * kFont * kSlantCos + 6);
   }
+  room.slot = (across - room.left) / std::max(n, 1.0);
+  return room;
+}
+
+// Whether every bar's notes fit side by side within its slot.
+bool notesFit(const std::vector<Bar>& bars) {
+  const double slot = plotRoom(bars).slot;
+  return std::all_of(bars.begin(), bars.end(), [&](const Bar& b) {
+    return std::max(textWidth(b.note, kFont), textWidth(b.above, kFont)) <= slot - 2;
+  });
 }
 
 // A bar chart: the bars left to right from 0 up, a y axis of round ticks,
@@ -92,13 +107,9 @@ std::string barChart(std::string_view cls, const std::string& title, const std::
   if (!(top > 0)) top = 1;
   const double step = tickStep(top * 1.12);
   const double axisTop = std::ceil(top * 1.12 / step) * step;
-  std::vector<std::string> labels;
-  labels.reserve(bars.size());
-  for (const Bar& b : bars) labels.push_back(shownLabel(cleanText(b.label)));
-  double left = 0, labelRoom = 0;
-  roomForLabels(labels, left, labelRoom);
-  const double plotWidth = kWidth - left - kRight;
-  const double height = kTop + kPlotHeight + labelRoom;
+  const PlotRoom room = plotRoom(bars);
+  const double left = room.left, plotWidth = kWidth - left - kRight;
+  const double height = kTop + kPlotHeight + room.below;
   const double bottom = kTop + kPlotHeight;
   auto y = [&](double v) { return bottom - v / axisTop * kPlotHeight; };
 
@@ -122,7 +133,7 @@ std::string barChart(std::string_view cls, const std::string& title, const std::
   put(s, {"<line class=\"axis-x\" x1=\"", px(left), "\" y1=\"", px(bottom), "\" x2=\"",
           px(left + plotWidth), "\" y2=\"", px(bottom), "\" stroke=\"", style::kAxisColour,
           "\" stroke-width=\"1.00\"/>\n<g class=\"bars\">\n"});
-  const double slot = plotWidth / static_cast<double>(std::max<std::size_t>(bars.size(), 1));
+  const double slot = room.slot;
   const double barWidth = std::min(slot * 0.72, 48.0);
   for (std::size_t i = 0; i < bars.size(); ++i) {
     const Bar& b = bars[i];
@@ -135,7 +146,7 @@ std::string barChart(std::string_view cls, const std::string& title, const std::
     if (!b.note.empty()) s += text(centre, up - 4, "middle", "bar-note", b.note);
     if (!b.above.empty()) s += text(centre, up - 6 - kFont, "middle", "bar-note", b.above);
     const double labelY = bottom + kLabelDrop;
-    s += text(centre, labelY, "end", "bar-label", labels[i],
+    s += text(centre, labelY, "end", "bar-label", room.labels[i],
               " transform=\"rotate(-40 " + px(centre) + " " + px(labelY) + ")\"");
   }
   s += "</g>\n";
@@ -189,8 +200,17 @@ Chart screeChart(const Results& r, const ScreeExtras& extras) {
         extras.average ? *extras.average : r.total_inertia / static_cast<double>(count);
     average = Level{mean, "average eigenvalue " + generalText(mean, 4)};
   }
+  // Too many bars to write their percents on: the bars alone, the
+  // percents left to the tables.
+  const bool notes = notesFit(bars);
+  if (!notes)
+    for (Bar& b : bars) {
+      b.note.clear();
+      b.above.clear();
+    }
   const std::string title =
-      extras.adjusted_percents.empty()
+      !notes ? "Eigenvalues by factor"
+      : extras.adjusted_percents.empty()
           ? "Eigenvalues by factor, with their percents of the total inertia"
           : "Eigenvalues by factor, with their percents (" + extras.adjusted_name +
                 "'s adjusted percents in brackets)";

@@ -128,6 +128,47 @@ TEST(Charts, PointChartsAreTheLargestActiveFiguresInOrder) {
   EXPECT_EQ(charts(r).size(), 1u + 2 * 3 * 2);
 }
 
+// The percents written above the scree plot's bars never run into each
+// other: with few bars each bar has its note, with many none has, and the
+// title speaks of percents only when they are drawn.
+TEST(Charts, TheScreePlotsNotesFitBesideEachOther) {
+  ScreeExtras adjusted;
+  adjusted.adjusted_percents = {74.1, 12.8, 9.9, 1.9, 0.8, 0.3};
+  adjusted.adjusted_name = "Benz\u00e9cri";
+  for (int attributes : {6, 12, 40})
+    for (const ScreeExtras& extras : {ScreeExtras{}, adjusted}) {
+      SCOPED_TRACE(std::to_string(attributes) + " attributes" +
+                   (extras.adjusted_percents.empty() ? "" : ", adjusted percents"));
+      const Results r = testing::clusteredResults(3, 60, attributes, 3);
+      const Chart c = screeChart(r, extras);
+      auto root = testing::readXml(c.svg);
+      const auto notes = named(*root, "text", "bar-note");
+      struct Span {
+        double left, right, top, bottom;
+      };
+      std::vector<Span> boxes;
+      for (const auto* t : notes) {
+        const double font = t->number("font-size"), half = textWidth(t->text, font) / 2;
+        const double x = t->number("x"), y = t->number("y");
+        boxes.push_back({x - half, x + half, y - style::kAscent * font, y + style::kDescent * font});
+      }
+      for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+          const Span &a = boxes[i], &b = boxes[j];
+          EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom &&
+                       b.top < a.bottom)
+              << "notes " << notes[i]->text << " and " << notes[j]->text << " overlap";
+        }
+      const std::size_t bars = named(*root, "rect", "bar").size();
+      const bool drawn = !notes.empty();
+      if (drawn) {
+        EXPECT_EQ(notes.size(), bars + std::min(bars, extras.adjusted_percents.size()));
+      }
+      EXPECT_EQ(drawn, attributes < 40) << "with " << bars << " bars";
+      EXPECT_EQ(root->child("title")->text.find("percents") != std::string::npos, drawn);
+    }
+}
+
 // Long labels slant across the picture's edges unless the chart makes room:
 // every corner of every bar's label, rotated as drawn, lies inside the
 // picture, for few bars and for many, labels short and long.
