@@ -11,8 +11,6 @@
 namespace quelmaro::companion {
 namespace {
 
-constexpr double kHalfSqrt3 = 0.8660254037844386;
-
 // A point's place in the order of its kind: by contribution, then cos2,
 // then the table's order.
 struct RankKey {
@@ -255,7 +253,7 @@ Box markBox(bool attribute, double x, double y) {
     const double r = style::kCircleRadius + stroke;
     return {x - r, y - r, x + r, y + r};
   }
-  const double r = style::kTriangleRadius, half = r * kHalfSqrt3;
+  const double r = style::kTriangleRadius, half = style::kTriangleHalfSide;
   return {x - half - stroke, y - r - stroke, x + half + stroke, y + r / 2 + stroke};
 }
 

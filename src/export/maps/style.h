@@ -23,6 +23,8 @@ inline constexpr std::string_view kNeutralFill = "#BBBBBB";  // a kind's legend 
 inline constexpr double kMarkStrokeWidth = 1.2;
 inline constexpr double kCircleRadius = 4.0;    // individuals
 inline constexpr double kTriangleRadius = 6.0;  // attributes: circumradius
+// Half the triangle's side: its circumradius times sqrt(3) / 2.
+inline constexpr double kTriangleHalfSide = kTriangleRadius * 0.8660254037844386;
 
 inline constexpr std::string_view kBackground = "#FFFFFF";
 inline constexpr std::string_view kFrameColour = "#9A9A9A";

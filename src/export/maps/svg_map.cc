@@ -20,8 +20,6 @@
 namespace quelmaro::companion {
 namespace {
 
-constexpr double kHalfSqrt3 = 0.8660254037844386;
-
 std::string px(double v) { return fixedText(v, 2); }
 
 std::string kindName(const Mark& m, const MapOptions& o) {
@@ -56,7 +54,7 @@ void shape(std::string& s, bool attribute, std::string_view fill, double x, doub
            std::string_view cls, std::string_view more, std::string_view title) {
   std::string_view stroke = attribute ? style::kAttributeStroke : style::kIndividualStroke;
   if (attribute) {
-    const double r = style::kTriangleRadius, half = r * kHalfSqrt3;
+    const double r = style::kTriangleRadius, half = style::kTriangleHalfSide;
     put(s, {"<polygon class=\"", cls, "\" points=\"", px(x), ",", px(y - r), " ", px(x + half), ",",
             px(y + r / 2), " ", px(x - half), ",", px(y + r / 2), "\""});
   } else {
