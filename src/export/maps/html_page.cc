@@ -135,13 +135,14 @@ std::string kindNote(const std::vector<SvgMap>& maps) {
   if (!phrase.empty() && phrase[0] >= 'A' && phrase[0] <= 'Z')
     phrase[0] = static_cast<char>(phrase[0] - 'A' + 'a');
   return "<p>The maps below are not symmetric: each is a " + escapedText(phrase) +
-         ". The points at their principal coordinates are the averages of the others, weighted "
-         "by their profiles: a point lies towards the points of the other kind it holds most "
-         "of." +
-         (green ? " The other kind's distances from the origin show how much each point "
-                  "contributes to the map: the longer, the more."
-                : " The other kind's points are the vertices of that space, each the profile "
-                  "wholly made of one point.") +
+         "." +
+         (green ? " A point at its principal coordinates lies towards the points of the other "
+                  "kind it holds most of. The other kind's distances from the origin show how "
+                  "much each point contributes to the map: the longer, the more."
+                : " The points at their principal coordinates are the averages of the others, "
+                  "weighted by their profiles: a point lies towards the points of the other kind "
+                  "it holds most of. The other kind's points are the vertices of that space, "
+                  "each the profile wholly made of one point.") +
          "</p>\n";
 }
 

@@ -166,6 +166,13 @@ TEST(HtmlPage, TheReadingNoteIsOfTheMapsKind) {
                   std::string::npos,
               kind != MapKind::symmetric);
     EXPECT_NE(note.find("A point is only well shown on a map when its cos2"), std::string::npos);
+    // On a contribution biplot the other kind is scaled by the masses: the
+    // principal points are averages of their standard coordinates, not of
+    // the points as drawn.
+    const bool green = kind == MapKind::row_green || kind == MapKind::column_green;
+    EXPECT_EQ(note.find("are the averages of the others") != std::string::npos,
+              kind == MapKind::row_principal || kind == MapKind::column_principal);
+    EXPECT_EQ(note.find("show how much each point contributes") != std::string::npos, green);
   }
 }
 
