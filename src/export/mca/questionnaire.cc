@@ -33,15 +33,6 @@ bool isMissing(const std::string& cell) {
   throw TableError(name, line, column, what);
 }
 
-bool printable(const std::string& text) {
-  for (std::size_t k = 0; k < text.size();) {
-    const std::size_t n = printableCharAt(text, k);
-    if (n == 0) return false;
-    k += n;
-  }
-  return true;
-}
-
 // Whether a column's name reads like the respondents' identifiers: id,
 // ID, Respondent, participant_id, "Case No", ... (letters compared without
 // case, spaces, dots, dashes and underscores).
@@ -243,7 +234,7 @@ void makeFirstQuestion(Questionnaire& result, const IdColumn& ids, const std::st
       if (++categories > mca::kMostCategories)
         refuse(name, ids.lines[i], ids.column + 1,
                "more than 65,535 categories in all (question '" + header + "')");
-      if (!printable(answer))
+      if (!printableText(answer))
         refuse(name, ids.lines[i], ids.column + 1, "the answer is not printable UTF-8 text");
       code = coding.add(answer);
     }
@@ -304,17 +295,6 @@ void refuseRepeatedNames(const std::vector<std::string>& header, const std::vect
              "a second column named '" + header[c] + "' (the first is column " +
                  std::to_string(first->second + 1) + "): names must be unique");
   }
-}
-
-// Whether an answer reads as a number (blanks around it allowed).
-bool readsAsNumber(const std::string& answer) {
-  const std::size_t first = answer.find_first_not_of(' ');
-  if (first == std::string::npos) return false;
-  const std::string t = answer.substr(first, answer.find_last_not_of(' ') - first + 1);
-  if (t.find_first_of("iInNxX") != std::string::npos) return false;  // inf, nan, hex
-  char* end = nullptr;
-  std::strtod(t.c_str(), &end);
-  return end == t.c_str() + t.size();
 }
 
 // Refuses a question whose answers are numbers of more than
@@ -381,7 +361,7 @@ Questionnaire readQuestionnaire(RecordReader& records, const std::string& name,
     }
     if (roles[c] == Role::Id || roles[c] == Role::Candidate || roles[c] == Role::Ignored) continue;
     if (header[c].empty()) refuse(name, header_line, c + 1, "a column with no name");
-    if (!printable(header[c]))
+    if (!printableText(header[c]))
       refuse(name, header_line, c + 1, "the name is not printable UTF-8 text");
     if (roles[c] == Role::Quantitative) {
       quantitative_of[c] = a.quantitative_names.size();
@@ -414,11 +394,12 @@ Questionnaire readQuestionnaire(RecordReader& records, const std::string& name,
       switch (roles[c]) {
         case Role::Id:
           if (r[c].empty()) refuse(name, line, c + 1, "an empty identifier");
-          if (!printable(r[c])) refuse(name, line, c + 1, "the identifier is not printable UTF-8 text");
+          if (!printableText(r[c]))
+            refuse(name, line, c + 1, "the identifier is not printable UTF-8 text");
           [[fallthrough]];
         case Role::Candidate:
           if (r[c].empty() && ids.empty_line == 0) ids.empty_line = line;
-          if (ids.unprintable_line == 0 && !printable(r[c])) ids.unprintable_line = line;
+          if (ids.unprintable_line == 0 && !printableText(r[c])) ids.unprintable_line = line;
           ids.cells.push_back(std::move(r[c]));
           ids.lines.push_back(line);
           break;
@@ -437,7 +418,7 @@ Questionnaire readQuestionnaire(RecordReader& records, const std::string& name,
             if (++categories > mca::kMostCategories)
               refuse(name, line, c + 1,
                      "more than 65,535 categories in all (question '" + header[c] + "')");
-            if (!printable(answer))
+            if (!printableText(answer))
               refuse(name, line, c + 1, "the answer is not printable UTF-8 text");
             code = coding.add(answer);
           }

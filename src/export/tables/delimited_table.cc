@@ -222,13 +222,7 @@ class Reader {
   }
 
   // Whether a cell reads as a count (blanks around it allowed).
-  bool isNumber(std::string_view cell) const {
-    const std::string t = withDecimalPoint(trimmed(cell));
-    if (t.empty()) return false;
-    char* end = nullptr;
-    std::strtod(t.c_str(), &end);
-    return end == t.c_str() + t.size() && t.find_first_of("xXnNiI") == std::string::npos;
-  }
+  bool isNumber(std::string_view cell) const { return readsAsNumber(withDecimalPoint(cell)); }
 
   // A count's text with the decimal comma, where the table has one, as a
   // point.

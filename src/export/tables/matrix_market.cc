@@ -239,11 +239,7 @@ std::vector<std::string> labelFile(const std::string& name, std::size_t count, c
       // A byte order mark is no part of the first label, as in a CSV table.
       if (lines.line() == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
       if (line.empty()) lines.refuse(0, "empty label");
-      for (std::size_t k = 0; k < line.size();) {
-        const std::size_t n = printableCharAt(line, k);
-        if (n == 0) lines.refuse(0, "the label is not printable UTF-8 text");
-        k += n;
-      }
+      if (!printableText(line)) lines.refuse(0, "the label is not printable UTF-8 text");
       labels.emplace_back(line);
     }
     for (std::size_t k = 0; k < labels.size(); ++k) {

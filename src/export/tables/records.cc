@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "export/tables/table_error.h"
 
@@ -146,6 +148,16 @@ bool RecordReader::next(std::vector<std::string>& fields) {
     if (c >= 0) endOfLine();
     return true;
   }
+}
+
+bool readsAsNumber(std::string_view field) {
+  const std::size_t first = field.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  const std::string t(field.substr(first, field.find_last_not_of(' ') - first + 1));
+  if (t.find_first_of("iInNxX") != std::string::npos) return false;  // inf, nan, hex
+  char* end = nullptr;
+  std::strtod(t.c_str(), &end);
+  return end == t.c_str() + t.size();
 }
 
 }  // namespace quelmaro::companion

@@ -65,4 +65,8 @@ class RecordReader {
   std::vector<std::uint64_t> fieldLines_;
 };
 
+// Whether a field reads as a decimal number, blanks around it allowed: not
+// a hexadecimal one, an infinity or a NaN.
+bool readsAsNumber(std::string_view field);
+
 }  // namespace quelmaro::companion

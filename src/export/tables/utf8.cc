@@ -56,6 +56,15 @@ std::size_t printableCharAt(std::string_view bytes, std::size_t at) {
   return n;
 }
 
+bool printableText(std::string_view text) {
+  for (std::size_t k = 0; k < text.size();) {
+    const std::size_t n = printableCharAt(text, k);
+    if (n == 0) return false;
+    k += n;
+  }
+  return true;
+}
+
 std::string codePointText(char32_t c) {
   constexpr char kHex[] = "0123456789ABCDEF";
   std::string digits;

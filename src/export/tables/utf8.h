@@ -23,6 +23,9 @@ char32_t codePointAt(std::string_view bytes, std::size_t at, std::size_t n);
 // U+2028 and U+2029, which break it onto two lines, and U+FEFF.
 std::size_t printableCharAt(std::string_view bytes, std::size_t at);
 
+// Whether every character of text is one printableCharAt takes.
+bool printableText(std::string_view text);
+
 // "U+202E": a code point as the Unicode standard writes it.
 std::string codePointText(char32_t c);
 
