@@ -1,5 +1,5 @@
 """Builds the extension quelmaro._quelmaro through CMake (CMakeLists.txt
-beside this file), from the repository this folder is part of, or from the
+beside this file), from the repository holding this folder, or from the
 one QUELMARO_SOURCE_DIR names. QUELMARO_BUILD_JOBS sets the build's jobs
 (default: the cores this process may run on, at most 6)."""
 import os

@@ -46,8 +46,8 @@ def timed(command):
         text = report.read()
     fields = dict(line.strip().rsplit(": ", 1) for line in text.splitlines() if ": " in line)
     wall = 0.0
-    for part in fields["Elapsed (wall clock) time (h:mm:ss or m:ss)"].split(":"):
-        wall = wall * 60 + float(part)
+    for field in fields["Elapsed (wall clock) time (h:mm:ss or m:ss)"].split(":"):
+        wall = wall * 60 + float(field)
     return wall, int(fields["Maximum resident set size (kbytes)"]) * 1024
 
 

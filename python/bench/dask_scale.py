@@ -49,11 +49,11 @@ with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host=
                   dashboard_address=None, silence_logs=40, memory_limit=0) as c, \
         Client(c) as client:
     sizes = block_rows(rows, blocks)
-    parts = [da.from_delayed(dask.delayed(block)(b, rows, columns, nonzeros, blocks),
+    chunks = [da.from_delayed(dask.delayed(block)(b, rows, columns, nonzeros, blocks),
                              shape=(sizes[b], columns), dtype=float,
                              meta=sp.csr_matrix((0, columns)))
              for b in range(blocks)]
-    X = da.concatenate(parts)
+    X = da.concatenate(chunks)
     stamps = {}
     def progress(message):
         stamps.setdefault(message.split(":")[0], time.perf_counter())

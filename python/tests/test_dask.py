@@ -36,10 +36,10 @@ def counts():
 
 def in_blocks(m, dense=False):
     """The table as a dask array of row chunks of BLOCK rows."""
-    parts = [m[i:i + BLOCK] for i in range(0, m.shape[0], BLOCK)]
+    chunks = [m[i:i + BLOCK] for i in range(0, m.shape[0], BLOCK)]
     if dense:
-        parts = [p.toarray() for p in parts]
-    return da.concatenate([da.from_array(p, chunks=p.shape, asarray=False) for p in parts])
+        chunks = [p.toarray() for p in chunks]
+    return da.concatenate([da.from_array(p, chunks=p.shape, asarray=False) for p in chunks])
 
 
 def cluster(workers):
@@ -121,13 +121,13 @@ def test_a_worker_killed_while_the_solver_runs(table, reference):
 def write_blocks(m, folder, kind):
     paths = []
     for n, i in enumerate(range(0, m.shape[0], BLOCK)):
-        part = m[i:i + BLOCK]
+        chunk = m[i:i + BLOCK]
         path = folder / ("block%02d.%s" % (n, kind))
         if kind == "mtx":
-            scipy.io.mmwrite(str(path), part)
+            scipy.io.mmwrite(str(path), chunk)
         else:
             lines = ["," + ",".join("c%d" % j for j in range(m.shape[1]))]
-            for r, row in enumerate(part.toarray()):
+            for r, row in enumerate(chunk.toarray()):
                 lines.append("r%d," % (i + r) + ",".join("%d" % v for v in row))
             path.write_text("\n".join(lines) + "\n")
         paths.append(str(path))

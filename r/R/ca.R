@@ -34,7 +34,7 @@ CA <- function(X, ncp = 5, row.sup = NULL, col.sup = NULL, quanti.sup = NULL,
   cols <- r$columns
   res <- list(eig = eigenTable(r$eigenvalues, r$percent, r$cumulative_percent))
   res$call <- list(
-    X = activePart(counts, X, activeRows, activeCols),
+    X = activeCounts(counts, X, activeRows, activeCols),
     marge.col = stats::setNames(cols$active$mass, colNames[activeCols]),
     marge.row = stats::setNames(rows$active$mass, rowNames[activeRows]),
     ncp = as.numeric(K), row.w = rep(1, length(activeRows)), excl = NULL, call = call,
@@ -135,9 +135,9 @@ categorySums <- function(X, quali.sup, counts, activeRows) {
   list(sums = unname(sums), names = names)
 }
 
-# The active part of the counts, as FactoMineR keeps it (a data.frame for a
+# The active counts, as FactoMineR keeps them (a data.frame for a
 # dense table; a sparse table stays sparse).
-activePart <- function(counts, X, rows, cols) {
+activeCounts <- function(counts, X, rows, cols) {
   whole <- length(rows) == nrow(counts) && length(cols) == ncol(counts)
   if (methods::is(counts, "sparseMatrix"))
     return(if (whole) X else counts[rows, cols, drop = FALSE])

@@ -3,11 +3,11 @@
 
 # The components of a result and what each holds, one line each.
 componentLines <- function(x) {
-  parts <- unlist(lapply(names(x), function(n) {
+  pieces <- unlist(lapply(names(x), function(n) {
     if (n %in% c("call", "svd") || !is.list(x[[n]])) return(n)
     paste0(n, "$", names(x[[n]]))
   }))
-  paste0("  $", parts)
+  paste0("  $", pieces)
 }
 
 printHeader <- function(kind, sizes, eig) {
@@ -43,13 +43,13 @@ print.MCA <- function(x, ...) {
 pointTable <- function(t, n, ncp) {
   k <- seq_len(min(ncp, ncol(t$coord)))
   rows <- seq_len(min(n, nrow(t$coord)))
-  parts <- list()
+  pieces <- list()
   for (j in k) {
-    parts[[length(parts) + 1]] <- t$coord[rows, j, drop = FALSE]
-    if (!is.null(t$contrib)) parts[[length(parts) + 1]] <- t$contrib[rows, j, drop = FALSE]
-    parts[[length(parts) + 1]] <- t$cos2[rows, j, drop = FALSE]
+    pieces[[length(pieces) + 1]] <- t$coord[rows, j, drop = FALSE]
+    if (!is.null(t$contrib)) pieces[[length(pieces) + 1]] <- t$contrib[rows, j, drop = FALSE]
+    pieces[[length(pieces) + 1]] <- t$cos2[rows, j, drop = FALSE]
   }
-  out <- do.call(cbind, parts)
+  out <- do.call(cbind, pieces)
   columns <- function(j) c(paste0("Dim.", j), if (!is.null(t$contrib)) "ctr", "cos2")
   colnames(out) <- unlist(lapply(k, columns))
   round(out, 3)

@@ -9,12 +9,12 @@ in place of its counts. The library's Lanczos iterations run on the client
 over vectors of the columns; every product G x = S^T S x is one vector
 scattered to the workers, one task per block (A_b^T (A_b x - s_b d) and
 s_b^T (A_b x - s_b d), d = sqrt(c)^T x) and one reduction of the blocks'
-parts in block order. Two more passes refine each factor on S, and a last
+shares in block order. Two more passes refine each factor on S, and a last
 one gives the row figures, which stay on the workers as dask DataFrames.
 
 Block rule: a dask array's blocks are its row chunks, a list of files one
 block a file, in the order given. Every sum across rows is taken block by
-block and the blocks' parts added in block order, every sum within a block
+block and the blocks' shares added in block order, every sum within a block
 in row order (dot products as exactly rounded sums), so that the figures
 are the same bits whatever the number of workers and wherever a block is
 computed. They are not those of quelmaro.CA, whose sums over a column run
@@ -162,7 +162,7 @@ def _width(block):
 
 
 def _margins(block):
-    """The block's part of the margins: its total (exactly rounded), its
+    """The block's share of the margins: its total (exactly rounded), its
     column sums, its sum of n_ij^2 / R_i by column, its row count, and the
     first of its rows without counts."""
     a = block["counts"]
@@ -191,27 +191,27 @@ def _scaled(block, column_sums, total):
             "distance2": np.maximum(squares - 1.0, 0.0), "labels": block["labels"]}
 
 
-def _product(part, x, d):
-    """The block's part of S^T S x: A_b^T t and s_b^T t for t = A_b x - s_b d."""
-    t = part["a"] @ x - part["s"] * d
-    return part["a"].T @ t, _sum(part["s"] * t)
+def _product(block, x, d):
+    """The block's share of S^T S x: A_b^T t and s_b^T t for t = A_b x - s_b d."""
+    t = block["a"] @ x - block["s"] * d
+    return block["a"].T @ t, _sum(block["s"] * t)
 
 
-def _projected(part, V, D):
+def _projected(block, V, D):
     """T = A_b V - s_b D^T (rows x factors) for V the factors' vectors as
     columns, D = sqrt(c)^T V."""
-    return part["a"] @ V - np.outer(part["s"], D)
+    return block["a"] @ V - np.outer(block["s"], D)
 
 
-def _squares(part, V, D):
-    T = _projected(part, V, D)
+def _squares(block, V, D):
+    T = _projected(block, V, D)
     return np.array([_sum(T[:, k] * T[:, k]) for k in range(T.shape[1])])
 
 
-def _back(part, V, D, sigma):
-    """The block's part of S^T U for U = S V / sigma."""
-    U = _projected(part, V, D) / sigma
-    return part["a"].T @ U, np.array([_sum(part["s"] * U[:, k]) for k in range(U.shape[1])])
+def _back(block, V, D, sigma):
+    """The block's share of S^T U for U = S V / sigma."""
+    U = _projected(block, V, D) / sigma
+    return block["a"].T @ U, np.array([_sum(block["s"] * U[:, k]) for k in range(U.shape[1])])
 
 
 def _point_figures(F, mass, d2, eigenvalues, total_inertia):
@@ -233,16 +233,16 @@ def _point_figures(F, mass, d2, eigenvalues, total_inertia):
 _POINT_SERIES = ("mass", "distance2", "inertia", "inertia_percent", "quality")
 
 
-def _row_frame(part, V, D, signs, eigenvalues, total_inertia, first_row):
+def _row_frame(block, V, D, signs, eigenvalues, total_inertia, first_row):
     """The block's row figures as one DataFrame: coordinates, contributions
     (percent), cos2 and the per-row figures, indexed by the rows' labels
     (their positions in the table when the block has none)."""
-    F = _projected(part, V, D) * signs / part["s"][:, None]
-    labels = part["labels"]
+    F = _projected(block, V, D) * signs / block["s"][:, None]
+    labels = block["labels"]
     index = (pd.Index(labels) if labels is not None
              else pd.RangeIndex(first_row, first_row + F.shape[0]))
     names = factor_names(F.shape[1])
-    figures = _point_figures(F, part["mass"], part["distance2"], eigenvalues, total_inertia)
+    figures = _point_figures(F, block["mass"], block["distance2"], eigenvalues, total_inertia)
     frame = {}
     for prefix, values in (("coord ", F), ("contrib ", figures["contributions"]),
                            ("cos2 ", figures["cos2"])):
@@ -355,16 +355,16 @@ class CA:
         total_inertia = _sum(cmass * cdist2)
         # The sums go with each task, not scattered: a scaled block lost with
         # its worker is then made again from its graph alone.
-        parts = [client.submit(_scaled, b, column_sums, total) for b in blocks]
+        scaled = [client.submit(_scaled, b, column_sums, total) for b in blocks]
         del blocks  # the counts released once the scaled blocks are made
 
         def gram(x):
             d = _sum(sqrt_c * x)
             results = _round(client, x, lambda shared: [client.submit(_product, p, shared, d)
-                                                         for p in parts])
+                                                         for p in scaled])
             y = np.zeros(J)
-            for part, _ in results:  # block order
-                y += part
+            for share, _ in results:  # block order
+                y += share
             return y - sqrt_c * _sum([z for _, z in results])
 
         # The rank is at most the smaller side less one; the Gram side is the
@@ -379,10 +379,10 @@ class CA:
         tell("computing the figures")
         D = np.array([_sum(sqrt_c * V[:, k]) for k in range(K)])
         squares_k = _round(client, V, lambda Vf: [client.submit(_squares, p, Vf, D)
-                                                  for p in parts])
+                                                  for p in scaled])
         sigma = np.sqrt(np.array([_sum([s[k] for s in squares_k]) for k in range(K)]))
         back = _round(client, V, lambda Vf: [client.submit(_back, p, Vf, D, sigma)
-                                             for p in parts])
+                                             for p in scaled])
         W = np.zeros((J, K))
         for w, _ in back:
             W += w
@@ -396,7 +396,7 @@ class CA:
                 signs[k] = -1.0
         G *= signs
         self._results(eigenvalues, residual, total, total_inertia, cmass, cdist2, G, columns)
-        self._rows(client, parts, first, V, D, signs, eigenvalues, total_inertia)
+        self._rows(client, scaled, first, V, D, signs, eigenvalues, total_inertia)
         return self
 
     # ---- the steps ---------------------------------------------------------
@@ -429,7 +429,7 @@ class CA:
                 for n, c in enumerate(futures, start=1)], None
 
     def _margins(self, client, blocks):
-        """The margins reduced in block order, one block's parts on the
+        """The margins reduced in block order, one block's shares on the
         client at a time: the column sums, the sums of n_ij^2 / R_i by
         column, the total and each block's first row. A row without counts
         is refused, named."""
@@ -438,7 +438,7 @@ class CA:
         totals, first, at = [], [], 0
         for n in range(len(futures)):
             m = futures[n].result()
-            futures[n] = None  # its parts released
+            futures[n] = None  # its shares released
             if m["empty"] is not None:
                 raise BlockError("block %d: row 'R%d' has no counts"
                                  % (n + 1, at + m["empty"] + 1))
@@ -484,14 +484,14 @@ class CA:
         for name in _POINT_SERIES:
             setattr(self, "column_%s_" % name, pd.Series(figures[name], index=index, name=name))
 
-    def _rows(self, client, parts, first, V, D, signs, eigenvalues, total_inertia):
+    def _rows(self, client, scaled, first, V, D, signs, eigenvalues, total_inertia):
         """The row figures as dask objects, one partition a block: V goes
         with each task (the row figures are computed again from their
         blocks wherever a worker is lost)."""
         import dask.dataframe as dd
 
         frames = [client.submit(_row_frame, p, V, D, signs, eigenvalues, total_inertia, f)
-                  for p, f in zip(parts, first)]
+                  for p, f in zip(scaled, first)]
         meta = _row_frame({"a": sp.csr_matrix((0, V.shape[0])), "s": np.zeros(0),
                            "mass": np.zeros(0), "distance2": np.zeros(0), "labels": None},
                           np.zeros_like(V), D, signs, eigenvalues, total_inertia, 0)
