@@ -673,16 +673,20 @@ Engine engineOf(const Options& o, Format format) {
     throw UsageError("convert: quelmaro's own format holds a table of up to 80 rows and 20 "
                      "columns, read from a CSV or TSV file; a Matrix Market file is not converted");
   if (e == Engine::Exact) {
+    // The engine as the command names it; convert's limit is its format's.
+    const std::string engine = o.command == Command::Legacy ? "exact" : "legacy";
     const char* why = format == Format::MatrixMarket ? "a Matrix Market file"
                       : o.longTable                  ? "a long table (--long)"
                       : o.dropEmpty                  ? "--drop-empty"
                                                      : nullptr;
     if (why)
-      throw UsageError(std::string("--engine exact: ") + why +
-                           " is for the double engine (--engine double)");
+      throw UsageError("--engine " + engine + ": " + why +
+                       " is for the double engine (--engine double)");
     if (o.factors && *o.factors > kMostExactFactors)
-      throw UsageError("--factors: " + std::to_string(*o.factors) +
-                           " is not 0 to 10 (the exact engine holds at most 10 factors)");
+      throw UsageError("--factors: " + std::to_string(*o.factors) + " is not 0 to 10 (" +
+                       (o.command == Command::Convert ? "quelmaro's format"
+                                                      : "the " + engine + " engine") +
+                       " holds at most 10 factors)");
   } else if (!o.writeInput.empty()) {
     throw UsageError("--write-input: quelmaro's format is the exact engine's (--engine exact)");
   }
