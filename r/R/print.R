@@ -10,9 +10,16 @@ componentLines <- function(x) {
   paste0("  $", pieces)
 }
 
+# The total inertia from eig, whose percentages are of it: the sum of the
+# eigenvalues only when every one of them is listed (the Lanczos iterations
+# list the factors asked for).
+totalInertiaOf <- function(eig) {
+  if (nrow(eig) > 0 && eig[1, 2] > 0) eig[1, 1] * 100 / eig[1, 2] else sum(eig[, 1])
+}
+
 printHeader <- function(kind, sizes, eig) {
   cat(kind, " of ", sizes, "; ", nrow(eig), " factors, total inertia ",
-      format(sum(eig[, 1]), digits = 6), "\n", sep = "")
+      format(totalInertiaOf(eig), digits = 6), "\n", sep = "")
 }
 
 #' @export

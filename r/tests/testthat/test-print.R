@@ -19,3 +19,15 @@ test_that("print and summary show the eigenvalues and the first points", {
   expect_false(shown$visible)
   expect_identical(shown$value, mca)
 })
+
+test_that("print gives the total inertia when only some factors are computed", {
+  # past the dense solver's size: the Lanczos iterations list 2 eigenvalues
+  set.seed(5)
+  cells <- Matrix::rsparsematrix(1500, 1200, nnz = 30000, rand.x = function(n) rpois(n, 2) + 1)
+  cells <- cells + Matrix::sparseMatrix(i = 1:1500, j = rep_len(1:1200, 1500), x = 1)
+  ca <- quelmaro::CA(cells, ncp = 2, threads = 1)
+  expect_equal(nrow(ca$eig), 2)
+  p <- as.matrix(cells) / sum(cells)
+  expected <- sum((p - outer(rowSums(p), colSums(p)))^2 / outer(rowSums(p), colSums(p)))
+  expect_output(print(ca), paste0("total inertia ", format(expected, digits = 6)), fixed = TRUE)
+})
