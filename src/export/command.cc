@@ -357,6 +357,13 @@ void checkMcaOptions(Options& o, std::optional<int> factors) {
   o.factors = factors;
 }
 
+// A file name's extension in lower case (".csv").
+std::string extensionOf(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
 McaRequest mcaRequestOf(const Options& o, int stdinFd) {
   McaRequest q;
   q.table = o.mca;
@@ -365,10 +372,9 @@ McaRequest mcaRequestOf(const Options& o, int stdinFd) {
   q.csv_dir = o.csvDir;
   q.svg_dir = o.svgDir;
   q.html_file = o.htmlFile;
-  std::string ext = std::filesystem::path(o.mca).extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   q.separator = o.separator.value_or(
-      o.tableFormat == "tsv" || (o.tableFormat.empty() && ext == ".tsv") ? '\t' : ',');
+      o.tableFormat == "tsv" || (o.tableFormat.empty() && extensionOf(o.mca) == ".tsv") ? '\t'
+                                                                                        : ',');
   q.factors = o.factors;
   q.force = o.force;
   q.csv_raw = o.csvRaw;
@@ -644,8 +650,7 @@ Format formatOf(const Options& o) {
   if (o.tableFormat == "mtx") return Format::MatrixMarket;
   if (o.tableFormat == "legacy") return Format::Legacy;
   if (o.separator || o.longTable) return Format::Csv;
-  std::string ext = std::filesystem::path(o.input).extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string ext = extensionOf(o.input);
   if (ext == ".csv") return Format::Csv;
   if (ext == ".tsv") return Format::Tsv;
   if (ext == ".mtx") return Format::MatrixMarket;
