@@ -719,6 +719,22 @@ std::vector<bool> named(const std::vector<std::string>& labels, const std::vecto
   return flags;
 }
 
+// The supplementary points the options name among the table's labels; a
+// missing cell outside them is the table's fault.
+Supplementary chosenPoints(const Options& o, const std::vector<std::string>& rows,
+                           const std::vector<std::string>& columns,
+                           const std::vector<Table::Missing>& missing, const std::string& name) {
+  const OptionNames names = optionNamesOf(o.command);
+  Supplementary supp{named(rows, o.suppIndividuals, names.rowSup, names.row),
+                     named(columns, o.suppAttributes, names.colSup, names.column)};
+  try {
+    checkMissingCells(missing, supp);
+  } catch (const TableError& e) {
+    throw RunFailure(name + ": " + e.what());
+  }
+  return supp;
+}
+
 // The files the options ask for, made from the results. Another output is
 // one more entry here.
 struct Outputs {
@@ -872,16 +888,8 @@ int runDouble(const Options& o, Format format, int stdinFd, std::ostream& out, s
     return out ? 0 : 1;
   }
 
-  const OptionNames names = optionNamesOf(o.command);
-  Supplementary supp{
-      named(table.row_labels, o.suppIndividuals, names.rowSup, names.row),
-      named(table.column_labels, o.suppAttributes, names.colSup, names.column)};
-  try {
-    checkMissingCells(in.read.missing, supp);
-  } catch (const TableError& e) {
-    throw RunFailure(name + ": " + e.what());
-  }
-
+  const Supplementary supp =
+      chosenPoints(o, table.row_labels, table.column_labels, in.read.missing, name);
   CaOptions options = analysisOptions(o, supp);
   options.factors = o.factors.has_value() ? o.factors : in.factors;
   options.threads = o.threads;
@@ -924,15 +932,7 @@ int runTwoWay(const Options& o, int stdinFd, std::ostream& out, std::ostream& er
     throw RunFailure(name + ": " + e.what());
   }
 
-  const OptionNames names = optionNamesOf(o.command);
-  Supplementary supp{
-      named(table.rows, o.suppIndividuals, names.rowSup, names.row),
-      named(table.columns, o.suppAttributes, names.colSup, names.column)};
-  try {
-    checkMissingCells(table, supp);
-  } catch (const TableError& e) {
-    throw RunFailure(name + ": " + e.what());
-  }
+  const Supplementary supp = chosenPoints(o, table.rows, table.columns, table.missing, name);
   CaOptions options = analysisOptions(o, supp);
   options.factors = o.factors;
   options.engine = Engine::Exact;
