@@ -6,7 +6,8 @@
 //   2  a bad command line
 //
 // Every message is one line "quelmaro-export: ..." on err. The failures
-// (export/failure.h: UsageError for 2, RunFailure for 1) are thrown where
+// (export/failure.h: UsageError for 2, RunFailure for 1; a FileError of the
+// outputs' set, 2 for an output naming an input, else 1) are thrown where
 // they are met and written here, the one place that catches them.
 #pragma once
 
