@@ -95,7 +95,9 @@ int runMca(const McaRequest& q, std::ostream& err) {
       files.createFolder(q.csv_dir);
       for (const std::string& table : mcaCsvFileNames(!r.quantitative_names.empty(), r.individuals))
         files.add(inFolder(q.csv_dir, table),
-                  mcaCsvText(r, table, q.csv_raw ? CsvCells::Raw : CsvCells::Guarded));
+                  FileSet::Producer([&r, table, cells = q.csv_raw ? CsvCells::Raw
+                                                                  : CsvCells::Guarded](
+                                        const Sink& sink) { writeMcaCsv(r, table, sink, cells); }));
     }
     if (!q.svg_dir.empty() || !q.html_file.empty()) {
       const McaMaps maps = mcaMaps(r, q.map, q.full_category_labels);
@@ -110,7 +112,8 @@ int runMca(const McaRequest& q, std::ostream& err) {
       if (!q.html_file.empty())
         files.add(q.html_file, mcaPage(r, maps, {q.interactive, q.full_category_labels}));
     }
-    files.add(jsonTarget(q.output), mcaJsonText(r));
+    files.add(jsonTarget(q.output),
+              FileSet::Producer([&r](const Sink& sink) { writeMcaJson(r, sink); }));
   });
   return 0;
 }

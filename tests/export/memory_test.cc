@@ -139,7 +139,7 @@ void sweep(const std::string& input, const std::string& name, std::vector<std::s
     ASSERT_EQ(filesIn(work), before) << at;
     ++failures;
   }
-  EXPECT_GE(failures, 3);
+  EXPECT_GE(failures, 3) << name << " " << args.back();
   ASSERT_LE(limit, 2048L << 20) << "no limit let the run finish";
   EXPECT_TRUE(fs::is_regular_file(work / "out.json"));
 }
@@ -174,7 +174,7 @@ TEST(ExportMemory, AQuestionnaireShortOfMemoryEndsCleanly) {
   one.insert(one.end(), {"--threads", "1"});
   four.insert(four.end(), {"--threads", "4"});
   sweep(longOne, "q.csv", one, 8L << 20, 8L << 20);
-  sweep(longOne, "q.csv", four, 16L << 20, 16L << 20);
+  sweep(longOne, "q.csv", four, 16L << 20, 8L << 20);
   sweep(wideOne, "q.csv", one, 8L << 20, 4L << 20);
 }
 

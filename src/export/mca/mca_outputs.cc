@@ -8,6 +8,7 @@
 
 #include "export/outputs/csv.h"
 #include "export/outputs/number.h"
+#include "export/outputs/pieces.h"
 #include "export/outputs/version.h"
 
 namespace quelmaro::companion {
@@ -96,11 +97,13 @@ class Object {
   bool first_ = true;
 };
 
-// The document: one key a line, and in a list one object a line.
+// The document: one key a line, and in a list one object a line, handed
+// on in pieces between them.
 class Document {
  public:
-  explicit Document(std::string& out) : out_(out) { out_ += "{\n"; }
+  explicit Document(Pieces& pieces) : pieces_(pieces), out_(pieces.text()) { out_ += "{\n"; }
   std::string& key(std::string_view k) {
+    pieces_.handOn();
     out_ += first_ ? "  \"" : ",\n  \"";
     first_ = false;
     out_ += k;
@@ -119,12 +122,17 @@ class Document {
     for (std::size_t i = 0; i < n; ++i) {
       if (i > 0) out_ += ",\n    ";
       item(out_, i);
+      pieces_.handOn();
     }
     out_ += "\n  ]";
   }
-  void end() { out_ += "\n}\n"; }
+  void end() {
+    out_ += "\n}\n";
+    pieces_.finish();
+  }
 
  private:
+  Pieces& pieces_;
   std::string& out_;
   bool first_ = true;
 };
@@ -183,24 +191,12 @@ std::optional<double> activeOnly(bool supplementary, double v) {
   return supplementary ? std::nullopt : std::optional<double>(v);
 }
 
-// At least the bytes the respondents take, `fixed` a line beside their
-// labels (at most twice their bytes, escaped) and their 3 K + 4 numbers (at
-// most 24 characters each, and 2 between them). Reserved at once, the text
-// never moves while it grows; the pages beyond its end are never touched.
-std::size_t respondentsBound(const McaResults& r, std::size_t fixed) {
-  std::size_t labels = 0;
-  for (const std::string& label : r.labels) labels += 2 * label.size();
-  if (r.numbered) labels = r.respondents * 24;
-  const std::size_t numbers = 3 * static_cast<std::size_t>(r.analysis.factors) + 4;
-  return labels + r.respondents * (fixed + 26 * numbers);
-}
-
-std::string eigenvaluesCsv(const mca::Analysis& a) {
-  std::string s = CsvLine()
+void eigenvaluesCsv(const mca::Analysis& a, Pieces& out) {
+  out.add(CsvLine()
                       .field("factor").field("value").field("percent").field("cumulative_percent")
                       .field("residual").field("adjusted").field("benzecri_percent")
                       .field("greenacre_percent")
-                      .end();
+                      .end());
   double cumulative = 0;
   for (std::size_t k = 0; k < a.eigenvalues.size(); ++k) {
     const double percent = 100 * a.eigenvalues[k] / a.total_inertia;
@@ -213,9 +209,8 @@ std::string eigenvaluesCsv(const mca::Analysis& a) {
     } else {
       l.field("").field("").field("");
     }
-    s += l.end();
+    out.add(l.end());
   }
-  return s;
 }
 
 // The header of a points table: the fixed columns, then each factor's.
@@ -228,11 +223,11 @@ std::string header(std::initializer_list<std::string_view> fixed, int factors,
   return head.end();
 }
 
-std::string categoriesCsv(const McaResults& r, CsvCells cells) {
+void categoriesCsv(const McaResults& r, CsvCells cells, Pieces& out) {
   const int K = r.analysis.factors;
-  std::string s = header({"label", "variable", "category", "supplementary", "count", "mass",
+  out.add(header({"label", "variable", "category", "supplementary", "count", "mass",
                           "distance2", "inertia", "inertia_percent", "quality"},
-                         K, {"F", "ctr", "cos2_", "vtest"});
+                 K, {"F", "ctr", "cos2_", "vtest"}));
   for (const mca::Category& c : r.analysis.category_points) {
     const bool sup = c.supplementary;
     CsvLine l(cells);
@@ -245,39 +240,35 @@ std::string categoriesCsv(const McaResults& r, CsvCells cells) {
           .number(activeOnly(sup, sup ? 0 : c.contributions[k]))
           .number(c.cos2[k])
           .number(c.v_test[k]);
-    s += l.end();
+    out.add(l.end());
   }
-  return s;
 }
 
-std::string variablesCsv(const McaResults& r, CsvCells cells) {
-  std::string s = header({"name", "supplementary", "categories"}, r.analysis.factors, {"eta2_"});
+void variablesCsv(const McaResults& r, CsvCells cells, Pieces& out) {
+  out.add(header({"name", "supplementary", "categories"}, r.analysis.factors, {"eta2_"}));
   for (const mca::QuestionFigures& q : r.analysis.question_figures) {
     CsvLine l(cells);
     l.text(r.questions[q.question].name).flag(r.questions[q.question].supplementary);
     l.field(std::to_string(r.questions[q.question].categories.size()));
     for (double e : q.eta2) l.number(e);
-    s += l.end();
+    out.add(l.end());
   }
-  return s;
 }
 
-std::string quantitativeCsv(const McaResults& r, CsvCells cells) {
-  std::string s = header({"name"}, r.analysis.factors, {"correlation"});
+void quantitativeCsv(const McaResults& r, CsvCells cells, Pieces& out) {
+  out.add(header({"name"}, r.analysis.factors, {"correlation"}));
   for (std::size_t v = 0; v < r.quantitative_names.size(); ++v) {
     CsvLine l(cells);
     l.text(r.quantitative_names[v]);
     for (double c : r.analysis.correlations[v]) l.number(c);
-    s += l.end();
+    out.add(l.end());
   }
-  return s;
 }
 
-std::string individualsCsv(const McaResults& r, CsvCells cells) {
+void individualsCsv(const McaResults& r, CsvCells cells, Pieces& out) {
   const int K = r.analysis.factors;
-  std::string s = header({"label", "supplementary", "mass", "distance2", "inertia", "quality"}, K,
-                         {"F", "ctr", "cos2_"});
-  s.reserve(s.size() + respondentsBound(r, 80));
+  out.add(header({"label", "supplementary", "mass", "distance2", "inertia", "quality"}, K,
+                 {"F", "ctr", "cos2_"}));
   RespondentWalk walk(r);
   for (std::size_t i = 0; i < r.respondents; ++i) {
     const RespondentFigures& f = walk.at(i);
@@ -289,17 +280,15 @@ std::string individualsCsv(const McaResults& r, CsvCells cells) {
       l.number(f.coordinates[k])
           .number(activeOnly(f.supplementary, f.contributions[k]))
           .number(f.cos2[k]);
-    s += l.end();
+    out.add(l.end());
   }
-  return s;
 }
 
 }  // namespace
 
-std::string mcaJsonText(const McaResults& r) {
+void writeMcaJson(const McaResults& r, const Sink& sink) {
   const mca::Analysis& a = r.analysis;
-  std::string out;
-  if (r.individuals) out.reserve(respondentsBound(r, 200));
+  Pieces out(sink);
   Document doc(out);
   appendAnyString(doc.key("program"), std::string(kProgram));
   appendAnyString(doc.key("version"), std::string(version()));
@@ -351,7 +340,6 @@ std::string mcaJsonText(const McaResults& r) {
     });
   }
   doc.end();
-  return out;
 }
 
 std::vector<std::string> mcaCsvFileNames(bool quantitative, bool individuals) {
@@ -361,13 +349,21 @@ std::vector<std::string> mcaCsvFileNames(bool quantitative, bool individuals) {
   return names;
 }
 
-std::string mcaCsvText(const McaResults& r, std::string_view name, CsvCells cells) {
-  if (name == "eigenvalues.csv") return eigenvaluesCsv(r.analysis);
-  if (name == "categories.csv") return categoriesCsv(r, cells);
-  if (name == "variables.csv") return variablesCsv(r, cells);
-  if (name == "quantitative.csv") return quantitativeCsv(r, cells);
-  if (name == "individuals.csv") return individualsCsv(r, cells);
-  throw std::invalid_argument("no MCA table " + std::string(name));
+void writeMcaCsv(const McaResults& r, std::string_view name, const Sink& sink, CsvCells cells) {
+  Pieces out(sink);
+  if (name == "eigenvalues.csv")
+    eigenvaluesCsv(r.analysis, out);
+  else if (name == "categories.csv")
+    categoriesCsv(r, cells, out);
+  else if (name == "variables.csv")
+    variablesCsv(r, cells, out);
+  else if (name == "quantitative.csv")
+    quantitativeCsv(r, cells, out);
+  else if (name == "individuals.csv")
+    individualsCsv(r, cells, out);
+  else
+    throw std::invalid_argument("no MCA table " + std::string(name));
+  out.finish();
 }
 
 }  // namespace quelmaro::companion

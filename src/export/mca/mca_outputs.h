@@ -14,17 +14,20 @@
 
 #include "export/mca/mca_results.h"
 #include "export/outputs/csv.h"
+#include "export/outputs/pieces.h"
 
 namespace quelmaro::companion {
 
-std::string mcaJsonText(const McaResults& r);
+// Each output is written as a stream, handed to the sink in pieces: the
+// respondents' lines are never whole in memory.
+void writeMcaJson(const McaResults& r, const Sink& sink);
 
 // The names of the tables, for results with numeric columns or not and
 // with the respondents reported or not.
 std::vector<std::string> mcaCsvFileNames(bool quantitative, bool individuals);
-// The table of that name (one of mcaCsvFileNames), made when asked for:
-// the respondents' may be large.
-std::string mcaCsvText(const McaResults& r, std::string_view name,
-                       CsvCells cells = CsvCells::Guarded);
+// Writes the table of that name (one of mcaCsvFileNames; throws
+// std::invalid_argument for another).
+void writeMcaCsv(const McaResults& r, std::string_view name, const Sink& sink,
+                 CsvCells cells = CsvCells::Guarded);
 
 }  // namespace quelmaro::companion

@@ -3,35 +3,14 @@
 #include <cmath>
 
 #include "export/outputs/number.h"
+#include "export/outputs/pieces.h"
 
 namespace quelmaro::companion {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::size_t kPiece = 1 << 16;
 
-// Lines gathered into pieces for the sink; the last piece goes by
-// finish(), never from the destructor (a sink may throw).
-class Lines {
- public:
-  explicit Lines(const Sink& sink) : sink_(sink) {}
-  Lines(const Lines&) = delete;
-  Lines& operator=(const Lines&) = delete;
-  void add(const std::string& line) {
-    out_ += line;
-    if (out_.size() >= kPiece) finish();
-  }
-  void finish() {
-    if (!out_.empty()) sink_(out_);
-    out_.clear();
-  }
-
- private:
-  const Sink& sink_;
-  std::string out_;
-};
-
-void eigenvalues(const Results& r, Lines& out) {
+void eigenvalues(const Results& r, Pieces& out) {
   out.add(CsvLine()
               .field("factor")
               .field("value")
@@ -50,7 +29,7 @@ void eigenvalues(const Results& r, Lines& out) {
 }
 
 void points(const std::vector<Point>& points, int factors, Engine engine, CsvCells cells,
-            Lines& out) {
+            Pieces& out) {
   CsvLine head;
   head.field("label").field("supplementary").field("mass").field("distance2").field("inertia");
   head.field("inertia_percent").field("quality");
@@ -116,7 +95,7 @@ void appendCsvField(std::string& line, std::string_view field) {
 }
 
 void writeCsv(const Results& r, std::size_t which, const Sink& sink, CsvCells cells) {
-  Lines out(sink);
+  Pieces out(sink);
   if (which == 0) eigenvalues(r, out);
   if (which == 1) points(r.individual_points, r.factors, r.engine, cells, out);
   if (which == 2) points(r.attribute_points, r.factors, r.engine, cells, out);

@@ -7,19 +7,15 @@
 // with its own shortest float digits. A number that is not finite is null.
 #pragma once
 
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <string_view>
 
+#include "export/outputs/pieces.h"
 #include "export/results/results.h"
 
 namespace quelmaro::companion {
 
 using Json = nlohmann::ordered_json;
-
-// Receives the output piece by piece.
-using Sink = std::function<void(std::string_view)>;
 
 // `threads`: the points' text is formatted on up to that many threads; the
 // bytes are the same for any number.
