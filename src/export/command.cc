@@ -16,8 +16,9 @@
 
 #include "export/failure.h"
 #include "export/mca_command.h"
+#include "export/mca/mca_outputs.h"
 #include "export/progress.h"
-#include "export/run_outputs.h"
+#include "export/pipeline.h"
 #include "export/spelling.h"
 #include "export/outputs/csv.h"
 #include "export/tables/fault_text.h"
@@ -364,41 +365,6 @@ std::string extensionOf(const std::string& path) {
   return ext;
 }
 
-McaRequest mcaRequestOf(const Options& o, int stdinFd) {
-  McaRequest q;
-  q.table = o.mca;
-  q.stdin_fd = stdinFd;
-  q.output = o.output;
-  q.csv_dir = o.csvDir;
-  q.svg_dir = o.svgDir;
-  q.html_file = o.htmlFile;
-  q.separator = o.separator.value_or(
-      o.tableFormat == "tsv" || (o.tableFormat.empty() && extensionOf(o.mca) == ".tsv") ? '\t'
-                                                                                        : ',');
-  q.factors = o.factors;
-  q.force = o.force;
-  q.csv_raw = o.csvRaw;
-  q.map = o.map;
-  q.interactive = o.interactive;
-  q.full_category_labels = o.categoryLabels == "full";
-  const OptionNames names = optionNamesOf(o.command);
-  q.questionnaire = {.id_column = o.idColumn,
-                     .numbered = o.noId,
-                     .supplementary_variables = o.suppVariables,
-                     .supplementary_quantitative = o.suppQuantitative,
-                     .ignored = o.ignored,
-                     .categorical = o.categorical,
-                     .supplementary_individuals = o.suppIndividuals,
-                     .keep_labels = !o.noIndividuals,
-                     .input_bytes = 0,
-                     .option_names = {.quali_sup = names.qualiSup,
-                                      .quanti_sup = names.quantiSup,
-                                      .exclude = names.exclude,
-                                      .ind_sup = names.rowSup}};
-  q.threads = o.threads;
-  return q;
-}
-
 // The threads as asked, or every core the process may run on; more than
 // those would only wait for one another, so they are lowered, with a
 // warning.
@@ -735,63 +701,54 @@ Supplementary chosenPoints(const Options& o, const std::vector<std::string>& row
   return supp;
 }
 
-// The files the options ask for, made from the results. Another output is
-// one more entry here.
-struct Outputs {
-  explicit Outputs(const Options& o) : files(o.force), options(o) {}
+// The files the command line names: the inputs given, and its outputs
+// with the CSV tables given.
+OutputPlan outputPlanOf(const Options& o, std::vector<OutputPlan::Input> inputs,
+                        std::vector<std::string> csvTables) {
+  OutputPlan plan;
+  plan.inputs = std::move(inputs);
+  if (o.command != Command::Convert) plan.json = o.output.empty() ? "-" : o.output;
+  plan.csvDir = o.csvDir;
+  plan.csvTables = std::move(csvTables);
+  plan.svgDir = o.svgDir;
+  plan.html = o.htmlFile;
+  plan.file = o.writeInput;
+  plan.fileOption = o.command == Command::Convert ? "-o" : "--write-input";
+  plan.force = o.force;
+  return plan;
+}
 
-  // Checks, before any work, every output but the maps, and that none is
-  // a file the run reads.
-  void checkTargets(int stdinFd) {
-    files.input(options.input, "the table", stdinFd);
-    if (!options.rowLabels.empty()) files.input(options.rowLabels, "--row-labels", stdinFd);
-    if (!options.columnLabels.empty())
-      files.input(options.columnLabels, "--column-labels", stdinFd);
-    if (options.command != Command::Convert) files.check(jsonTarget(options.output), "-o");
-    if (!options.writeInput.empty())
-      files.check(options.writeInput,
-                  options.command == Command::Convert ? "-o" : "--write-input");
-    if (!options.csvDir.empty())
-      for (std::string_view name : kCsvFileNames)
-        files.check(inFolder(options.csvDir, name), "--csv", true);
-    if (!options.htmlFile.empty()) files.check(options.htmlFile, "--html");
-    if (!options.svgDir.empty()) files.checkFolder(options.svgDir, "--svg");
-    files.checkFolders();
-  }
+// The two-way analysis's plan: the table and the label files it reads.
+OutputPlan tablePlanOf(const Options& o) {
+  std::vector<OutputPlan::Input> inputs = {{o.input, "the table"}};
+  if (!o.rowLabels.empty()) inputs.push_back({o.rowLabels, "--row-labels"});
+  if (!o.columnLabels.empty()) inputs.push_back({o.columnLabels, "--column-labels"});
+  return outputPlanOf(o, std::move(inputs), {kCsvFileNames.begin(), kCsvFileNames.end()});
+}
 
-  bool wantsMaps() const { return !options.svgDir.empty() || !options.htmlFile.empty(); }
-
-  // The JSON and CSV are written as streams from the results, which live
-  // until commit().
-  void stage(const Results& r, std::string legacy, const std::vector<SvgMap>& maps,
-             const std::vector<Chart>& charts) {
-    if (!options.csvDir.empty()) files.createFolder(options.csvDir);
-    if (!options.svgDir.empty() && !maps.empty()) files.createFolder(options.svgDir);
-    if (options.command != Command::Convert)
-      files.add(jsonTarget(options.output),
-                FileSet::Producer([&r, threads = options.threads](const Sink& sink) {
-                  writeJson(r, sink, threads);
-                }));
-    if (!options.writeInput.empty()) files.add(options.writeInput, std::move(legacy));
-    if (!options.csvDir.empty())
-      for (std::size_t k = 0; k < kCsvFileNames.size(); ++k)
-        files.add(inFolder(options.csvDir, kCsvFileNames[k]),
-                  FileSet::Producer([&r, k, cells = csvCells()](const Sink& sink) {
-                    writeCsv(r, k, sink, cells);
-                  }));
-    if (!options.svgDir.empty())
-      for (const SvgMap& map : maps)
-        files.add(inFolder(options.svgDir, svgMapFileName(map.h, map.v)), svgFile(map));
-    if (!options.svgDir.empty() && !maps.empty()) addCharts(files, options.svgDir, charts);
-    if (!options.htmlFile.empty())
-      files.add(options.htmlFile, htmlPage(r, maps, {options.interactive}));
-  }
-
-  CsvCells csvCells() const { return options.csvRaw ? CsvCells::Raw : CsvCells::Guarded; }
-
-  FileSet files;
-  const Options& options;
-};
+// What the two-way analysis's results give each output; legacy is the
+// table in quelmaro's format (--write-input, convert).
+ResultOutputs outputsOf(const Results& r, const Options& o, std::string legacy) {
+  const CsvCells cells = o.csvRaw ? CsvCells::Raw : CsvCells::Guarded;
+  ResultOutputs outputs;
+  outputs.factors = r.factors;
+  outputs.json = [&r, threads = o.threads](const Sink& sink) { writeJson(r, sink, threads); };
+  outputs.csv = [&r, cells](std::string_view table, const Sink& sink) {
+    const auto at = std::find(kCsvFileNames.begin(), kCsvFileNames.end(), table);
+    writeCsv(r, static_cast<std::size_t>(at - kCsvFileNames.begin()), sink, cells);
+  };
+  outputs.mapNames = {svgMapFileName};
+  outputs.charts = [&r, &o] { return charts(r, o.map); };
+  outputs.draw = [&r, &o](bool page) {
+    std::vector<SvgMap> maps = svgMaps(r, o.map);
+    Drawings drawn;
+    if (page) drawn.page = htmlPage(r, maps, {o.interactive});
+    for (SvgMap& map : maps) drawn.maps.emplace_back(svgMapFileName(map.h, map.v), std::move(map));
+    return drawn;
+  };
+  outputs.file = std::move(legacy);
+  return outputs;
+}
 
 // A table read for the double engine, and its default factors.
 struct DoubleInput {
@@ -821,20 +778,16 @@ DoubleInput readForDouble(const Options& o, Format format, int fd, const std::st
   return in;
 }
 
-// Warns, then writes every output from the results and commits them.
-void writeOutputs(const Options& o, Outputs& outputs, const Results& results, std::string legacy,
-                  std::vector<std::string>& warnings, const std::string& name, std::ostream& err) {
-  warnOfNoMaps(o.svgDir, results.factors, warnings);
-  writeLines(err, "warning", warnings);
-
-  std::vector<SvgMap> maps;
-  writeOutputSet(outputs.files, name, [&] {
-    const std::vector<Chart> chartList =
-        outputs.wantsMaps() && results.factors >= 2 ? charts(results, o.map) : std::vector<Chart>{};
-    checkMapNames(outputs.files, o.svgDir, results.factors, {svgMapFileName}, chartList);
-    if (outputs.wantsMaps()) maps = svgMaps(results, o.map);
-    outputs.stage(results, std::move(legacy), maps, chartList);
-  });
+// The table opened and read for the double engine, a refusal named by its
+// file.
+DoubleInput openForDouble(const Options& o, Format format, int stdinFd, const std::string& name,
+                          Progress& progress) {
+  try {
+    const InputFile input(o.input, stdinFd);
+    return readForDouble(o, format, input.fd(), name, progress);
+  } catch (const TableError& e) {
+    throw RunFailure((e.file.empty() ? name : e.file) + ": " + e.what());
+  }
 }
 
 // The library's options for the analysis of the table read: its input's
@@ -849,45 +802,27 @@ CaOptions analysisOptions(const Options& o, const Supplementary& supp) {
   return options;
 }
 
-// The library's analysis, its failures as the command reports them: a bad
-// choice of points is the command line's (status 2), a table the analysis
-// cannot take is the input's (status 1, named), a run that cannot finish
-// says why (status 1).
-template <class Analysis>
-Results analysed(const std::string& name, Analysis&& analysis) {
-  try {
-    return analysis();
-  } catch (const InputError& e) {
-    if (e.origin() == InputError::Origin::Options) throw UsageError(e.what());
-    throw RunFailure(name + ": " + e.what());
-  } catch (const RunError& e) {
-    throw RunFailure(e.what());
-  }
+// For the benchmarks (--parse-only): the table read, its size on out, no
+// output checked or written.
+int countOnly(const Options& o, Format format, int stdinFd, std::ostream& out, std::ostream& err) {
+  Progress progress(err, o.progress.value_or(::isatty(STDERR_FILENO) == 1));
+  const DoubleInput in = openForDouble(o, format, stdinFd, inputName(o.input), progress);
+  const ca::SparseTable& table = in.read.table;
+  progress.clear();
+  out << table.rows() << " rows, " << table.columns() << " columns, " << table.nonzeros()
+      << " nonzeros\n";
+  out.flush();
+  return out ? 0 : 1;
 }
 
 // The double engine's run: the table read as a stream into compressed
 // rows, the analysis, the same outputs.
-int runDouble(const Options& o, Format format, int stdinFd, std::ostream& out, std::ostream& err) {
-  Outputs outputs(o);
-  if (!o.parseOnly) outputs.checkTargets(stdinFd);
+int runDouble(const Options& o, Format format, int stdinFd, std::ostream& err) {
+  AnalysisRun run(tablePlanOf(o), stdinFd);
   const std::string name = inputName(o.input);
   Progress progress(err, o.progress.value_or(::isatty(STDERR_FILENO) == 1));
-  DoubleInput in;
-  try {
-    const InputFile input(o.input, stdinFd);
-    in = readForDouble(o, format, input.fd(), name, progress);
-  } catch (const TableError& e) {
-    throw RunFailure((e.file.empty() ? name : e.file) + ": " + e.what());
-  }
+  DoubleInput in = openForDouble(o, format, stdinFd, name, progress);
   ca::SparseTable& table = in.read.table;
-  if (o.parseOnly) {
-    progress.clear();
-    out << table.rows() << " rows, " << table.columns() << " columns, " << table.nonzeros()
-        << " nonzeros\n";
-    out.flush();
-    return out ? 0 : 1;
-  }
-
   const Supplementary supp =
       chosenPoints(o, table.row_labels, table.column_labels, in.read.missing, name);
   CaOptions options = analysisOptions(o, supp);
@@ -901,10 +836,10 @@ int runDouble(const Options& o, Format format, int stdinFd, std::ostream& out, s
     progress.show(std::string(what));
     return true;
   };
-  Results results = analysed(name, [&] { return lib::analyseTable(std::move(table), options); });
-  std::vector<std::string> warnings = std::move(results.warnings);
+  const Results results =
+      analysed(name, [&] { return lib::analyseTable(std::move(table), options); });
   progress.clear();
-  writeOutputs(o, outputs, results, {}, warnings, name, err);
+  run.finish(outputsOf(results, o, {}), {{}, results.warnings}, name, err);
   return 0;
 }
 
@@ -913,10 +848,10 @@ int runDouble(const Options& o, Format format, int stdinFd, std::ostream& out, s
 int runTwoWay(const Options& o, int stdinFd, std::ostream& out, std::ostream& err) {
   const Format format = formatOf(o);
   const Engine engine = engineOf(o, format);
-  if (engine == Engine::Double) return runDouble(o, format, stdinFd, out, err);
-  Outputs outputs(o);
-  outputs.checkTargets(stdinFd);
-
+  if (engine == Engine::Double)
+    return o.parseOnly ? countOnly(o, format, stdinFd, out, err)
+                       : runDouble(o, format, stdinFd, err);
+  AnalysisRun run(tablePlanOf(o), stdinFd);
   const std::string name = inputName(o.input);
   Table table;
   try {
@@ -936,12 +871,45 @@ int runTwoWay(const Options& o, int stdinFd, std::ostream& out, std::ostream& er
   CaOptions options = analysisOptions(o, supp);
   options.factors = o.factors;
   options.engine = Engine::Exact;
-  Results results = analysed(name, [&] { return lib::analyseTable(table, options); });
-  std::vector<std::string> warnings = std::move(results.warnings);
-  std::string legacy =
-      o.writeInput.empty() ? std::string() : legacyInput(table, supp, results.factors, warnings);
-  writeOutputs(o, outputs, results, std::move(legacy), warnings, name, err);
+  const Results results = analysed(name, [&] { return lib::analyseTable(table, options); });
+  Messages messages{{}, results.warnings};
+  std::string legacy = o.writeInput.empty()
+                           ? std::string()
+                           : legacyInput(table, supp, results.factors, messages.warnings);
+  run.finish(outputsOf(results, o, std::move(legacy)), std::move(messages), name, err);
   return 0;
+}
+
+McaRequest mcaRequestOf(const Options& o, int stdinFd) {
+  McaRequest q;
+  q.table = o.mca;
+  q.stdin_fd = stdinFd;
+  q.separator = o.separator.value_or(
+      o.tableFormat == "tsv" || (o.tableFormat.empty() && extensionOf(o.mca) == ".tsv") ? '\t'
+                                                                                        : ',');
+  q.factors = o.factors;
+  q.csv_raw = o.csvRaw;
+  q.map = o.map;
+  q.interactive = o.interactive;
+  q.full_category_labels = o.categoryLabels == "full";
+  const OptionNames names = optionNamesOf(o.command);
+  q.questionnaire = {.id_column = o.idColumn,
+                     .numbered = o.noId,
+                     .supplementary_variables = o.suppVariables,
+                     .supplementary_quantitative = o.suppQuantitative,
+                     .ignored = o.ignored,
+                     .categorical = o.categorical,
+                     .supplementary_individuals = o.suppIndividuals,
+                     .keep_labels = !o.noIndividuals,
+                     .input_bytes = 0,
+                     .option_names = {.quali_sup = names.qualiSup,
+                                      .quanti_sup = names.quantiSup,
+                                      .exclude = names.exclude,
+                                      .ind_sup = names.rowSup}};
+  q.threads = o.threads;
+  q.outputs = outputPlanOf(o, {{o.mca, "the questionnaire"}},
+                           mcaCsvFileNames(!o.suppQuantitative.empty(), !o.noIndividuals));
+  return q;
 }
 
 int runQuestionnaire(const Options& o, int stdinFd, std::ostream&, std::ostream& err) {

@@ -274,6 +274,9 @@ TEST(ExportFileSafety, EveryFolderIsCheckedBeforeTheInputIsRead) {
        "nodir/in.txt: No such file or directory"},
       {{"--mca", "fifo", "-o", "nodir/r.json"}, "nodir/r.json: No such file or directory"},
       {{"--mca", "fifo", "-o", "r.json", "--svg", "t.csv/m"}, "t.csv/m: Not a directory"},
+      {{"--mca", "fifo", "-o", "r.json", "--csv", "t.csv/c"},
+       "t.csv/c/eigenvalues.csv: Not a directory"},
+      {{"--mca", "fifo", "--html", "nodir/p.html"}, "nodir/p.html: No such file or directory"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;
@@ -282,16 +285,29 @@ TEST(ExportFileSafety, EveryFolderIsCheckedBeforeTheInputIsRead) {
     EXPECT_EQ(p.wait(std::chrono::seconds(10)), 1) << c.message;
     EXPECT_EQ(readFile(dir / ".stderr"), "quelmaro-export: " + c.message + "\n");
   }
-  // A missing folder that --svg creates holds -o's file too.
-  std::vector<std::string> args = csv;
-  for (const char* a : {"-o", "new/r.json", "--svg", "new"}) args.push_back(a);
-  Process p(exportIn(dir, args));
-  const int writer = writerOf(dir / "fifo");
-  ASSERT_GE(writer, 0) << readFile(dir / ".stderr");
-  feed(writer, kTable);
-  EXPECT_EQ(p.wait(), 0) << readFile(dir / ".stderr");
-  EXPECT_TRUE(fs::exists(dir / "new/r.json"));
-  EXPECT_TRUE(fs::exists(dir / "new/map-1-2.svg"));
+  // A missing folder that --svg creates holds -o's file and --html's too,
+  // for a table and for a questionnaire.
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+  } runs[] = {
+      {csv, kTable},
+      {{"mca", "fifo"}, "id,q1,q2,q3\nr1,A,X,m\nr2,B,Y,n\nr3,A,Y,n\nr4,B,X,m\nr5,A,X,n\n"},
+  };
+  for (const auto& run : runs) {
+    fs::remove_all(dir / "new");
+    std::vector<std::string> args = run.args;
+    for (const char* a : {"-o", "new/r.json", "--svg", "new", "--html", "new/p.html"})
+      args.push_back(a);
+    Process p(exportIn(dir, args));
+    const int writer = writerOf(dir / "fifo");
+    ASSERT_GE(writer, 0) << readFile(dir / ".stderr");
+    feed(writer, run.input);
+    EXPECT_EQ(p.wait(), 0) << readFile(dir / ".stderr");
+    EXPECT_TRUE(fs::exists(dir / "new/r.json")) << run.args[0];
+    EXPECT_TRUE(fs::exists(dir / "new/p.html")) << run.args[0];
+    EXPECT_TRUE(fs::exists(dir / "new/map-1-2.svg")) << run.args[0];
+  }
 }
 
 // A run under nohup keeps SIGHUP ignored and ends its work.
