@@ -171,6 +171,7 @@ void expectWriteErrorsEndCleanly(bool onFullDisk) {
       {{"--mca", "q.csv", "-o", "null", "--csv", "OUT/mcsv"}, "OUT/mcsv/"},
       {{"--mca", "q.csv", "-o", "null", "--svg", "OUT/msvg"}, "OUT/msvg/"},
       {{"--mca", "q.csv", "-o", "null", "--html", "OUT/m.html"}, "OUT/m.html"},
+      {{"mca", "q.csv"}, "standard output", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE((onFullDisk ? "full disk: " : "file-size limit: ") + c.args.back());
