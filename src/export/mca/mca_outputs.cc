@@ -342,6 +342,12 @@ void writeMcaJson(const McaResults& r, const Sink& sink) {
   doc.end();
 }
 
+std::string mcaJsonText(const McaResults& r) {
+  std::string text;
+  writeMcaJson(r, [&text](std::string_view piece) { text += piece; });
+  return text;
+}
+
 std::vector<std::string> mcaCsvFileNames(bool quantitative, bool individuals) {
   std::vector<std::string> names = {"eigenvalues.csv", "categories.csv", "variables.csv"};
   if (quantitative) names.push_back("quantitative.csv");

@@ -21,6 +21,8 @@ namespace quelmaro::companion {
 // Each output is written as a stream, handed to the sink in pieces: the
 // respondents' lines are never whole in memory.
 void writeMcaJson(const McaResults& r, const Sink& sink);
+// The same document whole, for a caller that wants it in memory.
+std::string mcaJsonText(const McaResults& r);
 
 // The names of the tables, for results with numeric columns or not and
 // with the respondents reported or not.
