@@ -19,7 +19,7 @@
 #include "export/mca/mca_outputs.h"
 #include "export/progress.h"
 #include "export/pipeline.h"
-#include "export/spelling.h"
+#include "export/tables/spelling.h"
 #include "export/outputs/csv.h"
 #include "export/tables/fault_text.h"
 #include "export/outputs/files.h"

@@ -389,7 +389,8 @@ TEST(McaCommand, AQuestionOfManyNumbersIsAMeasurement) {
   }
   const Outcome unknown = runExport({"mca", "ten.csv", "--categorical", "ages"}, dir);
   EXPECT_EQ(unknown.status, 2);
-  EXPECT_EQ(unknown.err, "quelmaro-export: --categorical: no column 'ages' in the table\n");
+  EXPECT_EQ(unknown.err,
+            "quelmaro-export: --categorical: no column 'ages' in the table; did you mean 'age'?\n");
 }
 
 TEST(McaCommand, AColumnNamedLikeAnIdentifier) {
@@ -569,14 +570,14 @@ TEST(McaCommand, BadChoicesExitWith2) {
   const std::string table = ",a,b,c\nr1,x,u,p\nr2,y,v,q\nr3,x,v,q\n";
   expectRefusals(
       {
-          {table, {"--ignore", "d"}, "--ignore: no column 'd' in the table"},
+          {table, {"--ignore", "d"}, "--ignore: no column 'd' in the table; did you mean 'a'?"},
           {table, {"--ignore", "\"b,c\""}, "--ignore: no column 'b,c' in the table"},
           {",a,b,a\nr1,x,u,1\nr2,y,v,2\n", {"--supplementary-quantitative", "a"},
            "--supplementary-quantitative: 'a' names more than one column"},
           {table, {"--ignore", "a", "--supplementary-variables", "a"},
            "--ignore: column 'a' is already chosen by --supplementary-variables"},
           {table, {"--supplementary-individuals", "r9"},
-           "--supplementary-individuals: no respondent 'r9' in the table"},
+           "--supplementary-individuals: no respondent 'r9' in the table; did you mean 'r1'?"},
           {table, {"--no-id", "--id-column", "a"}, "--no-id and --id-column exclude each other"},
           {table, {"--threads", "0"}, "--threads: 0 is not 1 or more"},
           {table, {"x.csv"}, "--mca TABLE takes the place of INPUT: give one of them"},
@@ -601,17 +602,50 @@ TEST(McaCommand, BadChoicesExitWith2) {
 TEST(McaCommand, TheCommandsMessagesNameItsOwnOptions) {
   const std::string table = ",a,b,c\nr1,x,u,p\nr2,y,v,q\nr3,x,v,q\n";
   const Refusal cases[] = {
-      {table, {"--ignore", "d"}, "--exclude: no column 'd' in the table"},
+      {table, {"--ignore", "d"}, "--exclude: no column 'd' in the table; did you mean 'a'?"},
       {table, {"--exclude", "a", "--supplementary-variables", "a"},
        "--exclude: column 'a' is already chosen by --quali-sup"},
       {",a,b,a\nr1,x,u,1\nr2,y,v,2\n", {"--supplementary-quantitative", "a"},
        "--quanti-sup: 'a' names more than one column"},
-      {table, {"--supplementary-individuals", "r9"}, "--ind-sup: no respondent 'r9' in the table"},
+      {table, {"--supplementary-individuals", "r9"},
+       "--ind-sup: no respondent 'r9' in the table; did you mean 'r1'?"},
   };
   for (const Refusal& c : cases) {
     TempDir dir;
     writeFile(dir / "q.csv", c.table);
     std::vector<std::string> args = {"mca", "q.csv"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome o = runExport(args, dir);
+    EXPECT_EQ(o.status, 2) << c.message;
+    EXPECT_EQ(o.err, "quelmaro-export: " + c.message + "\n");
+  }
+}
+
+// A column or respondent an option names that the table does not have gets
+// the closest name the table has, where one is near; the corner cell's empty
+// name is never one.
+TEST(McaCommand, AnAbsentNameGetsItsClosestMatch) {
+  const std::string table =
+      ",transport,region,age\nP01,bike,north,31\nP02,car,south,23\nP03,car,north,46\n";
+  const Refusal cases[] = {
+      {table, {"--quali-sup", "regoin"},
+       "--quali-sup: no column 'regoin' in the table; did you mean 'region'?"},
+      {table, {"--quanti-sup", "Age"},
+       "--quanti-sup: no column 'Age' in the table; did you mean 'age'?"},
+      {table, {"--exclude", "transprt"},
+       "--exclude: no column 'transprt' in the table; did you mean 'transport'?"},
+      {table, {"--id-column", "regon"},
+       "--id-column: no column 'regon' in the table; did you mean 'region'?"},
+      {table, {"--ind-sup", "P1"}, "--ind-sup: no respondent 'P1' in the table; did you mean 'P01'?"},
+      {table, {"--exclude", "x"}, "--exclude: no column 'x' in the table"},
+      {table, {"--quali-sup", "weather"}, "--quali-sup: no column 'weather' in the table"},
+      {table, {"--ind-sup", "Q17"}, "--ind-sup: no respondent 'Q17' in the table"},
+  };
+  for (const Refusal& c : cases) {
+    TempDir dir;
+    writeFile(dir / "q.csv", c.table);
+    std::vector<std::string> args = {"mca", "q.csv", "--quanti-sup", "age"};
+    if (c.args[0] == "--quanti-sup") args.resize(2);
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Outcome o = runExport(args, dir);
     EXPECT_EQ(o.status, 2) << c.message;

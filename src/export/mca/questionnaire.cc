@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <utility>
 #include <unordered_map>
 
+#include "export/tables/spelling.h"
 #include "export/tables/table_error.h"
 #include "export/tables/utf8.h"
 
@@ -31,6 +34,18 @@ bool isMissing(const std::string& cell) {
 [[noreturn]] void refuse(const std::string& name, std::uint64_t line, std::size_t column,
                          const std::string& what) {
   throw TableError(name, line, column, what);
+}
+
+// A name an option gave that the table does not have: "OPTION: no KIND 'NAME'
+// in the table", and the closest of the candidates, if one is near.
+[[noreturn]] void refuseAbsent(const std::string& option, const std::string& kind,
+                               const std::string& name, std::span<const std::string> candidates) {
+  std::vector<std::string> named;  // an empty name (the corner cell) is none to suggest
+  std::copy_if(candidates.begin(), candidates.end(), std::back_inserter(named),
+               [](const std::string& c) { return !c.empty(); });
+  const std::optional<std::string> near = closestSpelling(name, named);
+  throw ChoiceError(option + ": no " + kind + " '" + name + "' in the table" +
+                    (near ? "; did you mean '" + *near + "'?" : std::string()));
 }
 
 // Whether a column's name reads like the respondents' identifiers: id,
@@ -57,7 +72,7 @@ std::vector<Role> rolesOf(const std::vector<std::string>& header, const Question
   std::map<std::string, std::string> chosen;  // column name -> the option that chose it
   auto choose = [&](const std::string& column, Role role, const std::string& option) {
     const auto it = std::find(header.begin(), header.end(), column);
-    if (it == header.end()) throw ChoiceError(option + ": no column '" + column + "' in the table");
+    if (it == header.end()) refuseAbsent(option, "column", column, header);
     if (std::find(it + 1, header.end(), column) != header.end())
       throw ChoiceError(option + ": '" + column + "' names more than one column");
     const auto [prev, fresh] = chosen.emplace(column, option);
@@ -81,7 +96,7 @@ std::vector<Role> rolesOf(const std::vector<std::string>& header, const Question
   for (const std::string& c : o.ignored) choose(c, Role::Ignored, o.option_names.exclude);
   for (const std::string& c : o.categorical)
     if (std::find(header.begin(), header.end(), c) == header.end())
-      throw ChoiceError("--categorical: no column '" + c + "' in the table");
+      refuseAbsent("--categorical", "column", c, header);
   return roles;
 }
 
@@ -277,7 +292,8 @@ void markSupplementary(Questionnaire& result, const IdColumn& ids,
   }
   for (const auto& [id, row] : rows) {
     if (row == a.respondents)
-      throw ChoiceError(o.option_names.ind_sup + ": no respondent '" + id + "' in the table");
+      refuseAbsent(o.option_names.ind_sup, "respondent", id,
+                   result.numbered ? std::span<const std::string>() : ids.cells);
     a.supplementary_respondents.push_back(row);
   }
   std::sort(a.supplementary_respondents.begin(), a.supplementary_respondents.end());

@@ -1,6 +1,6 @@
 // The edit distance by one row of the dynamic programme, over characters,
 // and the nearest candidate under it.
-#include "export/spelling.h"
+#include "export/tables/spelling.h"
 
 #include <algorithm>
 #include <numeric>
