@@ -99,6 +99,7 @@ constexpr std::string_view kMcaUsage =
       --category-labels short|full
                              the categories on the maps and the page: the
                              answer alone where no other question has it
+                             and it reads alone: not a bare number nor NA
                              (short, the default) or question=answer
   -k, --factors K            factors to report (default: the smaller of 5
                              and J - Q)
@@ -155,7 +156,8 @@ constexpr std::string_view kOutputUsage =
       --width PX             a map's width, 300 to 4000 (default: 800)
       --font-size PX         the labels' size, 6 to 48 (default: 13)
       --interactive          the page with one inline script: highlight,
-                             toggles, zoom and pan, a factor pair list, sorting
+                             toggles, zoom and pan (labels placed again for
+                             the view), a factor pair list, sorting
 )";
 
 constexpr std::string_view kSharedUsage =
@@ -740,9 +742,14 @@ ResultOutputs outputsOf(const Results& r, const Options& o, std::string legacy) 
   outputs.mapNames = {svgMapFileName};
   outputs.charts = [&r, &o] { return charts(r, o.map); };
   outputs.draw = [&r, &o](bool page) {
-    std::vector<SvgMap> maps = svgMaps(r, o.map);
+    // The interactive page's maps carry what its zooming reads; the files
+    // keep their bytes.
+    const bool zoomed = page && o.interactive;
+    std::vector<SvgMap> maps =
+        zoomed && o.svgDir.empty() ? std::vector<SvgMap>{} : svgMaps(r, o.map);
     Drawings drawn;
-    if (page) drawn.page = htmlPage(r, maps, {o.interactive});
+    if (page)
+      drawn.page = htmlPage(r, zoomed ? svgMaps(r, zoomableOptions(o.map)) : maps, {o.interactive});
     for (SvgMap& map : maps) drawn.maps.emplace_back(svgMapFileName(map.h, map.v), std::move(map));
     return drawn;
   };

@@ -74,9 +74,17 @@ ResultOutputs outputsOf(const McaResults& r, const McaRequest& q) {
   outputs.mapNames = mapNamesOf(r);
   outputs.charts = [&r, &q] { return mcaCharts(r, q.full_category_labels); };
   outputs.draw = [&r, &q](bool page) {
-    McaMaps maps = mcaMaps(r, q.map, q.full_category_labels);
+    // The interactive page's maps carry what its zooming reads; the files
+    // keep their bytes.
+    const bool zoomed = page && q.interactive;
+    McaMaps maps = zoomed && q.outputs.svgDir.empty()
+                       ? McaMaps{}
+                       : mcaMaps(r, q.map, q.full_category_labels);
     Drawings drawn;
-    if (page) drawn.page = mcaPage(r, maps, {q.interactive, q.full_category_labels});
+    if (page)
+      drawn.page = mcaPage(r,
+                           zoomed ? mcaMaps(r, zoomableOptions(q.map), q.full_category_labels) : maps,
+                           {q.interactive, q.full_category_labels});
     for (SvgMap& map : maps.categories)
       drawn.maps.emplace_back(svgMapFileName(map.h, map.v), std::move(map));
     for (SvgMap& map : maps.respondents)

@@ -218,7 +218,12 @@ TEST(ExportCommand, MapOptionsShapeTheMapsAndThePage) {
   EXPECT_NE(svg.find(">cos2 on factors 1 and 2:</text>"), std::string::npos);
   const std::string page = readFile(dir / "t.html");
   EXPECT_NE(page.find("<script>"), std::string::npos);
-  EXPECT_NE(page.find(svg.substr(svg.find("<svg "))), std::string::npos);
+  // The interactive page's map is the file's with the data its zooming
+  // reads beside.
+  const std::regex zoomData(" data-(frame|origin|scale|font|labels|x|y|r|w|label)=\"[^\"]*\"");
+  EXPECT_NE(page.find(" data-frame=\""), std::string::npos);
+  EXPECT_NE(std::regex_replace(page, zoomData, "").find(svg.substr(svg.find("<svg "))),
+            std::string::npos);
   Outcome all = runExport({"t.csv", "-o", "u.json", "--svg", "all", "--labels", "all"}, dir);
   ASSERT_EQ(all.status, 0) << all.err;
   EXPECT_NE(readFile(dir / "all" / "map-1-2.svg").find("7 labels, placed"), std::string::npos);

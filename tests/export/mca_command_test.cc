@@ -112,9 +112,12 @@ TEST(McaCommand, TheExampleInEveryOutput) {
                 j["adjusted_eigenvalues"]["benzecri"][0]["percent"].get<double>());
   EXPECT_NE(scree.find(note), std::string::npos) << note;
   const std::string map = readFile(dir / "maps/map-1-2.svg");
-  // An answer no other question gives goes without its question's name.
-  EXPECT_NE(map.find(">NA (category): "), std::string::npos);
-  EXPECT_EQ(map.find("screen time=NA"), std::string::npos);
+  // An answer no other question gives goes without its question's name,
+  // unless it does not read alone: "NA" is named with its question.
+  EXPECT_NE(map.find(">vegan (category): "), std::string::npos);
+  EXPECT_EQ(map.find("diet=vegan"), std::string::npos);
+  EXPECT_NE(map.find(">screen time=NA (category): "), std::string::npos);
+  EXPECT_EQ(map.find(">NA (category): "), std::string::npos);
   EXPECT_EQ(map.find("class=\"individual"), std::string::npos) << "respondents on the categories' map";
   const std::string respondents = readFile(dir / "maps/respondents-1-2.svg");
   EXPECT_EQ(respondents.find("class=\"attribute"), std::string::npos);

@@ -61,6 +61,21 @@ Page examplePage() {
                            "-k", "3"});
 }
 
+// The answers that go without their question's name on the maps and the
+// page (where no other question gives them) and those that do not read
+// alone: numbers, marks without a letter, and marks of a missing answer.
+TEST(McaPage, WhichAnswersReadWithoutTheirQuestion) {
+  const struct {
+    const char* answer;
+    bool alone;
+  } cases[] = {{"yes", true},  {"north", true},   {"2 or more", true}, {"Fever_y", true},
+               {"\xc3\xa9t\xc3\xa9", true}, {"NAN.x", true}, {"nap", true},
+               {"2", false},   {"-1.5", false},   {"1,5", false},     {"?", false},
+               {"", false},    {"NA", false},     {"na", false},      {"N/A", false},
+               {"NaN", false}, {"Missing", false}};
+  for (const auto& c : cases) EXPECT_EQ(companion::answerReadsAlone(c.answer), c.alone) << c.answer;
+}
+
 TEST(McaPage, TheSummaryCountsTheSupplementaryRespondentsAndQuestions) {
   const Page p = examplePage();
   EXPECT_NE(p.html.find("<tr><th scope=\"row\">Respondents</th><td>46 (and 2 supplementary)</td>"),

@@ -218,8 +218,11 @@ std::string mapCaption(const SvgMap& map) {
   } else {
     s += plural(map.unplaced.size(), "label is", "labels are") +
          " left out, with no free place near their marks: ";
-    for (std::size_t i = 0; i < map.unplaced.size(); ++i)
-      s += (i ? ", " : "") + escapedText(map.unplaced[i]);
+    const std::size_t named = std::min(map.unplaced.size(), kCaptionNames);
+    for (std::size_t i = 0; i < named; ++i) s += (i ? ", " : "") + escapedText(map.unplaced[i]);
+    if (named < map.unplaced.size())
+      s += " and " + std::to_string(map.unplaced.size() - named) +
+           " more (the map's description lists them all)";
   }
   if (map.leaders) s += "; " + plural(map.leaders, "label is", "labels are") + " tied by a leader line";
   s += ".";

@@ -61,6 +61,10 @@ std::string mapLinks(const std::vector<SvgMap>& maps);
 // folded, for a page of `factors` factors; none without a chart.
 std::string chartSection(const std::vector<Chart>& charts, int factors);
 
+// The most labels left out that a map's caption names; it counts the
+// others (the map's <desc> names them all).
+inline constexpr std::size_t kCaptionNames = 10;
+
 // The caption of a map on the page: what its <desc> says of its labels,
 // in a sentence or two.
 std::string mapCaption(const SvgMap& map);

@@ -2,6 +2,9 @@
 // label and no mark, and nearer its own mark than any other; where no such
 // place is left beside the mark, farther out with a leader line back to it.
 // Geometry only, in picture pixels (y grows downwards); knows nothing of SVG.
+// The interactive page's script places labels again by the same steps
+// (zoom_script.cc): a change here is made there too, and the browser test
+// zoom-in-browser finds any difference at the first zoom.
 #pragma once
 
 #include <cstddef>

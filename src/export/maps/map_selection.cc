@@ -204,6 +204,16 @@ Selection selectMarks(std::vector<Mark>& marks) {
   return s;
 }
 
+std::vector<std::size_t> drawnRanks(const std::vector<Mark>& marks) {
+  std::vector<RankKey> drawn;
+  for (std::size_t i = 0; i < marks.size(); ++i)
+    if (marks[i].drawn) drawn.push_back({marks[i].contribution, marks[i].cos2, i});
+  std::sort(drawn.begin(), drawn.end());
+  std::vector<std::size_t> ranks(marks.size(), drawn.size());
+  for (std::size_t k = 0; k < drawn.size(); ++k) ranks[drawn[k].index] = k;
+  return ranks;
+}
+
 std::size_t defaultLabels(std::size_t drawn, std::size_t other, double width, double height,
                           double font) {
   auto wanted = [](std::size_t n) { return n <= kFewPoints ? n : kManyLabels; };

@@ -65,6 +65,10 @@ struct MapOptions {
   // The words of the legend, the captions and the descriptions for the
   // individual points and the attribute points.
   std::array<KindNames, 2> names{{{"individual", "individuals"}, {"attribute", "attributes"}}};
+  // The map is for a page whose script zooms it (page_script.h): the
+  // picture and each drawn mark carry what the script needs to draw the
+  // data at any zoom and to place their labels again by these rules.
+  bool zoomable = false;
 };
 
 inline constexpr std::size_t kAllLabels = std::numeric_limits<std::size_t>::max();
@@ -118,6 +122,11 @@ struct Selection {
 // contribution, then cos2, then the table's order, and gives the drawn
 // marks their cleaned and shown labels.
 Selection selectMarks(std::vector<Mark>& marks);
+
+// Each mark's rank among the drawn marks, by contribution, then cos2, then
+// the table's order (the order chooseLabels labels them in); marks not
+// drawn get the number of drawn marks.
+std::vector<std::size_t> drawnRanks(const std::vector<Mark>& marks);
 
 // The labels of each kind a map of frame `width` x `height` gets when
 // `options.labels` is not set (see MapOptions::labels), for `drawn` marks

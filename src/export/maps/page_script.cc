@@ -1,5 +1,7 @@
 #include "export/maps/page_script.h"
 
+#include "export/maps/zoom_script.h"
+
 namespace quelmaro::companion {
 
 std::string interactiveStyle() {
@@ -8,6 +10,10 @@ std::string interactiveStyle() {
          ".controls label { margin-right: 1rem; }\n"
          "section.map svg { touch-action: none; cursor: grab; }\n"
          "section.map svg:focus { outline: 2px solid #0072B2; }\n"
+         ".zoom-buttons { display: flex; gap: 0.3rem; justify-content: center;"
+         " align-items: center; margin: 0.3rem 0; }\n"
+         ".zoom-buttons button { min-width: 2.2rem; }\n"
+         "@media print { .zoom-buttons { display: none; } }\n"
          "svg .hl { stroke: #000 !important; stroke-width: 2.5px !important; }\n"
          "svg text.hl { stroke: none !important; font-weight: bold; fill: #000 !important; }\n"
          "body.hide-individual svg g.marks .individual, body.hide-individual svg g.labels "
@@ -44,7 +50,8 @@ std::string interactiveControls(const std::vector<SvgMap>& maps, const std::stri
          "</label>\n"
          "<label><input type=\"checkbox\" id=\"show-supplementary\" checked=\"checked\" /> "
          "supplementary points</label>\n"
-         "<span>Zoom: wheel, pinch or + and -; pan: drag or the arrow keys; 0 resets.</span>\n"
+         "<span>Zoom: wheel, pinch, the buttons above a map or + and -; pan: drag or the arrow"
+         " keys; 0 resets.</span>\n"
          "</div>\n";
 }
 
@@ -88,83 +95,8 @@ std::string interactiveScript() {
     }
   });
 
-  // Zoom and pan: the map's viewBox, within its first extent.
-  document.querySelectorAll('section.map svg').forEach(function (svg) {
-    var base = svg.getAttribute('viewBox').split(' ').map(Number);
-    var view = base.slice();
-    svg.setAttribute('tabindex', '0');
-    function show() {
-      var w = Math.min(base[2], view[2]), h = Math.min(base[3], view[3]);
-      view[2] = w; view[3] = h;
-      view[0] = Math.max(base[0], Math.min(base[0] + base[2] - w, view[0]));
-      view[1] = Math.max(base[1], Math.min(base[1] + base[3] - h, view[1]));
-      svg.setAttribute('viewBox', view.map(function (v) { return v.toFixed(2); }).join(' '));
-    }
-    function toMap(clientX, clientY) {
-      var r = svg.getBoundingClientRect();
-      return [view[0] + (clientX - r.left) / r.width * view[2],
-              view[1] + (clientY - r.top) / r.height * view[3]];
-    }
-    function zoom(factor, at) {
-      var w = Math.max(base[2] / 20, Math.min(base[2], view[2] * factor));
-      var f = w / view[2];
-      view[0] = at[0] - (at[0] - view[0]) * f;
-      view[1] = at[1] - (at[1] - view[1]) * f;
-      view[2] *= f; view[3] *= f;
-      show();
-    }
-    function pan(dx, dy) { view[0] += dx; view[1] += dy; show(); }
-    function centre() { return [view[0] + view[2] / 2, view[1] + view[3] / 2]; }
-    svg.addEventListener('wheel', function (ev) {
-      ev.preventDefault();
-      zoom(ev.deltaY > 0 ? 1.25 : 0.8, toMap(ev.clientX, ev.clientY));
-    }, {passive: false});
-    var drag = null;
-    svg.addEventListener('pointerdown', function (ev) {
-      if (ev.pointerType === 'touch') return;
-      drag = [ev.clientX, ev.clientY];
-    });
-    window.addEventListener('pointermove', function (ev) {
-      if (!drag) return;
-      var r = svg.getBoundingClientRect();
-      pan((drag[0] - ev.clientX) / r.width * view[2], (drag[1] - ev.clientY) / r.height * view[3]);
-      drag = [ev.clientX, ev.clientY];
-    });
-    window.addEventListener('pointerup', function () { drag = null; });
-    var touches = null;
-    function touchState(ev) {
-      var t = ev.touches, n = t.length;
-      var x = 0, y = 0;
-      for (var i = 0; n > i; i++) { x += t[i].clientX / n; y += t[i].clientY / n; }
-      var spread = n > 1 ? Math.hypot(t[0].clientX - t[1].clientX, t[0].clientY - t[1].clientY) : 0;
-      return {n: n, x: x, y: y, spread: spread};
-    }
-    svg.addEventListener('touchstart', function (ev) { touches = touchState(ev); }, {passive: true});
-    svg.addEventListener('touchmove', function (ev) {
-      if (!touches) return;
-      ev.preventDefault();
-      var now = touchState(ev), r = svg.getBoundingClientRect();
-      if (now.n === touches.n) {
-        pan((touches.x - now.x) / r.width * view[2], (touches.y - now.y) / r.height * view[3]);
-        if (now.n > 1 ? Math.min(touches.spread, now.spread) > 0 : false)
-          zoom(touches.spread / now.spread, toMap(now.x, now.y));
-      }
-      touches = now;
-    }, {passive: false});
-    svg.addEventListener('touchend', function (ev) { touches = ev.touches.length ? touchState(ev) : null; });
-    svg.addEventListener('keydown', function (ev) {
-      var step = view[2] / 10;
-      var keys = {
-        '+': function () { zoom(0.8, centre()); }, '=': function () { zoom(0.8, centre()); },
-        '-': function () { zoom(1.25, centre()); },
-        '0': function () { view = base.slice(); show(); },
-        'ArrowLeft': function () { pan(-step, 0); }, 'ArrowRight': function () { pan(step, 0); },
-        'ArrowUp': function () { pan(0, -step); }, 'ArrowDown': function () { pan(0, step); }
-      };
-      if (keys[ev.key]) { ev.preventDefault(); keys[ev.key](); }
-    });
-  });
-
+  // Zoom and pan: the data under a frame, ticks and legend that stay put.
+)js" + zoomScript() + R"js(
   // Sortable tables: a click on a column's heading sorts the rows by it.
   document.querySelectorAll('table.sortable').forEach(function (table) {
     var heads = table.tHead.rows;

@@ -310,17 +310,42 @@ std::string pointId(const Mark& m) {
   return id += std::to_string(m.index);
 }
 
+// What a zoomable map's picture tells its page's script: the frame, the
+// pixel of the origin and the pixels per unit, the label size, and how
+// many labels a kind gets (auto: the default rule; all; or a number).
+std::string zoomFrame(const Layout& l, const MapOptions& o) {
+  const MapFrame& f = l.frame;
+  const std::string labels = !o.labels                  ? "auto"
+                             : *o.labels == kAllLabels ? "all"
+                                                       : std::to_string(*o.labels);
+  return " data-frame=\"" + shortestText(f.left) + " " + shortestText(f.top) + " " +
+         shortestText(f.width) + " " + shortestText(f.height) + "\" data-origin=\"" +
+         shortestText(f.origin_x) + " " + shortestText(f.origin_y) + "\" data-scale=\"" +
+         shortestText(f.scale) + "\" data-font=\"" + shortestText(l.fonts.label) +
+         "\" data-labels=\"" + labels + "\"";
+}
+
+// What a zoomable map's mark tells the script: its coordinates, its
+// label's estimated width and text, and its rank among the drawn marks.
+std::string zoomMark(const Mark& m, std::size_t rank, const Layout& l) {
+  return " data-x=\"" + shortestText(m.x) + "\" data-y=\"" + shortestText(m.y) + "\" data-r=\"" +
+         std::to_string(rank) + "\" data-w=\"" + shortestText(textWidth(m.label, l.fonts.label)) +
+         "\" data-label=\"" + escapedText(m.label) + "\"";
+}
+
 // The marks, each with a <title> for a browser to show, then the leader
 // lines, then the labels on top of everything, in the points' order.
 void writePoints(const std::vector<Mark>& marks, const std::vector<LabelPlace>& places,
                  const std::vector<double>& averages, const Layout& l, const MapOptions& o,
                  int h, int v, std::string& s) {
+  const std::vector<std::size_t> ranks = o.zoomable ? drawnRanks(marks) : std::vector<std::size_t>{};
   s += "<g class=\"marks\">\n";
   for (const Mark& m : marks) {
     if (!m.drawn) continue;
     std::string cls = m.attribute ? "attribute" : "individual";
     if (m.point->supplementary) cls += " supplementary";
     std::string more = " data-p=\"" + pointId(m) + "\"";
+    if (o.zoomable) more += zoomMark(m, ranks[&m - marks.data()], l);
     if (m.labelled && places[&m - marks.data()].left_out) cls += " left-out";
     // Under --labels 0 every mark is a plain one, drawn whole.
     if (!m.labelled && o.labels != std::size_t{0}) {
@@ -416,7 +441,8 @@ SvgMap svgMap(const Results& r, int h, int v, const MapOptions& o) {
   s.reserve(3000 + 300 * marks.size());
   s += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + px(l.width) +
        "\" height=\"" + px(l.height) + "\" viewBox=\"0 0 " + px(l.width) + " " + px(l.height) +
-       "\" font-family=\"" + std::string(style::kFontFamily) + "\">\n";
+       "\" font-family=\"" + std::string(style::kFontFamily) + "\"" +
+       (o.zoomable ? zoomFrame(l, o) : std::string()) + ">\n";
   writeDescription(r, h, v, map, d, o, s);
   writeFrameAndAxes(l, s);
   writeTicksAndTitles(l, s);

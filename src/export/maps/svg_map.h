@@ -47,6 +47,13 @@ SvgMap svgMap(const Results& results, int h, int v, const MapOptions& options = 
 // svgMap does.
 std::vector<SvgMap> svgMaps(const Results& results, const MapOptions& options = {});
 
+// `options` for the maps of a page whose script zooms them
+// (MapOptions::zoomable).
+inline MapOptions zoomableOptions(MapOptions options) {
+  options.zoomable = true;
+  return options;
+}
+
 // Throws std::invalid_argument unless the width is 300 to 4000 pixels and
 // the font size 6 to 48.
 void checkMapOptions(const MapOptions& options);

@@ -1,7 +1,7 @@
 // The width a line of text is taken to have on a map, for placing labels
-// without a font at hand: per code point, the advance width of DejaVu Sans
-// (the face Debian gives `sans-serif`, and wider than the other common
-// sans-serif faces, so the estimate seldom falls short).
+// without a font at hand: per code point, the wider advance of DejaVu Sans
+// and Liberation Sans (the faces a Debian system and Chromium on it draw
+// `sans-serif` with), so that the estimate falls short in neither.
 #pragma once
 
 #include <string_view>

@@ -190,6 +190,19 @@ Point pointOf(std::string label, bool supplementary, double mass, double distanc
 
 }  // namespace
 
+bool answerReadsAlone(std::string_view answer) {
+  const bool letter = std::any_of(answer.begin(), answer.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80;
+  });
+  if (!letter) return false;
+  std::string lower(answer);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (const char* missing : {"na", "n/a", "nan", "missing"})
+    if (lower == missing) return false;
+  return true;
+}
+
 std::vector<std::string> categoryLabels(const McaResults& r, bool full) {
   std::map<std::string_view, std::size_t> answers;
   for (const mca::Category& c : r.analysis.category_points)
@@ -198,7 +211,8 @@ std::vector<std::string> categoryLabels(const McaResults& r, bool full) {
   labels.reserve(r.analysis.category_points.size());
   for (const mca::Category& c : r.analysis.category_points) {
     const std::string& answer = r.questions[c.question].categories[c.code];
-    labels.push_back(!full && answers[answer] == 1 ? answer : r.categoryLabel(c));
+    const bool alone = !full && answers[answer] == 1 && answerReadsAlone(answer);
+    labels.push_back(alone ? answer : r.categoryLabel(c));
   }
   return labels;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "export/maps/charts.h"
@@ -22,10 +23,16 @@ namespace quelmaro::companion {
 // model stays small.
 inline constexpr std::size_t kMostRespondentsDrawn = 100000;
 
+// Whether an answer says what it is without its question: it holds a
+// letter (any non-ASCII character counts as one), and it is not a mark of
+// a missing answer (NA, N/A, NaN, missing, in any case). "2", "-1.5", "?"
+// and "NA" do not read alone; "yes", "north" and "2 or more" do.
+bool answerReadsAlone(std::string_view answer);
+
 // The labels of the categories on the maps and the page, one per
 // category point: the answer alone where no other category of the
-// questionnaire has the same answer (`full` false), else, and always when
-// `full`, "question=answer".
+// questionnaire has the same answer and it reads alone (`full` false),
+// else, and always when `full`, "question=answer".
 std::vector<std::string> categoryLabels(const McaResults& r, bool full);
 
 // The model the map writer draws: the categories as its attribute points

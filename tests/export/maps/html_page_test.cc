@@ -404,8 +404,9 @@ TEST(HtmlPage, CaptionsAgreeWithTheMapsDescriptions) {
                 std::string::npos);
     }
     EXPECT_EQ(listed, map.unplaced.size());
-    for (const std::string& name : map.unplaced)
-      EXPECT_NE(caption.find(companion::escapedText(name)), std::string::npos) << name;
+    for (std::size_t i = 0; i < std::min(map.unplaced.size(), kCaptionNames); ++i)
+      EXPECT_NE(caption.find(companion::escapedText(map.unplaced[i])), std::string::npos)
+          << map.unplaced[i];
     const std::size_t tied = desc.find("leader line: ");
     if (tied != std::string::npos) {
       const std::string n = std::to_string(std::stoul(desc.substr(tied + 13)));
@@ -431,6 +432,15 @@ TEST(HtmlPage, CaptionsAgreeWithTheMapsDescriptions) {
                                      crowded.unplaced.front()),
             std::string::npos);
   EXPECT_EQ(mapCaption(crowded).find("Every label is placed free"), std::string::npos);
+  // Past the first ten, the caption counts the labels left out instead of
+  // naming them: the tenth named, the eleventh not, the rest counted.
+  ASSERT_GT(crowded.unplaced.size(), kCaptionNames + 1);
+  const std::string caption = mapCaption(crowded);
+  EXPECT_NE(caption.find(crowded.unplaced[kCaptionNames - 1] + " and " +
+                         std::to_string(crowded.unplaced.size() - kCaptionNames) + " more"),
+            std::string::npos);
+  EXPECT_EQ(caption.find(crowded.unplaced[kCaptionNames] + ","), std::string::npos);
+  EXPECT_EQ(caption.find(crowded.unplaced.back() + "."), std::string::npos);
 }
 
 // The page's texts at their edges: no supplementary point (no "and 0

@@ -10,6 +10,9 @@
 #include <optional>
 #include <set>
 #include <random>
+#include <regex>
+#include <sstream>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -388,6 +391,64 @@ TEST(SvgMap, MapKindsPlaceEachSideAsTheyName) {
   o.kind = MapKind::row_principal;
   EXPECT_THROW(svgMap(flat, 1, 2, o), std::invalid_argument);
   EXPECT_NO_THROW(svgMap(flat, 1, 2));
+}
+
+// A zoomable map is the map as it is, with what a page's script needs
+// beside it: the frame, the origin's pixel and the scale the marks are
+// drawn at, and each drawn mark's coordinates, label, label width and rank
+// (a contribution ahead of every lower one).
+TEST(SvgMap, AZoomableMapIsTheSameMapWithItsDataBeside) {
+  Results r = clusteredResults(5, 120, 40, 3);
+  for (const std::optional<std::size_t>& labels :
+       {std::optional<std::size_t>{}, std::optional<std::size_t>{7}, std::optional(kAllLabels)}) {
+    MapOptions o;
+    o.labels = labels;
+    const std::string plain = svgMap(r, 1, 2, o).svg;
+    o.zoomable = true;
+    const std::string zoomable = svgMap(r, 1, 2, o).svg;
+    const std::regex data(" data-(frame|origin|scale|font|labels|x|y|r|w|label)=\"[^\"]*\"");
+    EXPECT_EQ(std::regex_replace(zoomable, data, ""), plain);
+    auto svg = testing::readXml(zoomable);
+    EXPECT_EQ(svg->attr("data-labels"), !labels ? "auto" : *labels == 7 ? "7" : "all");
+    EXPECT_EQ(svg->attr("data-font"), "13");
+    std::istringstream origin(svg->attr("data-origin")), frame(svg->attr("data-frame"));
+    double ox = 0, oy = 0, left = 0, top = 0, width = 0, height = 0;
+    origin >> ox >> oy;
+    frame >> left >> top >> width >> height;
+    const double scale = svg->number("data-scale");
+    std::vector<const testing::XmlElement*> all;
+    svg->collect(all);
+    for (const testing::XmlElement* e : all)
+      if (e->name == "rect" && e->hasClass("frame")) {
+        EXPECT_NEAR(e->number("x"), left, 0.005);
+        EXPECT_NEAR(e->number("y"), top, 0.005);
+        EXPECT_NEAR(e->number("width"), width, 0.005);
+        EXPECT_NEAR(e->number("height"), height, 0.005);
+      }
+    std::map<std::size_t, double> byRank;  // the marks' contributions by rank
+    std::size_t marks = 0;
+    for (const testing::XmlElement* e : all) {
+      if (e->attr("data-r").empty()) continue;
+      ++marks;
+      const bool attribute = e->name == "polygon";
+      const Point& p = (attribute ? r.attribute_points : r.individual_points)[std::stoul(
+          e->attr("data-p").substr(1))];
+      EXPECT_EQ(e->number("data-x"), p.coordinates[0]);
+      EXPECT_EQ(e->number("data-y"), p.coordinates[1]);
+      EXPECT_EQ(e->attr("data-label"), p.label);
+      EXPECT_EQ(e->number("data-w"), textWidth(p.label, 13));
+      if (!attribute) {
+        EXPECT_NEAR(e->number("cx"), ox + p.coordinates[0] * scale, 0.005);
+        EXPECT_NEAR(e->number("cy"), oy - p.coordinates[1] * scale, 0.005);
+      }
+      byRank[std::stoul(e->attr("data-r"))] = planeContribution(r, p, 1, 2);
+    }
+    EXPECT_EQ(marks, r.individual_points.size() + r.attribute_points.size());
+    ASSERT_EQ(byRank.size(), marks);
+    EXPECT_EQ(byRank.rbegin()->first, marks - 1);
+    for (auto it = std::next(byRank.begin()); it != byRank.end(); ++it)
+      EXPECT_GE(std::prev(it)->second, it->second) << "rank " << it->first;
+  }
 }
 
 TEST(SvgMap, RefusesFactorsItDoesNotHaveAndCoordinatesThatAreNotFinite) {

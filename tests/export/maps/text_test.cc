@@ -23,22 +23,26 @@ TEST(XmlText, CleansWhatXmlCannotHold) {
   EXPECT_EQ(cleanText(std::string("a\0b", 3)), "a b");
 }
 
-TEST(TextWidth, DejaVuSansAdvancesForAsciiAndEmsForWideCharacters) {
+// Of each ASCII character the wider advance of the two faces (DejaVu
+// Sans's A, B and m, Liberation Sans's F and J, as their font files give
+// them, rounded up to the thousandth), non-ASCII ones by their class.
+TEST(TextWidth, TheWiderFacesAdvancesForAsciiAndEmsForWideCharacters) {
   struct Case {
     const char* text;
     double ems;
   };
   for (Case c : {Case{"", 0},
-                 {"AB", 0.684 + 0.686},
+                 {"AB", 0.685 + 0.687},
                  {"il", 0.278 * 2},
-                 {"W m", 0.989 + 0.318 + 0.974},
+                 {"W m", 0.989 + 0.318 + 0.975},
+                 {"FJ", 0.611 + 0.500},
                  {"東京", 2.0},
-                 {"Île", 0.7 + 0.278 + 0.615},
+                 {"Île", 0.7 + 0.278 + 0.616},
                  {"\xF0\x9F\x98\x80", 0.7},
                  {"\xC3", 0.7},
                  {"\xC3"
                   "A",
-                  0.7 + 0.684}})
+                  0.7 + 0.685}})
     EXPECT_NEAR(textWidth(c.text, 10), 10 * c.ems, 1e-9) << c.text;
 }
 
