@@ -339,7 +339,10 @@ const char* const kView = R"js(
                 attribute: e.classList.contains('attribute'),
                 supplementary: e.classList.contains('supplementary'),
                 rank: Number(e.getAttribute('data-r')), width: Number(e.getAttribute('data-w')),
-                label: e.getAttribute('data-label'), id: e.getAttribute('data-p')};
+                label: e.getAttribute('data-label'), id: e.getAttribute('data-p'),
+                look: e.classList.contains('unlabelled') ? 'unlabelled'
+                    : e.classList.contains('left-out') ? 'left-out' : '',
+                move: '', away: false};
       });
       var leaders = svg.querySelector('g.leaders'), labels = svg.querySelector('g.labels');
       var ticks = svg.querySelector('g.ticks'), firstTicks = ticks.cloneNode(true);
@@ -364,7 +367,16 @@ const char* const kView = R"js(
       function pixelY(p0) { return view.z === 1 ? p0 : top + (p0 - view.y) * view.z; }
       function showView() {
         svg.setAttribute('data-view', [view.x, view.y, width / view.z, height / view.z].map(px).join(' '));
-        if (zoomText) zoomText.textContent = view.z === 1 ? '' : '\u00d7' + (Math.round(view.z * 10) / 10);
+        if (!zoomText) return;
+        var shown = 0, named = 0;
+        marks.forEach(function (m) {
+          if (m.inView) shown++;
+          if (m.labelled ? !m.place.leftOut : false) named++;
+        });
+        // The caption tells of the whole map; this line of the view.
+        zoomText.textContent = view.z === 1 ? '' : '\u00d7' + (Math.round(view.z * 10) / 10) + ': ' +
+          shown + (shown === 1 ? ' point' : ' points') + ' in view' +
+          (asked === '0' ? '' : ', ' + named + ' labelled');
       }
 
       // The labels of the marks in view, chosen and placed as the map's.
@@ -373,12 +385,14 @@ const char* const kView = R"js(
         marks.forEach(function (m) {
           m.cx = pixelX(m.p0x); m.cy = pixelY(m.p0y);
           var box = markBox(m.attribute, m.cx, m.cy);
-          m.shape = -1; m.labelled = false; m.place = null;
+          m.shape = -1; m.labelled = false; m.place = null; m.inView = false;
           if (!overlaps(box, bounds)) return;
           m.shape = shapes.length;
           shapes.push({box: box, x: (box.left + box.right) / 2, y: (box.top + box.bottom) / 2});
-          if (m.cx >= bounds.left ? (bounds.right >= m.cx ? (m.cy >= bounds.top ? bounds.bottom >= m.cy : false) : false) : false)
+          if (m.cx >= bounds.left ? (bounds.right >= m.cx ? (m.cy >= bounds.top ? bounds.bottom >= m.cy : false) : false) : false) {
+            m.inView = true;
             kinds[m.attribute ? 1 : 0].push(m);
+          }
         });
         if (asked === '0') return;
         kinds.forEach(function (kind, k) {
@@ -400,13 +414,13 @@ const char* const kView = R"js(
         while (leaders.firstChild) leaders.removeChild(leaders.firstChild);
         while (labels.firstChild) labels.removeChild(labels.firstChild);
         marks.forEach(function (m) {
-          var e = m.e;
-          e.classList.remove('left-out', 'unlabelled');
-          e.removeAttribute('opacity');
-          if (m.labelled ? m.place.leftOut : false) e.classList.add('left-out');
-          if (!m.labelled) {
-            e.classList.add('unlabelled');
-            e.setAttribute('opacity', Z.faded.toFixed(2));
+          var e = m.e, look = !m.labelled ? 'unlabelled' : m.place.leftOut ? 'left-out' : '';
+          if (asked !== '0' ? m.look !== look : false) {  // the page changed only where it must
+            m.look = look;
+            e.classList.remove('left-out', 'unlabelled');
+            e.removeAttribute('opacity');
+            if (look) e.classList.add(look);
+            if (!m.labelled) e.setAttribute('opacity', Z.faded.toFixed(2));
           }
           var kind = (m.attribute ? 'attribute' : 'individual') + (m.supplementary ? ' supplementary' : '');
           if (!m.labelled || m.place.leftOut) return;
@@ -481,8 +495,17 @@ const char* const kView = R"js(
       function apply() {
         var dx = function (m) { return pixelX(m.p0x) - m.p0x; }, dy = function (m) { return pixelY(m.p0y) - m.p0y; };
         marks.forEach(function (m) {
-          if (view.z === 1) m.e.removeAttribute('transform');
-          else m.e.setAttribute('transform', 'translate(' + px(dx(m)) + ' ' + px(dy(m)) + ')');
+          // A mark far outside the frame is left where it was, hidden.
+          var x = pixelX(m.p0x), y = pixelY(m.p0y);
+          var away = left - 20 > x || x > left + width + 20 || top - 20 > y || y > top + height + 20;
+          var move = view.z === 1 ? '' : away ? m.move : 'translate(' + px(dx(m)) + ' ' + px(dy(m)) + ')';
+          if (m.away !== away) {
+            m.away = away;
+            m.e.style.display = away ? 'none' : '';
+          }
+          if (m.move === move) return;
+          m.move = move;
+          if (move) m.e.setAttribute('transform', move); else m.e.removeAttribute('transform');
         });
         if (density) {
           if (view.z === 1) density.removeAttribute('transform');
