@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "ca/row_blocks.h"
+#include "ca/row_kernels.h"
 #include "ca/tables.h"
+#include "ca/vector_ops.h"
 
 namespace quelmaro::ca {
 namespace {
@@ -131,7 +135,10 @@ TEST(Engine, LanczosEqualsDense) {
     std::size_t rows, columns;
     double density;
   };
-  for (const Case& c : {Case{11, 2000, 2000, 0.01}, Case{12, 500, 300, 1.0}}) {
+  // A sparse table whose flat spectrum makes the iterations restart, and a
+  // dense one; both small enough for the dense reference at -O0 and under
+  // an emulator (its decomposition grows as the cube of the shorter side).
+  for (const Case& c : {Case{11, 900, 800, 0.02}, Case{12, 500, 300, 1.0}}) {
     SCOPED_TRACE("seed " + std::to_string(c.seed));
     const SparseTable t = testing::sparseOf(testing::randomTable(c.seed, c.rows, c.columns, c.density));
     Settings settings;
@@ -143,6 +150,7 @@ TEST(Engine, LanczosEqualsDense) {
     EXPECT_EQ(dense.method, Method::Dense);
     EXPECT_EQ(lanczos.method, Method::Lanczos);
     EXPECT_FALSE(lanczos.complete);
+    EXPECT_GT(lanczos.restarts, 0u);
     expectSameSolution(dense, lanczos, 5, 1e-9);
     for (double r : lanczos.residuals) EXPECT_LT(r, 1e-10);
   }
@@ -152,12 +160,24 @@ bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
+// Each method on a table that spans several of the engine's row blocks; the
+// iterations' on one whose Gram side spans several of the basis products'
+// pieces too (the dense method's is kept short: its cost grows as its cube).
 TEST(Engine, SameBitsOnOneThreadOrEight) {
-  const SparseTable t = testing::sparseOf(testing::randomTable(21, 3000, 1500, 0.02));
-  for (Method method : {Method::Dense, Method::Lanczos}) {
+  struct Case {
+    Method method;
+    std::size_t rows, columns;
+    double density;
+  };
+  for (const Case& c : {Case{Method::Dense, 3000, 400, 0.06}, Case{Method::Lanczos, 6000, 5000, 0.003}}) {
+    const SparseTable t = testing::sparseOf(testing::randomTable(21, c.rows, c.columns, c.density));
+    ASSERT_GT(rowBlocks(t.row_start, kBlockNonzeros).size(), 3u);  // 3 blocks or more
+    if (c.method == Method::Lanczos) {
+      ASSERT_GT(std::min(c.rows, c.columns), 2 * kPiece);
+    }
     Settings settings;
     settings.factors = 4;
-    settings.method = method;
+    settings.method = c.method;
     settings.threads = 1;
     const Solution one = solve(t, settings);
     settings.threads = 8;
