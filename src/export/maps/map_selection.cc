@@ -257,6 +257,11 @@ double leaderReach(const MapFrame& frame) {
   return kLeaderReach * std::max(frame.width, frame.height);
 }
 
+double labelWidth(const Mark& m, double font_size) {
+  return textWidth(m.label, font_size) +
+         (m.point->supplementary ? style::kItalicOverhang * font_size : 0.0);
+}
+
 Box markBox(bool attribute, double x, double y) {
   const double stroke = style::kMarkStrokeWidth / 2;
   if (!attribute) {
@@ -285,7 +290,7 @@ std::vector<LabelPlace> placeMapLabels(std::vector<Mark>& marks,
   requests.reserve(order.size());
   const double labelHeight = (style::kAscent + style::kDescent) * font_size;
   for (std::size_t i : order)
-    requests.push_back({shapeOf[i], textWidth(marks[i].label, font_size), labelHeight});
+    requests.push_back({shapeOf[i], labelWidth(marks[i], font_size), labelHeight});
   const Box bounds{frame.left, frame.top, frame.right(), frame.bottom()};
   PlacementRules rules;
   rules.max_leader = leaderReach(frame);

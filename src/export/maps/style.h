@@ -50,6 +50,11 @@ inline constexpr double kDensityBin = 8.0;
 // and kDescent below it. Its width is export/text_width.h's estimate.
 inline constexpr double kAscent = 0.80;
 inline constexpr double kDescent = 0.24;
+// A slanted (italic) label's ink reaches past its advance on the right by
+// up to this much of the font size (Liberation Sans Italic's slash, the
+// farthest of ASCII, by 0.092): its box holds that much more, and the text
+// is anchored within the box.
+inline constexpr double kItalicOverhang = 0.1;
 
 // Geometry in pixels. The frame adds kFramePad on each side of the data so
 // labels have room.

@@ -329,7 +329,7 @@ std::string zoomFrame(const Layout& l, const MapOptions& o) {
 // label's estimated width and text, and its rank among the drawn marks.
 std::string zoomMark(const Mark& m, std::size_t rank, const Layout& l) {
   return " data-x=\"" + shortestText(m.x) + "\" data-y=\"" + shortestText(m.y) + "\" data-r=\"" +
-         std::to_string(rank) + "\" data-w=\"" + shortestText(textWidth(m.label, l.fonts.label)) +
+         std::to_string(rank) + "\" data-w=\"" + shortestText(labelWidth(m, l.fonts.label)) +
          "\" data-label=\"" + escapedText(m.label) + "\"";
 }
 
@@ -379,9 +379,11 @@ void writePoints(const std::vector<Mark>& marks, const std::vector<LabelPlace>& 
     if (p.leader) cls += " leader";
     std::string extra = " data-p=\"" + pointId(m) + "\"";
     if (m.point->supplementary) extra += " font-style=\"italic\"";
+    // An italic label's slant reaches past its advance into the box's end.
+    const double slant = m.point->supplementary ? style::kItalicOverhang * l.fonts.label : 0.0;
     const double x = p.anchor == Anchor::start ? p.box.left
-                     : p.anchor == Anchor::end ? p.box.right
-                                               : (p.box.left + p.box.right) / 2;
+                     : p.anchor == Anchor::end ? p.box.right - slant
+                                               : (p.box.left + p.box.right - slant) / 2;
     const std::string_view anchor = p.anchor == Anchor::start ? "start"
                                     : p.anchor == Anchor::end ? "end"
                                                               : "middle";

@@ -22,7 +22,8 @@ std::string zoomConstants() {
          constant("stroke", style::kMarkStrokeWidth) +
          constant("triangle", style::kTriangleRadius) +
          constant("half", style::kTriangleHalfSide) + constant("ascent", style::kAscent) +
-         constant("descent", style::kDescent) + constant("gap", style::kLabelGap) +
+         constant("descent", style::kDescent) + constant("slant", style::kItalicOverhang) +
+         constant("gap", style::kLabelGap) +
          constant("reach", kLeaderReach) + constant("few", static_cast<double>(kFewPoints)) +
          constant("many", static_cast<double>(kManyLabels)) + constant("room", kLabelRoom) +
          constant("spacing", style::kTickSpacing) + constant("most", kMostZoom) +
@@ -433,8 +434,9 @@ const char* const kView = R"js(
             leaders.appendChild(line);
           }
           var text = document.createElementNS(NS, 'text');
-          var x = p.anchor === 'start' ? p.box.left : p.anchor === 'end' ? p.box.right
-                : (p.box.left + p.box.right) / 2;
+          var slant = m.supplementary ? Z.slant * font : 0;
+          var x = p.anchor === 'start' ? p.box.left : p.anchor === 'end' ? p.box.right - slant
+                : (p.box.left + p.box.right - slant) / 2;
           text.setAttribute('class', 'label ' + kind + (p.free ? '' : ' unplaced') + (p.leader ? ' leader' : ''));
           text.setAttribute('x', px(x));
           text.setAttribute('y', px(p.box.top + Z.ascent * font));

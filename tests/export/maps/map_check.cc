@@ -151,15 +151,16 @@ DrawnMark drawnMark(const XmlElement& e) {
 }
 
 // The extent of a label by the width estimate of the layout, from the end
-// its anchor fixes.
+// its anchor fixes; an italic label's slant reaches past its advance.
 Rect labelBox(const XmlElement& t) {
   namespace s = companion::style;
   const std::string anchor = t.attr("text-anchor");
   EXPECT_TRUE(anchor.empty() || anchor == "middle" || anchor == "end") << anchor;
   const double x = t.number("x"), y = t.number("y"), font = t.number("font-size");
   const double width = companion::textWidth(t.text, font);
+  const double slant = t.attr("font-style") == "italic" ? s::kItalicOverhang * font : 0.0;
   const double left = anchor == "end" ? x - width : anchor == "middle" ? x - width / 2 : x;
-  return {left, y - s::kAscent * font, left + width, y + s::kDescent * font};
+  return {left, y - s::kAscent * font, left + width + slant, y + s::kDescent * font};
 }
 
 double distanceTo(const Rect& b, double x, double y) {

@@ -436,7 +436,9 @@ TEST(SvgMap, AZoomableMapIsTheSameMapWithItsDataBeside) {
       EXPECT_EQ(e->number("data-x"), p.coordinates[0]);
       EXPECT_EQ(e->number("data-y"), p.coordinates[1]);
       EXPECT_EQ(e->attr("data-label"), p.label);
-      EXPECT_EQ(e->number("data-w"), textWidth(p.label, 13));
+      // A supplementary point's label is italic: its slant takes a tenth of
+      // the font size more.
+      EXPECT_DOUBLE_EQ(e->number("data-w"), textWidth(p.label, 13) + (p.supplementary ? 1.3 : 0));
       if (!attribute) {
         EXPECT_NEAR(e->number("cx"), ox + p.coordinates[0] * scale, 0.005);
         EXPECT_NEAR(e->number("cy"), oy - p.coordinates[1] * scale, 0.005);

@@ -37,9 +37,10 @@ int main(int argc, char** argv) {
         if (anchor.empty()) anchor = "start";
         const double x = t->number("x"), y = t->number("y"), font = t->number("font-size");
         const double width = quelmaro::companion::textWidth(t->text, font);
+        const double slant = t->attr("font-style") == "italic" ? style::kItalicOverhang * font : 0.0;
         const double left = anchor == "end" ? x - width : anchor == "middle" ? x - width / 2 : x;
         std::printf("%s %.2f %.2f %.2f %.2f\n", anchor.c_str(), left, y - style::kAscent * font,
-                    left + width, y + style::kDescent * font);
+                    left + width + slant, y + style::kDescent * font);
       }
     }
   } catch (const std::exception& e) {
