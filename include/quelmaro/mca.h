@@ -71,6 +71,17 @@ struct McaOptions {
   // each once). Default none.
   std::vector<std::size_t> supplementary_respondents;
 
+  // Active categories left out of the analysis, FactoMineR's "junk" ones
+  // (the specific MCA of Le Roux and Rouanet, "Geometric Data Analysis",
+  // 2004): their places (0-based, any order, each once) among the active
+  // questions' categories, question after question, each question's in the
+  // order of its categories with its added "NA" last (as the results list
+  // them). The indicator keeps the other columns with their masses as
+  // before; the categories left out are placed at their respondents'
+  // barycentres (mca::Category::excluded). Never every category of a
+  // question; only up to 1,200 active categories. Default none.
+  std::vector<std::size_t> excluded_categories;
+
   // The respondents' coordinates (respondents x factors doubles) and with
   // them every respondent's figures (RespondentWalk). Default true; false
   // saves that memory on millions of respondents.

@@ -36,6 +36,11 @@ struct Category {
   std::size_t question = 0;  // in McaResults::questions
   std::size_t code = 0;      // in its question's categories
   bool supplementary = false;
+  // An active question's category left out of the analysis
+  // (McaOptions::excluded_categories): placed as a supplementary one is, at
+  // the barycentre of its respondents, with mass and inertia 0 and no
+  // contributions.
+  bool excluded = false;
   std::uint64_t count = 0;   // active respondents who gave it
   double mass = 0;           // count / (N Q); for a supplementary one unused
   double distance2 = 0;      // N / count - 1
@@ -60,8 +65,12 @@ struct Analysis {
   std::size_t variables = 0;    // active questions Q
   std::size_t categories = 0;   // active categories J
   int factors = 0;              // reported K
-  double total_inertia = 0;     // (J - Q) / Q
-  // The non-trivial eigenvalues, largest first: all J - Q of them up to
+  // (J - Q) / Q; with categories left out, the sum of the kept ones'
+  // inertias.
+  double total_inertia = 0;
+  // The non-trivial eigenvalues, largest first: all J - Q of them (with
+  // categories left out, the kept ones less the questions none of whose
+  // categories is left out) up to
   // 1,200 active categories (complete); beyond, where the analysis runs
   // Lanczos iterations on the indicator table, the leading ones: those
   // above 1 / Q and at least the factors asked for.
@@ -74,7 +83,8 @@ struct Analysis {
   // (Q / (Q - 1))^2 (lambda - 1 / Q)^2 and its percent of their sum
   // (Benzecri's; NaN when the eigenvalues listed may not hold every one
   // above 1 / Q) or of Greenacre's total, Q / (Q - 1) (the sum of every
-  // lambda^2 - (J - Q) / Q^2).
+  // lambda^2 - (J - Q) / Q^2; Greenacre's NaN when categories are left
+  // out).
   std::vector<AdjustedInertia> benzecri, greenacre;
   std::vector<Category> category_points;  // every question's, in the table's order
   std::vector<QuestionFigures> question_figures;  // every question, in order

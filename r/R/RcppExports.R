@@ -5,7 +5,7 @@
     .Call(`_quelmaro_quelmaroCa`, table, row_names, col_names, factors, row_sup, col_sup, more_rows, threads)
 }
 
-.quelmaro_mca <- function(questions, supplementary, quantitative, respondents, factors, ind_sup, threads) {
-    .Call(`_quelmaro_quelmaroMca`, questions, supplementary, quantitative, respondents, factors, ind_sup, threads)
+.quelmaro_mca <- function(questions, supplementary, quantitative, respondents, factors, ind_sup, excl, threads) {
+    .Call(`_quelmaro_quelmaroMca`, questions, supplementary, quantitative, respondents, factors, ind_sup, excl, threads)
 }
 

@@ -33,8 +33,15 @@ MCA(X, ncp = 5, ind.sup = NULL, quanti.sup = NULL, quali.sup = NULL,
   correlation with the factors (\code{$quanti.sup$coord}).}
 \item{quali.sup}{indices or names of questions projected instead of
   analysed (\code{$quali.sup}).}
-\item{excl}{must be \code{NULL}: leaving categories out of the analysis is
-  not supported (make those questions supplementary instead).}
+\item{excl}{the "junk" categories left out of the analysis (a specific
+  MCA), as indices (from 1) among the active categories, in the order of
+  \code{$call$marge.col}, or as their names there. The other categories
+  keep their masses; those left out have no row in \code{$var}, a mass of 0
+  in \code{$call$marge.col}, and their places (their respondents'
+  barycentres) in \code{$svd$V}; \code{$eig} is then a data.frame with
+  Benzecri's modified rates. Supplementary individuals are projected on the
+  kept categories alone, so that one who answered as an active one lies
+  where it does. At most 1,200 active categories.}
 \item{graph}{must be \code{FALSE}: nothing is drawn here. Give the result to
   factoextra (\code{fviz_mca_var}, \code{fviz_mca_ind}, ...) to draw it.}
 \item{threads}{the threads of the run: by default

@@ -29,8 +29,8 @@ BEGIN_RCPP
 END_RCPP
 }
 // quelmaroMca
-Rcpp::List quelmaroMca(Rcpp::List questions, Rcpp::LogicalVector supplementary, Rcpp::List quantitative, int respondents, int factors, Rcpp::IntegerVector ind_sup, int threads);
-RcppExport SEXP _quelmaro_quelmaroMca(SEXP questionsSEXP, SEXP supplementarySEXP, SEXP quantitativeSEXP, SEXP respondentsSEXP, SEXP factorsSEXP, SEXP ind_supSEXP, SEXP threadsSEXP) {
+Rcpp::List quelmaroMca(Rcpp::List questions, Rcpp::LogicalVector supplementary, Rcpp::List quantitative, int respondents, int factors, Rcpp::IntegerVector ind_sup, Rcpp::IntegerVector excl, int threads);
+RcppExport SEXP _quelmaro_quelmaroMca(SEXP questionsSEXP, SEXP supplementarySEXP, SEXP quantitativeSEXP, SEXP respondentsSEXP, SEXP factorsSEXP, SEXP ind_supSEXP, SEXP exclSEXP, SEXP threadsSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -40,15 +40,16 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< int >::type respondents(respondentsSEXP);
     Rcpp::traits::input_parameter< int >::type factors(factorsSEXP);
     Rcpp::traits::input_parameter< Rcpp::IntegerVector >::type ind_sup(ind_supSEXP);
+    Rcpp::traits::input_parameter< Rcpp::IntegerVector >::type excl(exclSEXP);
     Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);
-    rcpp_result_gen = Rcpp::wrap(quelmaroMca(questions, supplementary, quantitative, respondents, factors, ind_sup, threads));
+    rcpp_result_gen = Rcpp::wrap(quelmaroMca(questions, supplementary, quantitative, respondents, factors, ind_sup, excl, threads));
     return rcpp_result_gen;
 END_RCPP
 }
 
 static const R_CallMethodDef CallEntries[] = {
     {"_quelmaro_quelmaroCa", (DL_FUNC) &_quelmaro_quelmaroCa, 8},
-    {"_quelmaro_quelmaroMca", (DL_FUNC) &_quelmaro_quelmaroMca, 7},
+    {"_quelmaro_quelmaroMca", (DL_FUNC) &_quelmaro_quelmaroMca, 8},
     {NULL, NULL, 0}
 };
 

@@ -157,7 +157,8 @@ Rcpp::NumericVector eigenvalueFigure(const quelmaro::Results& r, Get get) {
 }
 
 // The categories of the questions, active and supplementary apart, with
-// each question's index (from 1) and code (from 1).
+// each question's index (from 1) and whether it was left out of the
+// analysis (an active question's category placed as a supplementary one).
 Rcpp::List categoriesOf(const quelmaro::McaResults& r) {
   const auto& points = r.analysis.category_points;
   const int factors = r.analysis.factors;
@@ -169,6 +170,7 @@ Rcpp::List categoriesOf(const quelmaro::McaResults& r) {
                                   Rcpp::NumericMatrix(supplementary, factors)};
   Rcpp::IntegerVector question[2] = {Rcpp::IntegerVector(points.size() - supplementary),
                                      Rcpp::IntegerVector(supplementary)};
+  Rcpp::LogicalVector excluded(points.size() - supplementary);
   std::size_t next[2] = {0, 0};
   for (const auto& c : points) {
     const int g = c.supplementary ? 1 : 0;
@@ -176,7 +178,10 @@ Rcpp::List categoriesOf(const quelmaro::McaResults& r) {
     groups[g].set(row, c.coordinates, c.cos2);
     for (int k = 0; k < factors; ++k) vtest[g](row, k) = c.v_test[k];
     question[g][row] = static_cast<int>(c.question + 1);
-    if (g == 0) {
+    if (g == 0 && c.excluded) {
+      excluded[row] = true;
+      groups[0].mass[row] = 0;
+    } else if (g == 0) {
       groups[0].setContributions(row, c.contributions);
       groups[0].mass[row] = c.mass;
       groups[0].inertia[row] = c.inertia;
@@ -187,6 +192,7 @@ Rcpp::List categoriesOf(const quelmaro::McaResults& r) {
     Rcpp::List l = groups[g].list();
     l["v.test"] = vtest[g];
     l["question"] = question[g];
+    if (g == 0) l["excluded"] = excluded;
     out[g] = l;
   }
   out.names() = Rcpp::CharacterVector::create("active", "supplementary");
@@ -275,11 +281,12 @@ Rcpp::List quelmaroCa(SEXP table, Rcpp::CharacterVector row_names,
 // The multiple correspondence analysis of the factors `questions` (a named
 // list of integer codes from 1 with their "levels"), those flagged in
 // `supplementary` projected, the numeric columns `quantitative` correlated
-// with the factors, and the respondents `ind_sup` (1-based) projected.
+// with the factors, the respondents `ind_sup` (1-based) projected, and the
+// active categories `excl` (1-based among them) left out.
 // [[Rcpp::export(.quelmaro_mca)]]
 Rcpp::List quelmaroMca(Rcpp::List questions, Rcpp::LogicalVector supplementary,
                        Rcpp::List quantitative, int respondents, int factors,
-                       Rcpp::IntegerVector ind_sup, int threads) {
+                       Rcpp::IntegerVector ind_sup, Rcpp::IntegerVector excl, int threads) {
   const Rcpp::CharacterVector names = questions.names();
   std::vector<std::vector<std::string>> levels(questions.size());
   quelmaro::QuestionnaireView view;
@@ -302,6 +309,7 @@ Rcpp::List quelmaroMca(Rcpp::List questions, Rcpp::LogicalVector supplementary,
   quelmaro::McaOptions options;
   if (factors > 0) options.factors = factors;
   options.supplementary_respondents = indicesFrom(ind_sup);
+  options.excluded_categories = indicesFrom(excl);
   options.threads = threads;
   options.progress = interruptible();
   const quelmaro::McaResults r = guarded([&] { return quelmaro::analyse(view, options); });

@@ -13,6 +13,18 @@ namespace {
 
 using Origin = InputError::Origin;
 
+// The categories to leave out, ascending; one named twice is an
+// InputError (the engine refuses those outside the active ones).
+std::vector<std::size_t> excludedOf(std::vector<std::size_t> excluded) {
+  std::sort(excluded.begin(), excluded.end());
+  const auto twice = std::adjacent_find(excluded.begin(), excluded.end());
+  if (twice != excluded.end())
+    throw InputError(Origin::Options,
+                     "excluded_categories: category " + std::to_string(*twice) + " is named twice",
+                     "excluded_categories");
+  return excluded;
+}
+
 McaResults resultsOf(mca::Answers answers, std::vector<std::string> labels, bool numbered,
                      const McaOptions& o) {
   if (o.factors && *o.factors < 0)
@@ -22,6 +34,7 @@ McaResults resultsOf(mca::Answers answers, std::vector<std::string> labels, bool
     throw InputError(Origin::Options, "threads: " + std::to_string(o.threads) + " is not 0 or more",
                      "threads");
   mca::Options engine;
+  engine.excluded = excludedOf(o.excluded_categories);
   engine.keep_respondents = o.keep_respondents;
   engine.factors = o.factors;
   engine.threads = threads::usableThreads(o.threads);

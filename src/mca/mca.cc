@@ -44,9 +44,14 @@ struct Layout {
   std::size_t all = 0, J = 0;
   std::vector<bool> supplementary_row;
   std::size_t N = 0;
+  // The active categories left out (Options::excluded), and those kept.
+  std::vector<bool> left_out;
+  std::vector<std::size_t> kept;
+  // The active questions none of whose categories is left out.
+  std::size_t whole_questions = 0;
 };
 
-Layout layoutOf(const Answers& a) {
+Layout layoutOf(const Answers& a, const std::vector<std::size_t>& excluded) {
   Layout l;
   for (std::size_t q = 0; q < a.questions.size(); ++q) {
     const Question& question = a.questions[q];
@@ -63,7 +68,38 @@ Layout layoutOf(const Answers& a) {
   l.supplementary_row.assign(a.respondents, false);
   for (std::size_t i : a.supplementary_respondents) l.supplementary_row[i] = true;
   l.N = a.respondents - a.supplementary_respondents.size();
+  l.left_out.assign(l.J, false);
+  for (std::size_t j : excluded) {
+    if (j >= l.J)
+      throw AnalysisError("category " + std::to_string(j) + " to leave out is not among the " +
+                          std::to_string(l.J) + " active categories");
+    l.left_out[j] = true;
+  }
+  for (std::size_t j = 0; j < l.J; ++j)
+    if (!l.left_out[j]) l.kept.push_back(j);
+  for (std::size_t q : l.active) {
+    const std::size_t first = l.first_active[q], L = a.questions[q].categories.size();
+    std::size_t out = 0;
+    for (std::size_t c = 0; c < L; ++c) out += l.left_out[first + c];
+    if (out == L)
+      throw AnalysisError("question '" + a.questions[q].name +
+                          "': every category is left out (make it supplementary instead)");
+    l.whole_questions += out == 0;
+  }
   return l;
+}
+
+// The analysed categories less the whole questions: the non-trivial
+// factors (each whole question's standardized columns have one direction
+// of no inertia; with nothing left out, J - Q).
+std::size_t nontrivialOf(const Layout& l) { return l.kept.size() - l.whole_questions; }
+
+// The total inertia of the kept categories, sum of (N - n_j) / (N Q).
+double keptInertia(const Layout& l, const std::vector<std::uint64_t>& n) {
+  const double NQ = static_cast<double>(l.N) * static_cast<double>(l.active.size());
+  Sum sum;
+  for (std::size_t j : l.kept) sum.add(static_cast<double>(l.N - n[j]) / NQ);
+  return sum.value();
 }
 
 void checkAnswers(const Answers& a, const Layout& l) {
@@ -298,8 +334,10 @@ void fixSign(Eigen::Ref<Eigen::VectorXd> v) {
 // Greenacre, "Correspondence Analysis in Practice", on the adjusted
 // inertias), from `squares`, the sum of every eigenvalue's square. When
 // the eigenvalues listed may not hold every one above 1 / Q (`reached`
-// false), Benzecri's percents, which need their sum, are NaN.
-void adjustInertias(Analysis& r, double squares, bool reached) {
+// false), Benzecri's percents, which need their sum, are NaN; Greenacre's
+// are NaN with categories left out (`whole` false), his total being the
+// whole indicator's.
+void adjustInertias(Analysis& r, double squares, bool reached, bool whole) {
   const double Q = static_cast<double>(r.variables);
   const double f = Q / (Q - 1);
   std::vector<double> adjusted;
@@ -313,7 +351,7 @@ void adjustInertias(Analysis& r, double squares, bool reached) {
     const int factor = static_cast<int>(k) + 1;
     r.benzecri.push_back(
         {factor, adjusted[k], reached ? 100 * adjusted[k] / sum.value() : std::nan("")});
-    r.greenacre.push_back({factor, adjusted[k], 100 * adjusted[k] / total});
+    r.greenacre.push_back({factor, adjusted[k], whole ? 100 * adjusted[k] / total : std::nan("")});
   }
 }
 
@@ -335,22 +373,35 @@ struct Decomposition {
   bool reached = true;  // every eigenvalue above 1 / Q is among them
 };
 
+// G restricted to the categories kept: the Gram matrix of the standardized
+// indicator's columns kept (Greenacre and Pardo 2006, "Subset
+// correspondence analysis": the same masses, a subset of the columns).
+Eigen::MatrixXd keptOf(const Eigen::MatrixXd& G, const std::vector<std::size_t>& kept) {
+  Eigen::MatrixXd g(ix(kept.size()), ix(kept.size()));
+  for (std::size_t j = 0; j < kept.size(); ++j)
+    for (std::size_t m = 0; m < kept.size(); ++m) g(ix(j), ix(m)) = G(ix(kept[j]), ix(kept[m]));
+  return g;
+}
+
 Decomposition denseDecomposition(const Answers& a, const Layout& l,
                                  const std::vector<std::uint64_t>& n, int threads) {
-  const std::size_t J = l.J, Q = l.active.size();
-  const Eigen::MatrixXd G = gramOf(burtOf(a, l, threads), n, l.N, Q, J);
+  const std::size_t J = l.J, Q = l.active.size(), kept = l.kept.size();
+  Eigen::MatrixXd G = gramOf(burtOf(a, l, threads), n, l.N, Q, J);
+  if (kept < J) G = keptOf(G, l.kept);
   Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(G);
   if (eig.info() != Eigen::Success) throw AnalysisError("the eigen-decomposition failed");
   Decomposition d;
-  const std::size_t nontrivial = J - Q;
-  d.V.resize(ix(J), ix(nontrivial));
+  const std::size_t nontrivial = nontrivialOf(l);
+  // V has a row for every active category, 0 for those left out.
+  d.V = Eigen::MatrixXd::Zero(ix(J), ix(nontrivial));
   for (std::size_t k = 0; k < nontrivial; ++k) {
-    const Eigen::Index at = static_cast<Eigen::Index>(J - 1 - k);
+    const Eigen::Index at = static_cast<Eigen::Index>(kept - 1 - k);
     const double lambda = std::max(0.0, eig.eigenvalues()(at));
-    d.V.col(ix(k)) = eig.eigenvectors().col(at);
-    fixSign(d.V.col(ix(k)));
+    Eigen::VectorXd v = eig.eigenvectors().col(at);
+    fixSign(v);
+    for (std::size_t j = 0; j < kept; ++j) d.V(ix(l.kept[j]), ix(k)) = v(ix(j));
     d.eigenvalues.push_back(lambda);
-    d.residuals.push_back((G * d.V.col(ix(k)) - lambda * d.V.col(ix(k))).norm());
+    d.residuals.push_back((G * v - lambda * v).norm());
   }
   d.squares = frobenius2Of(G);
   d.complete = true;
@@ -518,8 +569,9 @@ void setCosAndVTest(Category& c, double N, int K) {
 }  // namespace
 
 Analysis analyse(const Answers& a, const Options& options) {
-  const Layout l = layoutOf(a);
+  const Layout l = layoutOf(a, options.excluded);
   checkAnswers(a, l);
+  const bool specific = !options.excluded.empty();
   const std::vector<std::uint64_t> counts = countsOf(a, l);
   const std::size_t J = l.J, Q = l.active.size(), N = l.N, QA = a.questions.size();
   std::vector<std::uint64_t> n(J);
@@ -531,11 +583,14 @@ Analysis analyse(const Answers& a, const Options& options) {
   r.individuals = N;
   r.variables = Q;
   r.categories = J;
-  r.total_inertia = static_cast<double>(J - Q) / static_cast<double>(Q);
+  r.total_inertia = specific ? keptInertia(l, n) : static_cast<double>(J - Q) / static_cast<double>(Q);
 
   const bool sparse = options.route == Route::Sparse ||
                       (options.route == Route::Automatic && J > kDenseCategories);
-  const std::size_t nontrivial = J - Q;
+  if (sparse && specific)
+    throw AnalysisError("categories are left out only up to " + std::to_string(kDenseCategories) +
+                        " active categories, and there are " + std::to_string(J));
+  const std::size_t nontrivial = nontrivialOf(l);
   const int asked = options.factors.value_or(5);
   const Decomposition d =
       sparse ? sparseDecomposition(a, l, n, std::min<int>(asked, static_cast<int>(nontrivial)),
@@ -545,7 +600,7 @@ Analysis analyse(const Answers& a, const Options& options) {
   r.eigenvalues = d.eigenvalues;
   r.residuals = d.residuals;
   r.complete = d.complete;
-  adjustInertias(r, d.squares, d.reached);
+  adjustInertias(r, d.squares, d.reached, !specific);
   if (!d.reached)
     r.warnings.push_back("not every eigenvalue above 1/Q was computed (" +
                          std::to_string(r.eigenvalues.size()) +
@@ -586,7 +641,8 @@ Analysis analyse(const Answers& a, const Options& options) {
       c.supplementary = a.questions[q].supplementary;
       c.count = counts[l.first[q] + code];
       c.distance2 = (dN - static_cast<double>(c.count)) / static_cast<double>(c.count);
-      if (!c.supplementary) {
+      c.excluded = !c.supplementary && l.left_out[l.first_active[q] + code];
+      if (!c.supplementary && !c.excluded) {
         const std::size_t j = l.first_active[q] + code;
         c.mass = static_cast<double>(c.count) / (dN * dQ);
         c.inertia = (dN - static_cast<double>(c.count)) / (dN * dQ);
@@ -604,9 +660,29 @@ Analysis analyse(const Answers& a, const Options& options) {
     }
   }
 
+  // With categories left out, a respondent's coordinate is less the
+  // centre of the kept categories, sum_j c_j g_jk / sqrt(lambda_k) (zero
+  // when all are kept), and its squared distance counts the kept ones
+  // alone: sum over its kept answers of (1 / Q - c_j)^2 / c_j, plus c_j for
+  // each kept category it did not give.
+  std::vector<double> centre(K, 0.0);
+  double keptMass = 0;
+  if (specific) {
+    Sum mass;
+    for (int k = 0; k < K; ++k) {
+      Sum sum;
+      for (const Category& c : r.category_points)
+        if (!c.supplementary && !c.excluded) sum.add(c.mass * c.coordinates[k]);
+      centre[k] = sum.value() / std::sqrt(r.eigenvalues[k]);
+    }
+    for (const Category& c : r.category_points)
+      if (!c.supplementary && !c.excluded) mass.add(c.mass);
+    keptMass = mass.value();
+  }
+
   // The second pass: each respondent's coordinates from its answers; the
-  // supplementary categories at the barycentres of their respondents; the
-  // numeric columns' correlations.
+  // supplementary categories and those left out at the barycentres of their
+  // respondents; the numeric columns' correlations.
   // Each numeric column is taken in the unit of its largest value, a power
   // of two (dividing by it is exact, so an ordinary column's correlations
   // keep their bits), and centred: its mean and squares then neither
@@ -625,13 +701,18 @@ Analysis analyse(const Answers& a, const Options& options) {
       if (!l.supplementary_row[i]) m.add(std::ldexp(a.quantitative[s][i], -unit[s]));
     means[s] = m.value() / dN;
   }
-  // The supplementary categories, numbered among themselves.
+  // The categories placed at their barycentres (supplementary or left
+  // out), numbered among themselves.
   std::vector<std::size_t> supplementary_at(l.all, 0);
+  std::vector<bool> placed(l.all, false);
   std::size_t T = 0;
   for (std::size_t q = 0; q < QA; ++q)
-    if (a.questions[q].supplementary)
-      for (std::size_t code = 0; code < a.questions[q].categories.size(); ++code)
-        supplementary_at[l.first[q] + code] = T++;
+    for (std::size_t code = 0; code < a.questions[q].categories.size(); ++code) {
+      const Category& c = r.category_points[where[l.first[q] + code]];
+      if (!c.supplementary && !c.excluded) continue;
+      placed[l.first[q] + code] = true;
+      supplementary_at[l.first[q] + code] = T++;
+    }
   if (options.keep_respondents) {
     r.respondents.coordinates.resize(a.respondents * K);
     r.respondents.distance2.resize(a.respondents);
@@ -656,10 +737,24 @@ Analysis analyse(const Answers& a, const Options& options) {
       const std::uint16_t* row = &a.codes[i * QA];
       std::fill(f.begin(), f.end(), 0.0);
       double d2 = -1;
-      for (std::size_t q : l.active) {
-        const std::size_t j = l.first_active[q] + row[q];
-        for (int k = 0; k < K; ++k) f[k] += h[j * K + k];
-        d2 += w[j];
+      if (specific) {
+        std::size_t given = 0;
+        d2 = keptMass;
+        for (std::size_t q : l.active) {
+          const std::size_t j = l.first_active[q] + row[q];
+          if (l.left_out[j]) continue;
+          for (int k = 0; k < K; ++k) f[k] += h[j * K + k];
+          d2 += w[j];
+          ++given;
+        }
+        for (int k = 0; k < K; ++k) f[k] -= centre[k];
+        d2 -= 2 * static_cast<double>(given) / dQ;
+      } else {
+        for (std::size_t q : l.active) {
+          const std::size_t j = l.first_active[q] + row[q];
+          for (int k = 0; k < K; ++k) f[k] += h[j * K + k];
+          d2 += w[j];
+        }
       }
       if (options.keep_respondents) {
         std::copy(f.begin(), f.end(), &r.respondents.coordinates[i * K]);
@@ -667,7 +762,7 @@ Analysis analyse(const Answers& a, const Options& options) {
       }
       if (l.supplementary_row[i]) continue;
       for (std::size_t q = 0; q < QA; ++q)
-        if (a.questions[q].supplementary)
+        if (placed[l.first[q] + row[q]])
           for (int k = 0; k < K; ++k)
             m.barycentre[supplementary_at[l.first[q] + row[q]] * K + k].add(f[k]);
       for (int k = 0; k < K; ++k) {
@@ -688,9 +783,9 @@ Analysis analyse(const Answers& a, const Options& options) {
     return all.value();
   };
   for (std::size_t q = 0; q < QA; ++q) {
-    if (!a.questions[q].supplementary) continue;
     for (std::size_t code = 0; code < a.questions[q].categories.size(); ++code) {
       const std::size_t t = l.first[q] + code;
+      if (!placed[t]) continue;
       Category& c = r.category_points[where[t]];
       for (int k = 0; k < K; ++k)
         c.coordinates.push_back(total(&Sums::barycentre, supplementary_at[t] * K + k) /
@@ -704,6 +799,7 @@ Analysis analyse(const Answers& a, const Options& options) {
       Sum eta;
       for (std::size_t code = 0; code < a.questions[q].categories.size(); ++code) {
         const Category& c = r.category_points[where[l.first[q] + code]];
+        if (c.excluded) continue;  // a kept category's share of a factor alone
         eta.add(static_cast<double>(c.count) / dN * c.coordinates[k] * c.coordinates[k]);
       }
       figures.eta2[k] = eta.value();

@@ -84,12 +84,21 @@ struct Options {
   // fixed blocks added in order).
   int threads = 1;
   Route route = Route::Automatic;
+  // Active categories left out of the analysis (the specific MCA of Le Roux
+  // and Rouanet, "Geometric Data Analysis", 2004): their places among the
+  // active categories (question after question), ascending, each once, never
+  // every category of a question. The standardized indicator keeps only the
+  // other columns, each with its mass N_j / (N Q) as before, and the rows
+  // their mass 1 / N; the categories left out are placed at the barycentres
+  // of their respondents, as supplementary ones are. Only on the dense route.
+  std::vector<std::size_t> excluded;
 };
 
 // The analysis of the answers. Refuses (AnalysisError) fewer than 2 active
 // questions or 2 active respondents, a question with one answer only, an
 // answer no active respondent gave, two questions of one name, a table with
-// no positive eigenvalue, and Lanczos iterations that do not converge. Any
+// no positive eigenvalue, Lanczos iterations that do not converge, and
+// categories left out beyond kDenseCategories active ones. Any
 // thread may call it; it makes the threads it runs on.
 Analysis analyse(const Answers& answers, const Options& options);
 

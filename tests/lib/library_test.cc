@@ -457,6 +457,12 @@ TEST(LibraryMca, CodesGiveTheReadersFigures) {
     EXPECT_EQ(got.analysis.respondents.coordinates, expected.analysis.respondents.coordinates);
     EXPECT_EQ(got.respondentLabel(7), "p8");
   }
+  // The added "NA" category is numbered last among its question's: left
+  // out by that place, it alone is.
+  options.excluded_categories = {8};
+  const McaResults specific = analyse(r, options);
+  for (const auto& c : specific.analysis.category_points)
+    EXPECT_EQ(c.excluded, c.question == 2 && c.code == 2) << specific.categoryLabel(c);
 }
 
 TEST(LibraryMca, BadCodesAndOptionsAreRefused) {
@@ -469,8 +475,9 @@ TEST(LibraryMca, BadCodesAndOptionsAreRefused) {
                    {"q2", std::span<const std::uint8_t>(codes), two}};
     return q;
   };
-  McaOptions outside;
+  McaOptions outside, twice;
   outside.supplementary_respondents = {4};
+  twice.excluded_categories = {3, 0, 3};
   const struct {
     const char* name;
     QuestionnaireView view;
@@ -481,6 +488,7 @@ TEST(LibraryMca, BadCodesAndOptionsAreRefused) {
       {"short", questionnaire(shortCodes), {}, "question 'q2': 2 codes for 4 respondents"},
       {"outside", questionnaire(fine), outside,
        "supplementary respondent 4 is outside the 4 respondents"},
+      {"twice", questionnaire(fine), twice, "excluded_categories: category 3 is named twice"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -22,7 +22,10 @@ test_that("a table the library refuses stops with its message", {
          "question 'b' has one answer only"),
     list(quote(quelmaro::MCA(data.frame(a = factor(c("u", "v", "u"), levels = c("u", "v", "w")),
                                         b = factor(c("p", "q", "q"))))),
-         "question 'a': answer 'w' is given by no active respondent"))
+         "question 'a': answer 'w' is given by no active respondent"),
+    list(quote(quelmaro::MCA(data.frame(a = factor(c("u", "v", "u")), b = factor(c("p", "q", "q"))),
+                             excl = 1:2)),
+         "question 'a': every category is left out"))
   for (case in cases) expect_error(eval(case[[1]]), case[[2]], label = deparse(case[[1]]))
 })
 
@@ -41,7 +44,9 @@ test_that("arguments the package cannot take stop before the run", {
     list(quote(quelmaro::CA(data.frame(n = 1:3, m = 3:1), quali.sup = "f")),
          "quali.sup: no column named 'f'"),
     list(quote(quelmaro::MCA(counts)), "X is a data.frame of factors"),
-    list(quote(quelmaro::MCA(answers, excl = 1)), "excl .* is not supported"),
+    list(quote(quelmaro::MCA(answers, excl = 5)), "excl holds indices from 1 to 4"),
+    list(quote(quelmaro::MCA(answers, excl = "w")), "excl: no active category named 'w'"),
+    list(quote(quelmaro::MCA(answers, excl = c("u", "u"))), "excl names a category twice"),
     list(quote(quelmaro::MCA(data.frame(answers, n = 1:3))), "column 'n' is integer"),
     list(quote(quelmaro::MCA(answers, quanti.sup = "m")), "no column named 'm'"),
     list(quote(quelmaro::MCA(answers, quanti.sup = 1, quali.sup = 1)),

@@ -58,3 +58,47 @@ test_that("MCA agrees with FactoMineR", {
     expectSameAnalysis(ours, theirs, "var", absent = c("Xtot", "col.sup"))
   }
 })
+
+test_that("MCA with categories left out agrees with FactoMineR's specific MCA", {
+  needs("FactoMineR")
+  data("tea", package = "FactoMineR", envir = environment())
+  data("poison", package = "FactoMineR", envir = environment())
+  cases <- list(
+    poison = list(X = poison, ind.sup = 51:55, quanti.sup = 1:2, quali.sup = 3:4,
+                  excl = c(1, 5, 8)),
+    poison_named = list(X = poison[, 5:15], excl = c("Abdo_n", "Nausea_n")),
+    tea = list(X = tea, quanti.sup = 19, quali.sup = 20:36,
+               excl = c("Not.tea time", "Not.friends", "home")))
+  for (name in names(cases)) {
+    args <- cases[[name]]
+    ours <- do.call(quelmaro::MCA, args)
+    theirs <- do.call(FactoMineR::MCA, c(args, graph = FALSE))
+    junk <- theirs$call$excl
+    expect_identical(ours$call$excl, junk, label = name)
+    expect_s3_class(ours$eig, "data.frame")
+    # A category left out lies at its respondents' barycentre, its standard
+    # coordinate there their mean coordinate over each eigenvalue:
+    # FactoMineR's own svd$V has it within 1e-7 only.
+    codes <- do.call(cbind, lapply(theirs$call$X[theirs$call$quali], function(f)
+      sapply(levels(f), function(l) as.numeric(f == l))))
+    active <- setdiff(seq_len(nrow(args$X)), args$ind.sup)
+    z <- codes[active, junk, drop = FALSE]
+    centres <- sweep(t(z) %*% theirs$ind$coord / colSums(z), 2, theirs$eig[1:5, 1], "/")
+    expect_lt(max(abs(theirs$svd$V[junk, ] - centres)), 1e-7, label = name)
+    theirs$svd$V[junk, ] <- centres
+    # FactoMineR projects supplementary individuals with the categories left
+    # out too, unlike its active ones, and gives them no cos2: here they are
+    # placed as an active one with the same answers is (below).
+    theirs$ind.sup <- NULL
+    expectSameAnalysis(ours, theirs, "var", absent = c("Xtot", "col.sup"))
+  }
+  # Supplementary individuals who answered as the first three active ones
+  # lie where FactoMineR places those.
+  copied <- rbind(poison[1:50, 5:15], poison[1:3, 5:15])
+  rownames(copied) <- NULL
+  ours <- quelmaro::MCA(copied, ind.sup = 51:53, excl = c(1, 5, 8))
+  theirs <- FactoMineR::MCA(copied, ind.sup = 51:53, excl = c(1, 5, 8), graph = FALSE)
+  signs <- factorSigns(ours, theirs, "var")
+  expect_lt(max(abs(sweep(ours$ind.sup$coord, 2, signs, "*") - theirs$ind$coord[1:3, ])), 1e-10)
+  expect_lt(max(abs(ours$ind.sup$cos2 - theirs$ind$cos2[1:3, ])), 1e-10)
+})
