@@ -48,7 +48,10 @@ CA <- function(X, ncp = 5, row.sup = NULL, col.sup = NULL, quanti.sup = NULL,
   res$svd <- svdOf(r$eigenvalues, res$row$coord, res$col$coord,
                    if (r$complete) min(length(activeRows), length(activeCols)) else 0)
   if (length(row.sup))
-    res$row.sup <- projectedFigures(rows$supplementary, rowNames[row.sup], dims)
+    # the projected rows are row.sup's, then quali.sup's categories
+    res$row.sup <- projectedFigures(lapply(rows$supplementary[c("coord", "cos2")],
+                                           function(m) m[seq_along(row.sup), , drop = FALSE]),
+                                    rowNames[row.sup], dims)
   if (length(col.sup))
     res$col.sup <- projectedFigures(cols$supplementary, colNames[col.sup], dims)
   if (length(quanti.sup))
@@ -57,9 +60,10 @@ CA <- function(X, ncp = 5, row.sup = NULL, col.sup = NULL, quanti.sup = NULL,
   if (length(quali.sup)) {
     sup <- rows$supplementary
     extra <- seq_len(nrow(categories$sums)) + length(row.sup)
+    coord <- named(sup$coord[extra, , drop = FALSE], categories$names, dims)
     res$quali.sup <- list(
-      coord = named(sup$coord[extra, , drop = FALSE], categories$names, dims),
-      cos2 = named(sup$cos2[extra, , drop = FALSE], categories$names, dims),
+      coord = coord, cos2 = named(sup$cos2[extra, , drop = FALSE], categories$names, dims),
+      v.test = testValues(coord, rowSums(categories$sums), r$total),
       eta2 = correlationRatios(X[activeRows, quali.sup, drop = FALSE], res$row$coord,
                                rows$active$mass, dims))
   }
@@ -158,6 +162,14 @@ correlationsOf <- function(values, coord, weights) {
   }
   list(coord = r, cos2 = r^2)
 }
+
+# The test value of each category's coordinates as FactoMineR's CA gives
+# it: x sqrt(n (N - 1) / (N - n)) for a category of n of the table's N
+# active counts. x is the mean coordinate of the category's counts, whose
+# variance over all counts is the factor's eigenvalue; this figure is not
+# divided by its square root (the MCA's, whose coordinates are, is a
+# standard test value), and is kept so that scripts read what they read.
+testValues <- function(coord, n, N) coord * sqrt(n * (N - 1) / (N - n))
 
 # The squared correlation ratio of each factor's row coordinates with each
 # quali.sup factor, the rows weighted by their masses: the share of the

@@ -40,7 +40,10 @@ CA(X, ncp = 5, row.sup = NULL, col.sup = NULL, quanti.sup = NULL,
 \item{quali.sup}{indices of factor columns of a data.frame \code{X}: each
   category is the sum of its active rows, projected as a supplementary row
   (\code{$quali.sup$coord}, \code{cos2}), with each factor's squared
-  correlation ratio (\code{eta2}). Their test values are not computed.}
+  correlation ratio (\code{eta2}) and FactoMineR's test values
+  (\code{v.test}: the coordinate times \eqn{\sqrt{n (N - 1) / (N - n)}}
+  for a category of \eqn{n} of the \eqn{N} active counts, as FactoMineR
+  gives them, not divided by the square root of the factor's eigenvalue).}
 \item{graph}{must be \code{FALSE}: nothing is drawn here. Give the result to
   factoextra (\code{fviz_ca_biplot}, \code{fviz_eig}, ...) to draw it.}
 \item{threads}{the threads of the run: by default

@@ -15,13 +15,12 @@ test_that("CA agrees with FactoMineR", {
     children = list(X = children, row.sup = 15:18, col.sup = 6:8),
     housetasks = list(X = housetasks),
     housetasks_matrix = list(X = as.matrix(housetasks), ncp = 2, row.sup = 13),
-    variables = list(X = counts, quanti.sup = 6, quali.sup = 7))
+    variables = list(X = counts, quanti.sup = 6, quali.sup = 7),
+    variables_and_rows = list(X = counts, row.sup = c(2, 9), quanti.sup = 6, quali.sup = 7))
   for (name in names(cases)) {
     args <- cases[[name]]
     ours <- do.call(quelmaro::CA, args)
     theirs <- do.call(FactoMineR::CA, c(args, graph = FALSE))
-    # FactoMineR tests its supplementary categories; not computed here.
-    if (!is.null(theirs$quali.sup)) theirs$quali.sup$v.test <- NULL
     expect_s3_class(ours, "CA")
     expectSameAnalysis(ours, theirs, "row")
   }
