@@ -4,7 +4,7 @@
 # The components of a result and what each holds, one line each.
 componentLines <- function(x) {
   pieces <- unlist(lapply(names(x), function(n) {
-    if (n %in% c("call", "svd") || !is.list(x[[n]])) return(n)
+    if (n %in% c("eig", "call", "svd") || !is.list(x[[n]])) return(n)  # eig: may be a data.frame
     paste0(n, "$", names(x[[n]]))
   }))
   paste0("  $", pieces)

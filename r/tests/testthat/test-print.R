@@ -14,6 +14,11 @@ test_that("print and summary show the eigenvalues and the first points", {
   mca <- quelmaro::MCA(answers, ind.sup = 6, threads = 1)
   expect_output(print(mca), "5 individuals by 2 questions \\(5 categories\\)")
   expect_output(summary(mca), "ind.sup \\(the first 1 of 1\\)")
+  # with a category left out eig is a data.frame, still one component
+  specific <- quelmaro::MCA(answers, excl = 1, threads = 1)
+  shown <- capture.output(print(specific))
+  expect_identical(sum(grepl("^  \\$eig", shown)), 1L)
+  expect_output(print(specific), "6 individuals by 2 questions \\(4 categories\\)")
   shown <- NULL
   capture.output(shown <- withVisible(print(mca)))
   expect_false(shown$visible)
