@@ -52,9 +52,11 @@ foreach(folder IN LISTS library_folders)
   list(FILTER sources EXCLUDE REGEX "/main\\.cc$")
   list(APPEND library_sources ${sources})
   # What the unit needs from outside the project (Eigen, ...) and defines
-  # for its users (EIGEN_DONT_VECTORIZE), as the unit's own build has it.
+  # for its users (EIGEN_DONT_VECTORIZE) or itself (the version), as the
+  # unit's own build has it.
   string(REPLACE "/" "_" name ${folder})
-  foreach(property IN ITEMS INTERFACE_LINK_LIBRARIES INTERFACE_COMPILE_DEFINITIONS)
+  foreach(property IN ITEMS INTERFACE_LINK_LIBRARIES INTERFACE_COMPILE_DEFINITIONS
+                            COMPILE_DEFINITIONS)
     get_target_property(values quelmaro_${name} ${property})
     if(values)
       list(FILTER values EXCLUDE REGEX "^quelmaro_")

@@ -4,7 +4,6 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -358,13 +357,6 @@ void checkMcaOptions(Options& o, std::optional<int> factors) {
   if (factors && *factors < 0)
     throw UsageError("--factors: " + std::to_string(*factors) + " is negative");
   o.factors = factors;
-}
-
-// A file name's extension in lower case (".csv").
-std::string extensionOf(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
 }
 
 // The threads as asked, or every core the process may run on; more than

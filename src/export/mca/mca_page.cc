@@ -258,16 +258,20 @@ Results mapModelOf(const McaResults& r, bool respondents, bool full_labels) {
   return m;
 }
 
-McaMaps mcaMaps(const McaResults& r, const MapOptions& options, bool full_labels) {
+MapOptions mcaMapOptions(const MapOptions& options, bool respondents) {
   MapOptions o = options;
   o.names[0] = {"respondent", "respondents"};
   o.names[1] = {"category", "categories"};
+  if (respondents && !o.labels) o.labels = 0;
+  return o;
+}
+
+McaMaps mcaMaps(const McaResults& r, const MapOptions& options, bool full_labels) {
   McaMaps maps;
-  maps.categories = svgMaps(mapModelOf(r, false, full_labels), o);
+  maps.categories = svgMaps(mapModelOf(r, false, full_labels), mcaMapOptions(options, false));
   const Results respondents = mapModelOf(r, true);
   if (respondents.individual_points.empty()) return maps;
-  if (!o.labels) o.labels = 0;
-  maps.respondents = svgMaps(respondents, o);
+  maps.respondents = svgMaps(respondents, mcaMapOptions(options, true));
   return maps;
 }
 

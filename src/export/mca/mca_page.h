@@ -42,6 +42,11 @@ std::vector<std::string> categoryLabels(const McaResults& r, bool full);
 // points and no attribute point.
 Results mapModelOf(const McaResults& r, bool respondents, bool full_labels = false);
 
+// The map options of an MCA's maps: the legend and captions in its words
+// (respondents, categories) and, for the respondents' maps, no labels
+// unless `options.labels` asks.
+MapOptions mcaMapOptions(const MapOptions& options, bool respondents);
+
 // The MCA's maps: of the categories, the maps of every pair of reported
 // factors, named map-H-V.svg; of the respondents (density and marks,
 // unlabelled unless `options.labels` asks), respondents-H-V.svg, when they

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "analysis/data.h"
@@ -137,6 +139,12 @@ Table readFrom(LineSource& source, std::string_view name) {
 }
 
 }  // namespace
+
+std::string extensionOf(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
 
 Table readLegacyTable(int fd, std::string_view name) {
   LineSource source(fd, name);

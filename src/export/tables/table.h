@@ -50,6 +50,10 @@ struct Supplementary {
 
 enum class TableFormat { Legacy, Csv, Tsv };
 
+// A file name's extension in lower case (".csv"), by which a table's
+// format is known.
+std::string extensionOf(const std::string& path);
+
 // A table in the program's input format, read by the program's own reader
 // from the descriptor as a stream (or from bytes in memory); a read
 // diagnostic becomes a TableError naming the line it was met on. The

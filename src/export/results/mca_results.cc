@@ -1,4 +1,5 @@
-// A respondent's figures derived from the MCA's results, one at a time.
+// A respondent's figures derived from the MCA's results, one at a time: the
+// public model's one piece of code (quelmaro/mca_results.h).
 #include "quelmaro/mca_results.h"
 
 namespace quelmaro {
