@@ -2,9 +2,13 @@
 a labelled CSV table with supplementary rows and columns (the dense path),
 the same through the exact engine, a Matrix Market table large enough for
 the Lanczos iterations, read by SciPy (and the same bits on any number of
-threads), and the bundled questionnaire."""
+threads), and the bundled questionnaire. Every document the command writes
+here is valid against its JSON Schema."""
 import json
+import pathlib
 import subprocess
+
+import jsonschema
 
 import numpy as np
 import pandas as pd
@@ -16,10 +20,16 @@ import quelmaro
 from conftest import REPOSITORY
 
 
+SCHEMA = json.loads((pathlib.Path(REPOSITORY) / "schema" / "quelmaro-export.schema.json")
+                    .read_text())
+
+
 def command_json(exe, *args):
     run = subprocess.run([exe, *map(str, args)], capture_output=True, text=True)
     assert run.returncode == 0, run.stderr
-    return json.loads(run.stdout)
+    doc = json.loads(run.stdout)
+    jsonschema.Draft202012Validator(SCHEMA).validate(doc)
+    return doc
 
 
 def column(records, name):
@@ -34,14 +44,16 @@ def figures(points, name, active=True):
     return column([p for p in points if p["supplementary"] != active], name)
 
 
-# The exact engine's eigenvalues, percents and coordinates are floats, which
-# the JSON writes with their shortest float digits: compared as floats.
+# The exact engine's eigenvalues, percents and coordinates are floats; the
+# JSON writes every figure of its lines with a float's shortest digits, so
+# all are compared as floats.
 FLOATS = {"value", "percent", "coordinates"}
 
 
 def assert_same(ours, theirs, name, exact):
     if exact and name in FLOATS:
         np.testing.assert_array_equal(ours, ours.astype(np.float32), err_msg=name)
+    if exact:
         ours, theirs = ours.astype(np.float32), theirs.astype(np.float32)
     np.testing.assert_array_equal(ours, theirs, err_msg=name)
 
@@ -62,13 +74,13 @@ def assert_same_points(ca, side, points, exact):
 def assert_same_analysis(ca, doc):
     exact = doc["engine"] == "exact"
     assert ca.n_components_ == doc["factors"]
-    assert ca.total_inertia_ == doc["total_inertia"]
-    assert ca.chi_square_ == doc["chi_square"]
+    assert_same(np.array([ca.total_inertia_, ca.chi_square_]),
+                np.array([doc["total_inertia"], doc["chi_square"]]), "totals", exact)
     for name in ("value", "percent", "cumulative_percent", "residual"):
         assert_same(ca.eigenvalues_[name].to_numpy(), column(doc["eigenvalues"], name), name,
                     exact)
-    assert_same_points(ca, "row", doc["individual_points"], exact)
-    assert_same_points(ca, "column", doc["attribute_points"], exact)
+    assert_same_points(ca, "row", doc["row_points"], exact)
+    assert_same_points(ca, "column", doc["column_points"], exact)
 
 
 def random_counts(rows, columns, density, seed):

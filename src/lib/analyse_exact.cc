@@ -96,7 +96,8 @@ class Analysis {
       e.value = d.EIGVAL[d.NUMATT - f - 1].value();
       e.percent = percentageOf(d, d.NUMATT - f).value();
       cumulative += e.percent;
-      e.cumulative_percent = cumulative;
+      // The floats' percents may sum past 100 by their rounding.
+      e.cumulative_percent = std::min(cumulative, 100.0);
       r.eigenvalues.push_back(e);
     }
     r.factors = factorCount(factors, warnings);

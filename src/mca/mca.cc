@@ -349,9 +349,11 @@ void adjustInertias(Analysis& r, double squares, bool reached, bool whole) {
   const double total = f * (squares - (static_cast<double>(r.categories) - Q) / (Q * Q));
   for (std::size_t k = 0; k < adjusted.size(); ++k) {
     const int factor = static_cast<int>(k) + 1;
-    r.benzecri.push_back(
-        {factor, adjusted[k], reached ? 100 * adjusted[k] / sum.value() : std::nan("")});
-    r.greenacre.push_back({factor, adjusted[k], whole ? 100 * adjusted[k] / total : std::nan("")});
+    // Shares of a whole, their rounding held to 100.
+    const double benzecri = reached ? std::min(100 * adjusted[k] / sum.value(), 100.0) : std::nan("");
+    const double greenacre = whole ? std::min(100 * adjusted[k] / total, 100.0) : std::nan("");
+    r.benzecri.push_back({factor, adjusted[k], benzecri});
+    r.greenacre.push_back({factor, adjusted[k], greenacre});
   }
 }
 
@@ -561,7 +563,7 @@ void setCosAndVTest(Category& c, double N, int K) {
   const double n = static_cast<double>(c.count);
   const double vt = std::sqrt(n * (N - 1) / (N - n));
   for (int k = 0; k < K; ++k) {
-    c.cos2[k] = c.coordinates[k] * c.coordinates[k] / c.distance2;
+    c.cos2[k] = std::min(c.coordinates[k] * c.coordinates[k] / c.distance2, 1.0);
     c.v_test[k] = c.coordinates[k] * vt;
   }
 }
@@ -802,7 +804,7 @@ Analysis analyse(const Answers& a, const Options& options) {
         if (c.excluded) continue;  // a kept category's share of a factor alone
         eta.add(static_cast<double>(c.count) / dN * c.coordinates[k] * c.coordinates[k]);
       }
-      figures.eta2[k] = eta.value();
+      figures.eta2[k] = std::min(eta.value(), 1.0);  // a share of the factor's variance
     }
     r.question_figures.push_back(std::move(figures));
   }

@@ -158,8 +158,8 @@ TEST(ExportCommand, TheManualsExampleRunsAndNotesTheNewForm) {
             "quelmaro-export: note: the form without a command goes in the next release; say "
             "quelmaro-export convert TABLE -o FILE, and ca TABLE --engine legacy for the JSON\n");
   const nlohmann::json j = nlohmann::json::parse(readFile(dir / "wine.json"));
-  EXPECT_EQ(j["individual_points"][4]["label"], "Average");
-  EXPECT_EQ(j["individual_points"][4]["supplementary"], true);
+  EXPECT_EQ(j["row_points"][4]["label"], "Average");
+  EXPECT_EQ(j["row_points"][4]["supplementary"], true);
   EXPECT_TRUE(fs::exists(dir / "wine" / "eigenvalues.csv"));
   const std::string legacy = "4 3 2\n1\n'Pa' 10 4 2\n'Ly' 3 9 4\n'Ni' 1 2 8\n'Br' 5 5 1\n"
                              "'Re' 'Wh' 'Ro'\n";
@@ -191,9 +191,9 @@ TEST(ExportCommand, ListOptionsTakeOneRecordOrRepeat) {
     ASSERT_EQ(o.status, 0) << args[3] << o.err;
     EXPECT_EQ(o.err, "");
     nlohmann::json j = nlohmann::json::parse(o.out);
-    EXPECT_EQ(j["individual_points"][1]["supplementary"], true);
-    EXPECT_EQ(j["individual_points"][4]["supplementary"], true);
-    EXPECT_EQ(j["individual_points"][0]["supplementary"], false);
+    EXPECT_EQ(j["row_points"][1]["supplementary"], true);
+    EXPECT_EQ(j["row_points"][4]["supplementary"], true);
+    EXPECT_EQ(j["row_points"][0]["supplementary"], false);
     j["input"] = "";
     if (first.empty()) first = j.dump();
     EXPECT_EQ(j.dump(), first);
@@ -272,7 +272,7 @@ TEST(ExportCommand, StandardInputOnlyWhenTold) {
   EXPECT_EQ(nlohmann::json::parse(legacy.out)["input"], "-");
   const Outcome csv = runExport({"--table-format", "csv", "-"}, dir, kTable);
   EXPECT_EQ(csv.status, 0) << csv.err;
-  EXPECT_EQ(nlohmann::json::parse(csv.out)["individuals"], 4);
+  EXPECT_EQ(nlohmann::json::parse(csv.out)["rows"], 4);
   const Outcome bad = runExport({"-"}, dir, "2 2\n");
   EXPECT_EQ(
       bad.err,
@@ -287,10 +287,10 @@ TEST(ExportCommand, OutputFilesAreNewOrForcedAndNeverHalfWritten) {
   EXPECT_EQ(first.out, "");
   EXPECT_EQ(first.err, "");
   const std::string json = readFile(dir / "out.json");
-  EXPECT_EQ(nlohmann::json::parse(json)["attributes"], 3);
+  EXPECT_EQ(nlohmann::json::parse(json)["columns"], 3);
   EXPECT_EQ(filesIn(dir / "tables/a"),
-            (std::vector<std::string>{"attributes.csv", "eigenvalues.csv", "individuals.csv"}));
-  EXPECT_TRUE(readFile(dir / "tables/a/attributes.csv").find("\r\nRosé,false,") !=
+            (std::vector<std::string>{"columns.csv", "eigenvalues.csv", "rows.csv"}));
+  EXPECT_TRUE(readFile(dir / "tables/a/columns.csv").find("\r\nRosé,false,") !=
               std::string::npos);
 
   // An existing file is refused before any work, and left as it was.
@@ -317,7 +317,7 @@ TEST(ExportCommand, OutputFilesAreNewOrForcedAndNeverHalfWritten) {
   EXPECT_EQ(filesIn(dir.path()),
             (std::vector<std::string>{"out.json", "plain", "t.csv", "tables"}));
   EXPECT_EQ(filesIn(dir / "tables/a"),
-            (std::vector<std::string>{"attributes.csv", "eigenvalues.csv", "individuals.csv"}));
+            (std::vector<std::string>{"columns.csv", "eigenvalues.csv", "rows.csv"}));
 }
 
 TEST(ExportCommand, AFailedWriteToStandardOutputIsAFailure) {
@@ -363,8 +363,8 @@ TEST(ExportCommand, EveryExampleAgreesWithTheProgramsScoreFile) {
       ASSERT_EQ(legacy.status, 0) << name << legacy.err;
       const auto records = scoreRecords(readFile(dir / scores));
       std::vector<const nlohmann::json*> points;
-      for (const auto& p : j["individual_points"]) points.push_back(&p);
-      for (const auto& p : j["attribute_points"]) points.push_back(&p);
+      for (const auto& p : j["row_points"]) points.push_back(&p);
+      for (const auto& p : j["column_points"]) points.push_back(&p);
       ASSERT_EQ(records.size(), points.size()) << name;
       for (std::size_t k = 0; k < records.size(); ++k) {
         const auto& coords = (*points[k])["coordinates"];
@@ -391,7 +391,7 @@ TEST(ExportCommand, WriteInputWarnsOfRepeatedIdentifiers) {
             "quelmaro-export convert TABLE -o FILE, and ca TABLE --engine legacy for the JSON\n");
   EXPECT_EQ(readFile(dir / "t.txt"),
             "3 3 2\n1\n'Pa' 10 4 2\n'Pa' 3 9 4\n'Ni' 1 2 8\n'Re' 'Ro' 'Wh'\n");
-  EXPECT_EQ(nlohmann::json::parse(o.out)["individuals"], 3);
+  EXPECT_EQ(nlohmann::json::parse(o.out)["rows"], 3);
 }
 
 TEST(ExportCommand, LoweredFactorsAreAWarningNotAFailure) {
@@ -472,17 +472,17 @@ TEST(ExportCommand, CsvCellsAreSafeForSpreadsheets) {
   ASSERT_EQ(o.status, 0) << o.err;
   o = runExport({"t.csv", "--csv", "raw", "--csv-raw", "-o", "raw.json"}, dir);
   ASSERT_EQ(o.status, 0) << o.err;
-  const std::string attributes = readFile(dir / "c/attributes.csv");
+  const std::string attributes = readFile(dir / "c/columns.csv");
   EXPECT_NE(attributes.find("\r\n\"'=HYPERLINK(\"\"http://e.x\"\")\",false,"), std::string::npos)
       << attributes;
   EXPECT_NE(attributes.find("\r\n'+b,false,"), std::string::npos) << attributes;
   EXPECT_NE(attributes.find("\r\nc,false,"), std::string::npos) << attributes;
-  const std::string individuals = readFile(dir / "c/individuals.csv");
+  const std::string individuals = readFile(dir / "c/rows.csv");
   EXPECT_NE(individuals.find("\r\n'@r,false,"), std::string::npos) << individuals;
   EXPECT_NE(individuals.find("\r\n'-s,false,"), std::string::npos) << individuals;
   // The raw tables differ by the apostrophes alone; negative coordinates
   // are numbers in both.
-  for (const char* table : {"individuals.csv", "attributes.csv", "eigenvalues.csv"}) {
+  for (const char* table : {"rows.csv", "columns.csv", "eigenvalues.csv"}) {
     std::string guarded = readFile(dir / "c" / table);
     if (table[0] != 'e') {
       EXPECT_NE(guarded.find(",-0."), std::string::npos) << table;
@@ -494,7 +494,7 @@ TEST(ExportCommand, CsvCellsAreSafeForSpreadsheets) {
   }
   EXPECT_EQ(readFile(dir / "r.json"), readFile(dir / "raw.json"));
   const nlohmann::json j = nlohmann::json::parse(readFile(dir / "r.json"));
-  EXPECT_EQ(j["attribute_points"][0]["label"], "=HYPERLINK(\"http://e.x\")");
+  EXPECT_EQ(j["column_points"][0]["label"], "=HYPERLINK(\"http://e.x\")");
 
   writeFile(dir / "q.csv", ",=q1,q2\n1,=cmd|' /C calc'!A0,x\n2,b,-y\n3,b,x\n4,=cmd|' /C calc'!A0,-y\n");
   o = runExport({"--mca", "q.csv", "--csv", "m", "-o", "m.json"}, dir);

@@ -36,7 +36,7 @@ void expectSameFigures(const Json& a, const Json& b, double tolerance) {
     EXPECT_NEAR(a["eigenvalues"][k]["value"].get<double>(),
                 b["eigenvalues"][k]["value"].get<double>(), tolerance);
   EXPECT_NEAR(a["total_inertia"].get<double>(), b["total_inertia"].get<double>(), tolerance);
-  for (const char* side : {"individual_points", "attribute_points"}) {
+  for (const char* side : {"row_points", "column_points"}) {
     ASSERT_EQ(a[side].size(), b[side].size());
     for (std::size_t i = 0; i < a[side].size(); ++i) {
       const Json &p = a[side][i], &q = b[side][i];
@@ -65,7 +65,7 @@ TEST(DoubleEngine, IsTheDefaultForCsvAndListsEveryEigenvalue) {
     sum += e["value"].get<double>();
   }
   EXPECT_NEAR(sum, j["total_inertia"].get<double>(), 1e-15);
-  for (const Json& p : j["individual_points"]) EXPECT_NEAR(p["quality"].get<double>(), 1.0, 1e-14);
+  for (const Json& p : j["row_points"]) EXPECT_NEAR(p["quality"].get<double>(), 1.0, 1e-14);
   EXPECT_EQ(j["solver"], Json::parse(R"({"method": "dense", "products": 0, "restarts": 0})"));
   const Json exact = jsonOf({"t.csv", "--engine", "exact"}, dir);
   EXPECT_EQ(exact["engine"], "exact");
@@ -101,8 +101,8 @@ TEST(DoubleEngine, MatrixMarketAndLongTablesReadAsTheCsvTable) {
   expectSameFigures(csv, jsonOf(real, dir), 1e-15);
   expectSameFigures(csv, jsonOf({"long.csv", "--long"}, dir), 1e-15);
   const Json plain = jsonOf({"t.mtx"}, dir);
-  EXPECT_EQ(plain["individual_points"][3]["label"], "R4");
-  EXPECT_EQ(plain["attribute_points"][0]["label"], "C1");
+  EXPECT_EQ(plain["row_points"][3]["label"], "R4");
+  EXPECT_EQ(plain["column_points"][0]["label"], "C1");
 
   // A pattern file is a table of ones.
   writeFile(dir / "ones.csv", "x,A,B,C\nr1,1,0,1\nr2,0,1,1\nr3,1,1,0\n");
@@ -223,8 +223,8 @@ TEST(DoubleEngine, MatrixMarketReadsAsTheCsvReaderDoes) {
   const Json mtx = jsonOf({"m.mtx", "--row-labels", "rows.txt", "--column-labels", "columns.txt"}, dir);
   EXPECT_EQ(mtx["total"], csv["total"]);
   expectSameFigures(mtx, csv, 0.0);
-  EXPECT_EQ(mtx["individual_points"][0]["label"], "r");
-  EXPECT_EQ(mtx["attribute_points"][0]["label"], "a");
+  EXPECT_EQ(mtx["row_points"][0]["label"], "r");
+  EXPECT_EQ(mtx["column_points"][0]["label"], "a");
 
   writeFile(dir / "e.mtx",
             "%%MatrixMarket matrix coordinate integer general\n4 3 7\n1 1 2\n1 2 1\n2 1 1\n"
@@ -234,10 +234,10 @@ TEST(DoubleEngine, MatrixMarketReadsAsTheCsvReaderDoes) {
   EXPECT_EQ(o.err, "quelmaro-export: warning: left out 1 empty individual and 0 empty attributes "
                    "(--drop-empty)\n");
   const Json dropped = Json::parse(o.out);
-  EXPECT_EQ(dropped["individuals"], 3);
-  EXPECT_EQ(dropped["dropped_individuals"], (std::vector<std::string>{"R3"}));
-  ASSERT_EQ(dropped["individual_points"].size(), 3u);
-  EXPECT_EQ(dropped["individual_points"][2]["label"], "R4");
+  EXPECT_EQ(dropped["rows"], 3);
+  EXPECT_EQ(dropped["dropped_rows"], (std::vector<std::string>{"R3"}));
+  ASSERT_EQ(dropped["row_points"].size(), 3u);
+  EXPECT_EQ(dropped["row_points"][2]["label"], "R4");
 }
 
 // Text tables have empty rows and columns: refused with their count and
@@ -256,10 +256,10 @@ TEST(DoubleEngine, EmptyRowsAndColumnsRefusedOrDropped) {
             "quelmaro-export: warning: left out 2 empty individuals and 2 empty attributes "
             "(--drop-empty)\n");
   const Json j = Json::parse(dropped.out);
-  EXPECT_EQ(j["dropped_individuals"], (std::vector<std::string>{"r2", "r5"}));
-  EXPECT_EQ(j["dropped_attributes"], (std::vector<std::string>{"B", "D"}));
-  EXPECT_EQ(j["individuals"], 3);
-  EXPECT_EQ(j["individual_points"].size(), 3u);
+  EXPECT_EQ(j["dropped_rows"], (std::vector<std::string>{"r2", "r5"}));
+  EXPECT_EQ(j["dropped_columns"], (std::vector<std::string>{"B", "D"}));
+  EXPECT_EQ(j["rows"], 3);
+  EXPECT_EQ(j["row_points"].size(), 3u);
   writeFile(dir / "f.csv", "x,A,C\nr1,1,2\nr3,3,1\nr4,2,2\n");
   expectSameFigures(j, jsonOf({"f.csv"}, dir), 1e-15);
 }
@@ -274,10 +274,10 @@ TEST(DoubleEngine, SupplementaryPointsByTheTransitionFormula) {
   const Json j = jsonOf({"s.csv", "--supplementary-individuals", "Paris again",
                          "--supplementary-attributes", "Twice Red"},
                         dir);
-  const Json& paris = j["individual_points"][0];
-  const Json& again = j["individual_points"][4];
-  const Json& red = j["attribute_points"][0];
-  const Json& twice = j["attribute_points"][3];
+  const Json& paris = j["row_points"][0];
+  const Json& again = j["row_points"][4];
+  const Json& red = j["column_points"][0];
+  const Json& twice = j["column_points"][3];
   EXPECT_EQ(again["supplementary"], true);
   EXPECT_TRUE(again["mass"].is_null());
   EXPECT_TRUE(again["contributions"].is_null());
@@ -306,7 +306,7 @@ TEST(DoubleEngine, AgreesWithTheExactEngineOnTheExamples) {
     for (std::size_t k = 0; k < exact["eigenvalues"].size(); ++k)
       EXPECT_NEAR(exact["eigenvalues"][k]["value"].get<double>(),
                   twin["eigenvalues"][k]["value"].get<double>(), 2e-7);
-    for (const char* side : {"individual_points", "attribute_points"})
+    for (const char* side : {"row_points", "column_points"})
       for (std::size_t i = 0; i < exact[side].size(); ++i)
         for (std::size_t k = 0; k < exact["factors"].get<std::size_t>(); ++k) {
           const double a = exact[side][i]["coordinates"][k], b = twin[side][i]["coordinates"][k];
@@ -369,7 +369,7 @@ TEST(DoubleEngine, ACountTooSmallBesideTheTotalIsTakenAsEmpty) {
               "quelmaro-export: warning: left out 0 empty individuals and 1 empty attribute "
               "(--drop-empty)\n");
     const Json j = Json::parse(dropped.out);
-    EXPECT_EQ(j["dropped_attributes"], std::vector<std::string>{"C3"});
+    EXPECT_EQ(j["dropped_columns"], std::vector<std::string>{"C3"});
     expectSameFigures(without, j, 1e-15);
   }
 }
@@ -388,7 +388,7 @@ TEST(DoubleEngine, TheReportsDerivedFigures) {
                            "--supplementary-attributes", "D"},
                           dir);
     EXPECT_EQ(j["degrees_of_freedom"], 6);  // (4 - 1)(3 - 1)
-    const Json& middle = j["individual_points"][3];
+    const Json& middle = j["row_points"][3];
     EXPECT_EQ(middle["label"], "middle");
     EXPECT_EQ(middle["quality"], 0.0);
     EXPECT_EQ(middle["cos2"], (std::vector<double>{0.0, 0.0}));
@@ -404,7 +404,7 @@ TEST(DoubleEngine, TheReportsDerivedFigures) {
   // held to 1.
   const Json small =
       jsonOf({std::string(QUELMARO_SOURCE_DIR) + "/examples/small.txt", "--engine", "double"}, dir);
-  for (const char* side : {"individual_points", "attribute_points"})
+  for (const char* side : {"row_points", "column_points"})
     for (const Json& p : small[side]) {
       EXPECT_LE(p["quality"].get<double>(), 1.0) << p["label"];
       EXPECT_NEAR(p["quality"].get<double>(), 1.0, 1e-14) << p["label"];
@@ -513,7 +513,7 @@ TEST(DoubleEngine, PercentsWithinAHundredAndWholeTotals) {
     EXPECT_LE(j["eigenvalues"][0][key].get<double>(), 100.0);
     EXPECT_NEAR(j["eigenvalues"][0][key].get<double>(), 100.0, 1e-12);
   }
-  for (const char* side : {"individual_points", "attribute_points"})
+  for (const char* side : {"row_points", "column_points"})
     for (const Json& p : j[side]) {
       EXPECT_GE(p["inertia_percent"].get<double>(), 0.0);
       EXPECT_LE(p["inertia_percent"].get<double>(), 100.0);
@@ -592,9 +592,9 @@ TEST(DoubleEngine, TheTableReadersRefuseWhatIsNoCount) {
                      "attributes\n");
     args[0] = "na1.csv";
     const Json j = jsonOf(args, dir);
-    ASSERT_EQ(j["individual_points"].size(), 4u) << engine;
-    EXPECT_EQ(j["individual_points"][0]["supplementary"], true);
-    EXPECT_EQ(j["individuals"], 3);
+    ASSERT_EQ(j["row_points"].size(), 4u) << engine;
+    EXPECT_EQ(j["row_points"][0]["supplementary"], true);
+    EXPECT_EQ(j["rows"], 3);
     o = runExport({"na1.csv", "--engine", engine}, dir);
     EXPECT_EQ(o.status, 1) << engine;
     EXPECT_NE(o.err.find("na1.csv: line 2, column 2: 'NA' is not a number"), std::string::npos)

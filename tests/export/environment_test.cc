@@ -471,11 +471,11 @@ TEST(ExportEnvironment, OneSetOfFiles) {
        "page.html: is a folder"},
       {{"t.csv", "-o", "y.json", "--html", "./y.json"},
        "./y.json: named for two outputs (-o y.json and --html ./y.json)"},
-      {{"t.csv", "--csv", ".", "-o", "individuals.csv", "--force"},
-       "./individuals.csv: named for two outputs (-o individuals.csv and --csv ./individuals.csv)"},
-      {{"t.csv", "--csv", "tables", "--write-input", "tables/../tables/attributes.csv"},
-       "tables/attributes.csv: named for two outputs (--write-input "
-       "tables/../tables/attributes.csv and --csv tables/attributes.csv)"},
+      {{"t.csv", "--csv", ".", "-o", "rows.csv", "--force"},
+       "./rows.csv: named for two outputs (-o rows.csv and --csv ./rows.csv)"},
+      {{"t.csv", "--csv", "tables", "--write-input", "tables/../tables/columns.csv"},
+       "tables/columns.csv: named for two outputs (--write-input "
+       "tables/../tables/columns.csv and --csv tables/columns.csv)"},
       {{"t.csv", "-o", "/dev/stdout", "--html", "/dev/fd/1"},
        "/dev/fd/1: named for two outputs (-o /dev/stdout and --html /dev/fd/1)"},
       {{"t.csv", "--html", "/proc/self/fd/1"},
@@ -496,7 +496,7 @@ TEST(ExportEnvironment, OneSetOfFiles) {
 TEST(ExportEnvironment, OnlyTheRunsOwnOutputsAreChecked) {
   TempDir dir;
   writeFile(dir / "t.csv", kTable);
-  for (const char* name : {"eigenvalues.csv", "individuals.csv", "attributes.csv", "map-1-2.svg"})
+  for (const char* name : {"eigenvalues.csv", "rows.csv", "columns.csv", "map-1-2.svg"})
     writeFile(dir / name, "unrelated");
   fs::create_directory(dir / "empty");
   const Outcome json = run(dir, {"t.csv", "-o", "x.json"});
@@ -504,7 +504,7 @@ TEST(ExportEnvironment, OnlyTheRunsOwnOutputsAreChecked) {
   const Outcome tables = run(dir, {"t.csv", "-o", "y.json", "--csv", "empty", "--svg", "maps"});
   EXPECT_EQ(tables.status, 0) << tables.err;
   EXPECT_EQ(filesIn(dir / "empty"),
-            (std::vector<std::string>{"attributes.csv", "eigenvalues.csv", "individuals.csv"}));
+            (std::vector<std::string>{"columns.csv", "eigenvalues.csv", "rows.csv"}));
   EXPECT_EQ(filesIn(dir / "maps"),
             (std::vector<std::string>{
                 "contributions-attributes-1.svg", "contributions-attributes-2.svg",
@@ -653,7 +653,7 @@ TEST(ExportEnvironment, LongLabelsAreShortenedInMapsAndThePage) {
   EXPECT_EQ(labels + left, 100);
   EXPECT_GE(labels, 40);  // 48: long labels crowd an 80 x 20 map
   const nlohmann::json j = nlohmann::json::parse(readFile(dir / "x.json"));
-  EXPECT_EQ(j["individual_points"][0]["label"].get<std::string>().size(), 10002u);
+  EXPECT_EQ(j["row_points"][0]["label"].get<std::string>().size(), 10002u);
 }
 
 // Row 16: a table of zero inertia reports percents of 0.
@@ -727,11 +727,11 @@ TEST(ExportEnvironment, SeparatorsQuotedNamesAndMissingCells) {
       run(dir, {"comma.csv", "--supplementary-individuals", "\"r,1\",r4",
                 "--supplementary-attributes", "c"})
           .out);
-  EXPECT_EQ(j["individual_points"][0]["label"], "r,1");
-  EXPECT_EQ(j["individual_points"][0]["supplementary"], true);
-  EXPECT_EQ(j["individual_points"][3]["supplementary"], true);  // the last one named
-  EXPECT_EQ(j["attribute_points"][2]["supplementary"], true);   // the last one named
-  EXPECT_EQ(j["individuals"], 2);
+  EXPECT_EQ(j["row_points"][0]["label"], "r,1");
+  EXPECT_EQ(j["row_points"][0]["supplementary"], true);
+  EXPECT_EQ(j["row_points"][3]["supplementary"], true);  // the last one named
+  EXPECT_EQ(j["column_points"][2]["supplementary"], true);   // the last one named
+  EXPECT_EQ(j["rows"], 2);
 }
 
 // No failure reaches std::terminate: every refusal above ends 0, 1 or 2;

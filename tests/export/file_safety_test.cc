@@ -96,8 +96,8 @@ TEST(ExportFileSafety, NoOutputIsAFileTheRunReads) {
       {{"soft.csv", "-o", "t.csv", "--force"}, "t.csv", "-o t.csv and the table soft.csv"},
       {{"--engine", "exact", "t.csv", "--write-input", "t.csv", "--force"}, "t.csv",
        "--write-input t.csv and the table t.csv"},
-      {{"d/individuals.csv", "--csv", "d", "--force"}, "d/individuals.csv",
-       "--csv d/individuals.csv and the table d/individuals.csv"},
+      {{"d/rows.csv", "--csv", "d", "--force"}, "d/rows.csv",
+       "--csv d/rows.csv and the table d/rows.csv"},
       {{"--table-format", "csv", "m/map-1-2.svg", "--svg", "m", "--force"}, "m/map-1-2.svg",
        "--svg m/map-1-2.svg and the table m/map-1-2.svg"},
       {{"m.mtx", "--row-labels", "rl.txt", "-o", "rl.txt", "--force"}, "rl.txt",
@@ -119,7 +119,7 @@ TEST(ExportFileSafety, NoOutputIsAFileTheRunReads) {
     fs::create_hard_link(dir / "t.csv", dir / "hard.csv");
     fs::create_symlink("t.csv", dir / "soft.csv");
     fs::create_directory(dir / "d");
-    writeFile(dir / "d/individuals.csv", table);
+    writeFile(dir / "d/rows.csv", table);
     fs::create_directory(dir / "m");
     writeFile(dir / "m/map-1-2.svg", table);
     writeFile(dir / "m.mtx", mtx);
@@ -326,7 +326,7 @@ TEST(ExportFileSafety, SighupIgnoredUnderNohup) {
   feed(writer, kTable);
   EXPECT_EQ(p.wait(), 0) << readFile(dir / ".stderr");
   EXPECT_TRUE(fs::exists(dir / "r.json"));
-  EXPECT_TRUE(fs::exists(dir / "c/individuals.csv"));
+  EXPECT_TRUE(fs::exists(dir / "c/rows.csv"));
 }
 
 // An output that appears while the run waits at its FIFO input is kept,

@@ -144,6 +144,7 @@ Reference referenceOf(const CsvTable& t, const Case& c) {
         x += counts[o] / sum * otherCoords(static_cast<Eigen::Index>(o), k);
       x /= svd.singularValues()[k];
       p["coordinates"].push_back(x);
+      p["standard_coordinates"].push_back(x / svd.singularValues()[k]);
       p["cos2"].push_back(x * x / d2);
       quality += x * x / d2;
       if (active)
@@ -209,14 +210,14 @@ TEST(GoldenDouble, EveryFigureOfTheGoldenFilesAgreesWithTheDenseSvd) {
     const Reference ref = referenceOf(t, c);
     const Json j = Json::parse(testing::readFile(kGolden / (std::string(c.name) + ".json")));
     EXPECT_EQ(j["engine"], "double");
-    EXPECT_EQ(j["individuals"], t.rows.size() - c.supplementaryRows.size());
-    EXPECT_EQ(j["attributes"], t.columns.size() - c.supplementaryColumns.size());
+    EXPECT_EQ(j["rows"], t.rows.size() - c.supplementaryRows.size());
+    EXPECT_EQ(j["columns"], t.columns.size() - c.supplementaryColumns.size());
     EXPECT_EQ(j["factors"], c.factors);
     EXPECT_EQ(j["total"].get<double>(), ref.total);
     expectNear(j["total_inertia"], ref.inertia, "total_inertia");
     expectNear(j["chi_square"], ref.total * ref.inertia, "chi_square");
     EXPECT_EQ(j["degrees_of_freedom"],
-              (j["individuals"].get<int>() - 1) * (j["attributes"].get<int>() - 1));
+              (j["rows"].get<int>() - 1) * (j["columns"].get<int>() - 1));
     EXPECT_EQ(j["eigenvalues_complete"], true);
     ASSERT_EQ(j["eigenvalues"].size(), ref.eigenvalues.size());
     double cumulative = 0;
@@ -236,7 +237,7 @@ TEST(GoldenDouble, EveryFigureOfTheGoldenFilesAgreesWithTheDenseSvd) {
     std::vector<double> condition;
     for (int k = 0; k < c.factors; ++k)
       condition.push_back(ref.eigenvalues[0] / ref.eigenvalues[static_cast<std::size_t>(k)]);
-    const char* sides[] = {"individual_points", "attribute_points"};
+    const char* sides[] = {"row_points", "column_points"};
     for (int side = 0; side < 2; ++side) {
       const Json& points = j[sides[side]];
       const std::vector<std::string>& labels = side == 0 ? t.rows : t.columns;
@@ -252,7 +253,7 @@ TEST(GoldenDouble, EveryFigureOfTheGoldenFilesAgreesWithTheDenseSvd) {
                        std::string(key) == "quality" ? condition.back() : 1.0);
           else
             EXPECT_TRUE(got[key].is_null()) << what << key;
-        for (const char* key : {"coordinates", "contributions", "cos2"}) {
+        for (const char* key : {"coordinates", "standard_coordinates", "contributions", "cos2"}) {
           if (!want.contains(key)) {
             EXPECT_TRUE(got[key].is_null()) << what << key;
             continue;

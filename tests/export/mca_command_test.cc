@@ -40,7 +40,8 @@ TEST(McaCommand, TheExampleInEveryOutput) {
   EXPECT_EQ(o.err, "");
   const auto j = nlohmann::ordered_json::parse(o.out);
   EXPECT_EQ(keysOf(j), (std::vector<std::string>{
-                           "program", "version", "input", "analysis", "engine", "individuals",
+                           "schema_version", "program", "version", "input", "analysis",
+                           "engine", "individuals",
                            "variables", "categories", "factors", "total_inertia", "eigenvalues",
                            "adjusted_eigenvalues", "category_points", "variable_summaries",
                            "quantitative_variables", "individual_points"}));
@@ -71,7 +72,8 @@ TEST(McaCommand, TheExampleInEveryOutput) {
   EXPECT_EQ(keysOf(j["category_points"][0]),
             (std::vector<std::string>{"label", "variable", "category", "supplementary", "count",
                                       "mass", "distance2", "inertia", "inertia_percent", "quality",
-                                      "coordinates", "contributions", "cos2", "v_test"}));
+                                      "coordinates", "standard_coordinates", "contributions",
+                                      "cos2", "v_test"}));
   EXPECT_EQ(j["variable_summaries"].size(), 6u);
   EXPECT_EQ(j["variable_summaries"][5]["name"], "region");
   EXPECT_EQ(j["quantitative_variables"][0]["name"], "age");
@@ -90,7 +92,8 @@ TEST(McaCommand, TheExampleInEveryOutput) {
   const std::string categories = readFile(dir / "csv/categories.csv");
   EXPECT_TRUE(categories.starts_with(
       "label,variable,category,supplementary,count,mass,distance2,inertia,inertia_percent,"
-      "quality,F1,ctr1,cos2_1,vtest1,"))
+      "quality,coordinates_1,standard_coordinates_1,contributions_1,cos2_1,v_test_1,"
+      "coordinates_2,"))
       << categories.substr(0, 200);
   EXPECT_NE(categories.find("\r\nregion=north,region,north,true,"), std::string::npos);
   // The categories' maps, the respondents' apart, and the charts.

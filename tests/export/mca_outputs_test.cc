@@ -123,7 +123,7 @@ TEST(McaOutputs, TheEigenvaluesAddUpAndTheirTableIsTheDocuments) {
   EXPECT_NEAR(adjusted, 100, 1e-12);
   ASSERT_EQ(r.eigenvalues.size(), eig.size() + 1);
   EXPECT_EQ(r.eigenvalues[0],
-            (Row{"factor", "value", "percent", "cumulative_percent", "residual", "adjusted",
+            (Row{"factor", "value", "percent", "cumulative_percent", "residual", "benzecri_value",
                  "benzecri_percent", "greenacre_percent"}));
   for (std::size_t k = 0; k < eig.size(); ++k) {
     const Row& row = r.eigenvalues[k + 1];
@@ -148,7 +148,7 @@ TEST(McaOutputs, TheCategoriesAddUpAndTheirTableIsTheDocuments) {
   const auto& cats = r.doc["category_points"];
   ASSERT_EQ(r.categories.size(), cats.size() + 1);
   const Row& head = r.categories[0];
-  ASSERT_EQ(head.size(), 10u + 4u * 3u);
+  ASSERT_EQ(head.size(), 10u + 5u * 3u);
   double inertia = 0;
   std::vector<double> contributions(3, 0.0);
   for (std::size_t c = 0; c < cats.size(); ++c) {
@@ -161,10 +161,18 @@ TEST(McaOutputs, TheCategoriesAddUpAndTheirTableIsTheDocuments) {
     expectCell(row[5], p["mass"], what);
     expectCell(row[8], p["inertia_percent"], what);
     for (int k = 0; k < 3; ++k) {
-      expectCell(row[10 + 4 * k], p["coordinates"][k], what);
-      expectCell(row[11 + 4 * k], p["supplementary"] ? nullptr : p["contributions"][k], what);
-      expectCell(row[12 + 4 * k], p["cos2"][k], what);
-      expectCell(row[13 + 4 * k], p["v_test"][k], what);
+      EXPECT_EQ(head[10 + 5 * k], "coordinates_" + std::to_string(k + 1));
+      expectCell(row[10 + 5 * k], p["coordinates"][k], what);
+      expectCell(row[11 + 5 * k], p["standard_coordinates"][k], what);
+      expectCell(row[12 + 5 * k], p["supplementary"] ? nullptr : p["contributions"][k], what);
+      expectCell(row[13 + 5 * k], p["cos2"][k], what);
+      expectCell(row[14 + 5 * k], p["v_test"][k], what);
+      // The standard coordinates: the principal ones over the singular value.
+      EXPECT_NEAR(p["standard_coordinates"][k].get<double>(),
+                  p["coordinates"][k].get<double>() /
+                      std::sqrt(r.doc["eigenvalues"][k]["value"].get<double>()),
+                  1e-15 * std::max(1.0, std::fabs(p["standard_coordinates"][k].get<double>())))
+          << what;
       if (!p["supplementary"]) contributions[k] += p["contributions"][k].get<double>();
     }
     if (!p["supplementary"]) inertia += p["inertia_percent"].get<double>();
@@ -196,7 +204,10 @@ TEST(McaOutputs, SupplementaryRespondentsHaveNoMassInEitherOutput) {
       expectCell(row[2], p["mass"], what);
     }
     expectCell(row[3], p["distance2"], what);
-    for (int k = 0; k < 3; ++k) expectCell(row[6 + 3 * k], p["coordinates"][k], what);
+    for (int k = 0; k < 3; ++k) {
+      expectCell(row[6 + 4 * k], p["coordinates"][k], what);
+      expectCell(row[7 + 4 * k], p["standard_coordinates"][k], what);
+    }
   }
   EXPECT_EQ(supplementary, 2);
 }

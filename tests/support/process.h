@@ -120,13 +120,15 @@ class Process {
 
 // The run's end: its exit status as Process::wait gives it (-1 past the
 // time limit), and what it wrote to the files named as its standard output
-// and error (nothing for a descriptor left closed or given as one).
+// and error (nothing for a descriptor left closed or given as one); the
+// JSON it wrote kept for the schema's check (keepJsonOutputs).
 inline Outcome endOf(const Launch& l, Process& p,
                      std::chrono::milliseconds limit = std::chrono::seconds(20)) {
   Outcome o;
   o.status = p.wait(limit);
   o.out = l.out.empty() ? "" : readFile(l.out);
   o.err = l.err.empty() ? "" : readFile(l.err);
+  keepJsonOutputs(o, l.dir);
   return o;
 }
 

@@ -1,5 +1,6 @@
 // Test support: running the program in-process or as the built executable,
-// with a real stdin, in a fresh temporary folder.
+// with a real stdin, in a fresh temporary folder; every JSON document
+// quelmaro-export writes in a test kept for the schema's check.
 #pragma once
 
 #include <fcntl.h>
@@ -79,6 +80,33 @@ struct ConsoleFixture {
   Console con;
 };
 
+// Keeps a copy of a JSON document of quelmaro-export (text that opens an
+// object and names the program; anything else is left alone) in the folder
+// QUELMARO_JSON_SAMPLES, under a name of its own, for the test json_schema,
+// which runs after the others and validates every document there against
+// the installed schema. Documents over 16 MiB are not kept. Without the
+// folder defined it does nothing.
+inline void keepJsonSample([[maybe_unused]] const std::string& text) {
+#ifdef QUELMARO_JSON_SAMPLES
+  constexpr std::size_t kLargest = std::size_t{16} << 20;
+  const std::size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string::npos || text[start] != '{' || text.size() > kLargest ||
+      text.find("\"program\": \"quelmaro-export\"") == std::string::npos)
+    return;
+  std::error_code ec;
+  std::filesystem::create_directories(QUELMARO_JSON_SAMPLES, ec);
+  std::string name = std::string(QUELMARO_JSON_SAMPLES) + "/document-XXXXXX.json";
+  const int fd = mkstemps(name.data(), 5);
+  if (fd < 0) return;
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+#endif
+}
+
 struct Outcome {
   int status = -1;
   std::string out;
@@ -128,11 +156,30 @@ inline Outcome runProgram(const std::vector<std::string>& args, const std::strin
   return runExecutable(QUELMARO_EXE, args, stdinBytes, dir);
 }
 
+// After a run that succeeded, keeps (keepJsonSample) its standard output
+// and every regular file named *.json in its folder and the folders below
+// (symbolic links, devices and FIFOs left alone).
+inline void keepJsonOutputs(const Outcome& o, const std::filesystem::path& dir) {
+  if (o.status != 0) return;
+  keepJsonSample(o.out);
+  std::error_code ec;
+  namespace fs = std::filesystem;
+  fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const fs::file_status st = it->symlink_status(ec);
+    if (!ec && fs::is_regular_file(st) && it->path().extension() == ".json")
+      keepJsonSample(readFile(it->path()));
+  }
+}
+
 // Runs the program quelmaro-export likewise, in the test's folder, with
-// the bytes (none by default) as its standard input.
+// the bytes (none by default) as its standard input; keeps the JSON it
+// wrote for the schema's check (keepJsonOutputs).
 inline Outcome runExport(const std::vector<std::string>& args, const TempDir& dir,
                          const std::string& stdinBytes = "") {
-  return runExecutable(QUELMARO_EXPORT_EXE, args, stdinBytes, dir.path());
+  Outcome o = runExecutable(QUELMARO_EXPORT_EXE, args, stdinBytes, dir.path());
+  keepJsonOutputs(o, dir.path());
+  return o;
 }
 
 inline std::string example(const std::string& name) {

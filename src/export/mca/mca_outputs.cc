@@ -1,5 +1,6 @@
 #include "export/mca/mca_outputs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 #include "export/outputs/number.h"
 #include "export/outputs/pieces.h"
 #include "export/outputs/version.h"
+#include "export/results/standard_coordinates.h"
 
 namespace quelmaro::companion {
 namespace {
@@ -137,10 +139,11 @@ class Document {
   bool first_ = true;
 };
 
+// The sum of the cos2, held to 1 against their rounding.
 double quality(const std::vector<double>& cos2) {
   double q = 0;
   for (double c : cos2) q += c;
-  return q;
+  return std::min(q, 1.0);
 }
 
 void appendCategory(std::string& out, const McaResults& r, const mca::Category& c) {
@@ -157,13 +160,15 @@ void appendCategory(std::string& out, const McaResults& r, const mca::Category& 
       .numberOrNull("inertia_percent", sup, 100 * c.inertia / r.analysis.total_inertia)
       .number("quality", quality(c.cos2))
       .numbers("coordinates", c.coordinates)
+      .numbers("standard_coordinates", standardCoordinates(c.coordinates, r.analysis.eigenvalues))
       .numbersOrNull("contributions", sup, c.contributions)
       .numbers("cos2", c.cos2)
       .numbers("v_test", c.v_test);
 }
 
 // A respondent's line of the document.
-void appendRespondent(std::string& out, const std::string& label, const RespondentFigures& f) {
+void appendRespondent(std::string& out, const std::string& label, const RespondentFigures& f,
+                      const std::vector<double>& eigenvalues) {
   const bool sup = f.supplementary;
   Object(out)
       .text("label", label)
@@ -173,6 +178,7 @@ void appendRespondent(std::string& out, const std::string& label, const Responde
       .numberOrNull("inertia", sup, f.inertia)
       .number("quality", f.quality)
       .numbers("coordinates", f.coordinates)
+      .numbers("standard_coordinates", standardCoordinates(f.coordinates, eigenvalues))
       .numbersOrNull("contributions", sup, f.contributions)
       .numbers("cos2", f.cos2);
 }
@@ -194,7 +200,7 @@ std::optional<double> activeOnly(bool supplementary, double v) {
 void eigenvaluesCsv(const mca::Analysis& a, Pieces& out) {
   out.add(CsvLine()
                       .field("factor").field("value").field("percent").field("cumulative_percent")
-                      .field("residual").field("adjusted").field("benzecri_percent")
+                      .field("residual").field("benzecri_value").field("benzecri_percent")
                       .field("greenacre_percent")
                       .end());
   double cumulative = 0;
@@ -202,7 +208,8 @@ void eigenvaluesCsv(const mca::Analysis& a, Pieces& out) {
     const double percent = 100 * a.eigenvalues[k] / a.total_inertia;
     cumulative += percent;
     CsvLine l;
-    l.field(std::to_string(k + 1)).number(a.eigenvalues[k]).number(percent).number(cumulative);
+    l.field(std::to_string(k + 1)).number(a.eigenvalues[k]).number(percent);
+    l.number(std::min(cumulative, 100.0));
     l.number(a.residuals[k]);
     if (k < a.benzecri.size()) {
       l.number(a.benzecri[k].value).number(a.benzecri[k].percent).number(a.greenacre[k].percent);
@@ -213,21 +220,11 @@ void eigenvaluesCsv(const mca::Analysis& a, Pieces& out) {
   }
 }
 
-// The header of a points table: the fixed columns, then each factor's.
-std::string header(std::initializer_list<std::string_view> fixed, int factors,
-                   std::initializer_list<std::string_view> per_factor) {
-  CsvLine head;
-  for (std::string_view f : fixed) head.field(f);
-  for (int k = 1; k <= factors; ++k)
-    for (std::string_view f : per_factor) head.field(std::string(f) + std::to_string(k));
-  return head.end();
-}
-
 void categoriesCsv(const McaResults& r, CsvCells cells, Pieces& out) {
   const int K = r.analysis.factors;
-  out.add(header({"label", "variable", "category", "supplementary", "count", "mass",
-                          "distance2", "inertia", "inertia_percent", "quality"},
-                 K, {"F", "ctr", "cos2_", "vtest"}));
+  out.add(pointsHeader({"label", "variable", "category", "supplementary", "count", "mass",
+                        "distance2", "inertia", "inertia_percent", "quality"},
+                       K, {"coordinates", "standard_coordinates", "contributions", "cos2", "v_test"}));
   for (const mca::Category& c : r.analysis.category_points) {
     const bool sup = c.supplementary;
     CsvLine l(cells);
@@ -235,8 +232,10 @@ void categoriesCsv(const McaResults& r, CsvCells cells, Pieces& out) {
     l.text(r.questions[c.question].categories[c.code]).flag(sup).field(std::to_string(c.count));
     l.number(activeOnly(sup, c.mass)).number(c.distance2).number(activeOnly(sup, c.inertia));
     l.number(activeOnly(sup, 100 * c.inertia / r.analysis.total_inertia)).number(quality(c.cos2));
+    const std::vector<double> standard = standardCoordinates(c.coordinates, r.analysis.eigenvalues);
     for (int k = 0; k < K; ++k)
       l.number(c.coordinates[k])
+          .number(standard[k])
           .number(activeOnly(sup, sup ? 0 : c.contributions[k]))
           .number(c.cos2[k])
           .number(c.v_test[k]);
@@ -245,7 +244,7 @@ void categoriesCsv(const McaResults& r, CsvCells cells, Pieces& out) {
 }
 
 void variablesCsv(const McaResults& r, CsvCells cells, Pieces& out) {
-  out.add(header({"name", "supplementary", "categories"}, r.analysis.factors, {"eta2_"}));
+  out.add(pointsHeader({"name", "supplementary", "categories"}, r.analysis.factors, {"eta2"}));
   for (const mca::QuestionFigures& q : r.analysis.question_figures) {
     CsvLine l(cells);
     l.text(r.questions[q.question].name).flag(r.questions[q.question].supplementary);
@@ -256,7 +255,7 @@ void variablesCsv(const McaResults& r, CsvCells cells, Pieces& out) {
 }
 
 void quantitativeCsv(const McaResults& r, CsvCells cells, Pieces& out) {
-  out.add(header({"name"}, r.analysis.factors, {"correlation"}));
+  out.add(pointsHeader({"name"}, r.analysis.factors, {"correlations"}));
   for (std::size_t v = 0; v < r.quantitative_names.size(); ++v) {
     CsvLine l(cells);
     l.text(r.quantitative_names[v]);
@@ -267,8 +266,8 @@ void quantitativeCsv(const McaResults& r, CsvCells cells, Pieces& out) {
 
 void individualsCsv(const McaResults& r, CsvCells cells, Pieces& out) {
   const int K = r.analysis.factors;
-  out.add(header({"label", "supplementary", "mass", "distance2", "inertia", "quality"}, K,
-                 {"F", "ctr", "cos2_"}));
+  out.add(pointsHeader({"label", "supplementary", "mass", "distance2", "inertia", "quality"}, K,
+                       {"coordinates", "standard_coordinates", "contributions", "cos2"}));
   RespondentWalk walk(r);
   for (std::size_t i = 0; i < r.respondents; ++i) {
     const RespondentFigures& f = walk.at(i);
@@ -276,8 +275,10 @@ void individualsCsv(const McaResults& r, CsvCells cells, Pieces& out) {
     l.text(r.respondentLabel(i)).flag(f.supplementary);
     l.number(activeOnly(f.supplementary, f.mass)).number(f.distance2);
     l.number(activeOnly(f.supplementary, f.inertia)).number(f.quality);
+    const std::vector<double> standard = standardCoordinates(f.coordinates, r.analysis.eigenvalues);
     for (int k = 0; k < K; ++k)
       l.number(f.coordinates[k])
+          .number(standard[k])
           .number(activeOnly(f.supplementary, f.contributions[k]))
           .number(f.cos2[k]);
     out.add(l.end());
@@ -290,6 +291,7 @@ void writeMcaJson(const McaResults& r, const Sink& sink) {
   const mca::Analysis& a = r.analysis;
   Pieces out(sink);
   Document doc(out);
+  doc.key("schema_version") += std::to_string(kSchemaVersion);
   appendAnyString(doc.key("program"), std::string(kProgram));
   appendAnyString(doc.key("version"), std::string(version()));
   appendAnyString(doc.key("input"), r.input);
@@ -308,7 +310,7 @@ void writeMcaJson(const McaResults& r, const Sink& sink) {
         .integer("factor", k + 1)
         .number("value", a.eigenvalues[k])
         .number("percent", percent)
-        .number("cumulative_percent", cumulative)
+        .number("cumulative_percent", std::min(cumulative, 100.0))
         .number("residual", a.residuals[k]);
   });
   std::string& adjusted = doc.key("adjusted_eigenvalues");
@@ -336,7 +338,7 @@ void writeMcaJson(const McaResults& r, const Sink& sink) {
   if (r.individuals) {
     RespondentWalk walk(r);
     doc.list("individual_points", r.respondents, [&](std::string& o, std::size_t i) {
-      appendRespondent(o, r.respondentLabel(i), walk.at(i));
+      appendRespondent(o, r.respondentLabel(i), walk.at(i), a.eigenvalues);
     });
   }
   doc.end();

@@ -4,11 +4,18 @@
 
 #include "export/outputs/number.h"
 #include "export/outputs/pieces.h"
+#include "export/results/standard_coordinates.h"
 
 namespace quelmaro::companion {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+
+// A figure in the engine's precision (float digits for the exact engine),
+// or an empty cell.
+std::string engineCell(const std::optional<double>& v, Engine engine) {
+  return v && std::isfinite(*v) ? engineText(*v, engine) : "";
+}
 
 void eigenvalues(const Results& r, Pieces& out) {
   out.add(CsvLine()
@@ -23,35 +30,47 @@ void eigenvalues(const Results& r, Pieces& out) {
                 .field(std::to_string(e.factor))
                 .field(engineText(e.value, r.engine))
                 .field(engineText(e.percent, r.engine))
-                .number(e.cumulative_percent)
-                .number(e.residual)
+                .field(engineText(e.cumulative_percent, r.engine))
+                .field(engineCell(e.residual, r.engine))
                 .end());
 }
 
-void points(const std::vector<Point>& points, int factors, Engine engine, CsvCells cells,
-            Pieces& out) {
-  CsvLine head;
-  head.field("label").field("supplementary").field("mass").field("distance2").field("inertia");
-  head.field("inertia_percent").field("quality");
-  for (int f = 1; f <= factors; ++f) {
-    const std::string k = std::to_string(f);
-    head.field("F" + k).field("ctr" + k).field("cos2_" + k);
-  }
-  out.add(head.end());
+void points(const Results& r, const std::vector<Point>& points, CsvCells cells, Pieces& out) {
+  const Engine engine = r.engine;
+  std::vector<double> values;
+  for (int f = 0; f < r.factors && f < static_cast<int>(r.eigenvalues.size()); ++f)
+    values.push_back(r.eigenvalues[static_cast<std::size_t>(f)].value);
+  out.add(pointsHeader({"label", "supplementary", "mass", "distance2", "inertia",
+                        "inertia_percent", "quality"},
+                       r.factors,
+                       {"coordinates", "standard_coordinates", "contributions", "cos2"}));
   for (const Point& p : points) {
     CsvLine l(cells);
-    l.text(p.label).flag(p.supplementary).number(p.mass).number(p.distance2);
-    l.number(p.inertia).number(p.inertia_percent).number(p.quality);
-    for (std::size_t f = 0; f < static_cast<std::size_t>(factors); ++f) {
-      l.field(engineText(p.coordinates[f], engine));
-      l.number(p.contributions ? std::optional<double>((*p.contributions)[f]) : std::nullopt);
-      l.number(p.cos2[f]);
+    l.text(p.label).flag(p.supplementary).field(engineCell(p.mass, engine));
+    l.field(engineCell(p.distance2, engine)).field(engineCell(p.inertia, engine));
+    l.field(engineCell(p.inertia_percent, engine)).field(engineCell(p.quality, engine));
+    const std::vector<double> standard = standardCoordinates(p.coordinates, values);
+    for (std::size_t f = 0; f < static_cast<std::size_t>(r.factors); ++f) {
+      l.field(engineCell(p.coordinates[f], engine)).field(engineCell(standard[f], engine));
+      l.field(engineCell(p.contributions ? std::optional<double>((*p.contributions)[f])
+                                         : std::nullopt,
+                         engine));
+      l.field(engineCell(p.cos2[f], engine));
     }
     out.add(l.end());
   }
 }
 
 }  // namespace
+
+std::string pointsHeader(std::initializer_list<std::string_view> fixed, int factors,
+                         std::initializer_list<std::string_view> per_factor) {
+  CsvLine head;
+  for (std::string_view f : fixed) head.field(f);
+  for (int k = 1; k <= factors; ++k)
+    for (std::string_view f : per_factor) head.field(std::string(f) + "_" + std::to_string(k));
+  return head.end();
+}
 
 CsvLine& CsvLine::field(std::string_view text) {
   if (!first_) text_ += ',';
@@ -97,8 +116,8 @@ void appendCsvField(std::string& line, std::string_view field) {
 void writeCsv(const Results& r, std::size_t which, const Sink& sink, CsvCells cells) {
   Pieces out(sink);
   if (which == 0) eigenvalues(r, out);
-  if (which == 1) points(r.individual_points, r.factors, r.engine, cells, out);
-  if (which == 2) points(r.attribute_points, r.factors, r.engine, cells, out);
+  if (which == 1) points(r, r.individual_points, cells, out);
+  if (which == 2) points(r, r.attribute_points, cells, out);
   out.finish();
 }
 

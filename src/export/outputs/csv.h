@@ -1,7 +1,9 @@
 // The results as three RFC 4180 tables (CR LF line ends, a header line, a
 // field quoted when it holds a comma, a quote or a line end): the
-// eigenvalues, the individuals and the attributes, one per line, the
-// numbers as in the JSON document and an empty field for a missing one.
+// eigenvalues, the rows and the columns, one per line, the numbers as in
+// the JSON document and an empty field for a missing one. A column is named
+// as the JSON's key, a figure of each factor k as the key and "_k"
+// (coordinates_1, cos2_2).
 // Each is written as a stream, a line at a time, to a sink.
 //
 // A text cell (a label, a question, an answer) that a spreadsheet would
@@ -12,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +27,7 @@ namespace quelmaro::companion {
 
 // The names of the tables, in the order csvFiles gives them.
 inline constexpr std::array<std::string_view, 3> kCsvFileNames = {
-    "eigenvalues.csv", "individuals.csv", "attributes.csv"};
+    "eigenvalues.csv", "rows.csv", "columns.csv"};
 
 // How text cells are written: guarded against formulas, or as they are.
 enum class CsvCells { Guarded, Raw };
@@ -40,6 +43,11 @@ struct CsvFile {
 
 // All three in memory.
 std::vector<CsvFile> csvFiles(const Results& r, CsvCells cells = CsvCells::Guarded);
+
+// The header line of a table of points: the fixed columns, then for each
+// factor k from 1 each per-factor figure's name with "_k".
+std::string pointsHeader(std::initializer_list<std::string_view> fixed, int factors,
+                         std::initializer_list<std::string_view> per_factor);
 
 // Appends one field, quoted where it must be.
 void appendCsvField(std::string& line, std::string_view field);

@@ -6,6 +6,7 @@
 
 #include "export/outputs/number.h"
 #include "export/outputs/version.h"
+#include "export/results/standard_coordinates.h"
 #include "threads/workers.h"
 
 namespace quelmaro::companion {
@@ -100,7 +101,8 @@ class Writer {
   // A top-level list of points, one on a line; their text formatted in
   // fixed chunks on the threads and handed on in order, so the same bytes
   // on any number of them.
-  Writer& points(const std::vector<Point>& items, Engine e, threads::Workers& threads);
+  Writer& points(const std::vector<Point>& items, Engine e, const std::vector<double>& eigenvalues,
+                 threads::Workers& threads);
   void flush() {
     if (sink_ && !out_.empty()) (*sink_)(out_);
     out_.clear();
@@ -113,26 +115,42 @@ class Writer {
   bool first_ = true;
 };
 
-void writePoint(Writer& w, const Point& p, Engine e) {
+// The eigenvalues of the reported factors, which the standard coordinates
+// divide by.
+std::vector<double> factorEigenvalues(const Results& r) {
+  std::vector<double> values;
+  for (std::size_t k = 0; k < r.eigenvalues.size() && k < static_cast<std::size_t>(r.factors); ++k)
+    values.push_back(r.eigenvalues[k].value);
+  return values;
+}
+
+// One point: every figure in the engine's precision, so that an exact
+// engine's line holds float digits alone.
+void writePoint(Writer& w, const Point& p, Engine e, const std::vector<double>& eigenvalues) {
+  auto value = [e](const std::optional<double>& x) {
+    return x ? std::optional<double>(engineValue(*x, e)) : std::nullopt;
+  };
   w.raw("{");
   w.key("label", true).string(p.label);
   w.key("supplementary").boolean(p.supplementary);
-  w.key("mass").number(p.mass);
-  w.key("distance2").number(p.distance2);
-  w.key("inertia").number(p.inertia);
-  w.key("inertia_percent").number(p.inertia_percent);
-  w.key("quality").number(p.quality);
+  w.key("mass").number(value(p.mass));
+  w.key("distance2").number(engineValue(p.distance2, e));
+  w.key("inertia").number(value(p.inertia));
+  w.key("inertia_percent").number(value(p.inertia_percent));
+  w.key("quality").number(engineValue(p.quality, e));
   w.key("coordinates").engineNumbers(p.coordinates, e);
+  w.key("standard_coordinates").engineNumbers(standardCoordinates(p.coordinates, eigenvalues), e);
   w.key("contributions");
   if (p.contributions)
-    w.numbers(*p.contributions);
+    w.engineNumbers(*p.contributions, e);
   else
     w.raw("null");
-  w.key("cos2").numbers(p.cos2);
+  w.key("cos2").engineNumbers(p.cos2, e);
   w.raw("}");
 }
 
-Writer& Writer::points(const std::vector<Point>& items, Engine e, threads::Workers& threads) {
+Writer& Writer::points(const std::vector<Point>& items, Engine e,
+                       const std::vector<double>& eigenvalues, threads::Workers& threads) {
   if (items.empty()) return raw("[]");
   raw("[\n");
   const std::size_t chunks = (items.size() + kChunkPoints - 1) / kChunkPoints;
@@ -145,7 +163,7 @@ Writer& Writer::points(const std::vector<Point>& items, Engine e, threads::Worke
       const std::size_t end = std::min(items.size(), begin + kChunkPoints);
       for (std::size_t k = begin; k < end; ++k) {
         chunk.raw(k ? ",\n    " : "    ");
-        writePoint(chunk, items[k], e);
+        writePoint(chunk, items[k], e, eigenvalues);
       }
       texts[c] = chunk.take();
     });
@@ -171,24 +189,25 @@ void writeJson(const Results& r, const Sink& sink, int threads) {
       std::min(static_cast<std::size_t>(std::max(threads, 1)), chunksInRound(r))));
   Writer w(&sink);
   w.raw("{\n");
+  w.topKey("schema_version").integer(kSchemaVersion);
   w.topKey("program").string(std::string(kProgram));
   w.topKey("version").string(std::string(version()));
   w.topKey("input").string(r.input);
   w.topKey("analysis").string("ca");
   w.topKey("engine").string(engineName(r.engine));
-  w.topKey("individuals").integer(r.individuals);
-  w.topKey("attributes").integer(r.attributes);
+  w.topKey("rows").integer(r.individuals);
+  w.topKey("columns").integer(r.attributes);
   w.topKey("factors").integer(r.factors);
   if (isWholeTotal(r.total, r.engine))
     w.topKey("total").raw(totalText(r.total, r.engine));
   else
     w.topKey("total").number(engineValue(r.total, r.engine));
-  w.topKey("total_inertia").number(r.total_inertia);
-  w.topKey("chi_square").number(r.chi_square);
+  w.topKey("total_inertia").number(engineValue(r.total_inertia, r.engine));
+  w.topKey("chi_square").number(engineValue(r.chi_square, r.engine));
   w.topKey("degrees_of_freedom").integer(r.degrees_of_freedom);
   if (!r.dropped_individuals.empty())
-    w.topKey("dropped_individuals").strings(r.dropped_individuals);
-  if (!r.dropped_attributes.empty()) w.topKey("dropped_attributes").strings(r.dropped_attributes);
+    w.topKey("dropped_rows").strings(r.dropped_individuals);
+  if (!r.dropped_attributes.empty()) w.topKey("dropped_columns").strings(r.dropped_attributes);
   w.topKey("eigenvalues_complete").boolean(r.eigenvalues_complete);
   if (r.solver) {
     w.topKey("solver").raw("{");
@@ -202,12 +221,14 @@ void writeJson(const Results& r, const Sink& sink, int threads) {
     w.key("factor", true).integer(e.factor);
     w.key("value").number(engineValue(e.value, r.engine));
     w.key("percent").number(engineValue(e.percent, r.engine));
-    w.key("cumulative_percent").number(e.cumulative_percent);
-    w.key("residual").number(e.residual);
+    w.key("cumulative_percent").number(engineValue(e.cumulative_percent, r.engine));
+    w.key("residual").number(e.residual ? std::optional<double>(engineValue(*e.residual, r.engine))
+                                        : std::nullopt);
     w.raw("}");
   });
-  w.topKey("individual_points").points(r.individual_points, r.engine, workers);
-  w.topKey("attribute_points").points(r.attribute_points, r.engine, workers);
+  const std::vector<double> eigenvalues = factorEigenvalues(r);
+  w.topKey("row_points").points(r.individual_points, r.engine, eigenvalues, workers);
+  w.topKey("column_points").points(r.attribute_points, r.engine, eigenvalues, workers);
   w.raw("\n}\n");
   w.flush();
 }

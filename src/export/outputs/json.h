@@ -2,9 +2,11 @@
 // document, and one eigenvalue or point, on a line, in their documented
 // order, handed to a sink in pieces, so that a table of a million points
 // never has its document in memory. Numbers are written with the shortest
-// digits that read back as the held double (std::to_chars): a float of the
-// exact engine as the double its shortest digits read as (engineValue), so
-// with its own shortest float digits. A number that is not finite is null.
+// digits that read back as the held double (std::to_chars); the exact
+// engine's, every figure of a line, as the double its float's shortest
+// digits read as (engineValue), so with float digits alone. A number that
+// is not finite is null. The keys are those of the installed JSON Schema,
+// "schema_version" first.
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -2,6 +2,8 @@
 // public model's one piece of code (quelmaro/mca_results.h).
 #include "quelmaro/mca_results.h"
 
+#include <algorithm>
+
 namespace quelmaro {
 
 const RespondentFigures& RespondentWalk::at(std::size_t i) {
@@ -21,9 +23,10 @@ const RespondentFigures& RespondentWalk::at(std::size_t i) {
   for (std::size_t k = 0; k < K; ++k) {
     const double x2 = f_.coordinates[k] * f_.coordinates[k];
     f_.contributions[k] = 100 * x2 / (N * a.eigenvalues[k]);
-    f_.cos2[k] = x2 / f_.distance2;
+    f_.cos2[k] = std::min(x2 / f_.distance2, 1.0);
     f_.quality += f_.cos2[k];
   }
+  f_.quality = std::min(f_.quality, 1.0);  // shares of one distance: their rounding held
   return f_;
 }
 

@@ -313,8 +313,8 @@ TEST(HtmlPage, PointTablesHoldTheJsonCellByCell) {
     const std::string page = htmlPage(r);
     auto html = testing::readXml(page);
     const Json json = Json::parse(jsonText(r));
-    checkPointTable(*html, json, "individuals", "individual_points", r.factors);
-    checkPointTable(*html, json, "attributes", "attribute_points", r.factors);
+    checkPointTable(*html, json, "individuals", "row_points", r.factors);
+    checkPointTable(*html, json, "attributes", "column_points", r.factors);
     EXPECT_NE(page.find("are in <b>bold</b>"), std::string::npos);
   }
 }
@@ -349,7 +349,7 @@ TEST(HtmlPage, LargeTablesShowTheTopContributorsOfEachFactor) {
                       std::to_string(rows.size()) + " among the 50 contributing most to a factor"),
             std::string::npos);
   auto html = testing::readXml(page);
-  checkPointTable(*html, Json::parse(jsonText(r)), "individuals", "individual_points", 3);
+  checkPointTable(*html, Json::parse(jsonText(r)), "individuals", "row_points", 3);
   EXPECT_EQ(tableRows(r.attribute_points, 3).size(), r.attribute_points.size());
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "export/outputs/json.h"
 #include "export/outputs/legacy_format.h"
 #include "export/outputs/number.h"
+#include "export/outputs/version.h"
 #include "support/program.h"
 
 namespace quelmaro::companion {
@@ -31,22 +33,25 @@ TEST(Json, AStandardParserReadsBackTheWholeDocument) {
   const Json back = Json::parse(text);
   std::vector<std::string> keys;
   for (const auto& [key, value] : back.items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"program", "version", "input", "analysis", "engine",
-                                            "individuals", "attributes", "factors", "total",
+  EXPECT_EQ(keys, (std::vector<std::string>{"schema_version", "program", "version", "input",
+                                            "analysis", "engine", "rows", "columns", "factors",
+                                            "total",
                                             "total_inertia", "chi_square", "degrees_of_freedom",
                                             "eigenvalues_complete", "eigenvalues",
-                                            "individual_points", "attribute_points"}));
+                                            "row_points", "column_points"}));
   EXPECT_EQ(back["analysis"], "ca");
   EXPECT_EQ(back["engine"], "exact");
   EXPECT_EQ(back["eigenvalues_complete"], true);
-  EXPECT_EQ(back["total_inertia"].get<double>(), r.total_inertia);
+  EXPECT_EQ(back["schema_version"], kSchemaVersion);
+  EXPECT_EQ(back["total_inertia"].get<double>(), engineValue(r.total_inertia, r.engine));
   EXPECT_EQ(back["eigenvalues"].size(), r.eigenvalues.size());
-  EXPECT_EQ(back["attribute_points"][2]["cos2"][1].get<double>(), r.attribute_points[2].cos2[1]);
+  EXPECT_EQ(back["column_points"][2]["cos2"][1].get<double>(),
+            decimalValue(static_cast<float>(r.attribute_points[2].cos2[1])));
   keys.clear();
-  for (const auto& [key, value] : back["individual_points"][0].items()) keys.push_back(key);
+  for (const auto& [key, value] : back["row_points"][0].items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"label", "supplementary", "mass", "distance2",
                                             "inertia", "inertia_percent", "quality", "coordinates",
-                                            "contributions", "cos2"}));
+                                            "standard_coordinates", "contributions", "cos2"}));
   keys.clear();
   for (const auto& [key, value] : back["eigenvalues"][0].items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"factor", "value", "percent", "cumulative_percent",
@@ -63,9 +68,9 @@ TEST(Json, EngineFloatsAreWrittenWithTheirShortestDigits) {
   // The first lines, and the individual AA as the score file has it
   // (1.094374, 8.161545E-02 to seven digits).
   EXPECT_TRUE(text.starts_with(
-      "{\n  \"program\": \"quelmaro-export\",\n  \"version\": \"1.0.0\",\n  \"input\": "
-      "\"examples/small.txt\",\n  \"analysis\": \"ca\",\n  \"engine\": \"exact\",\n"
-      "  \"individuals\": 4,\n  \"attributes\": 3,\n"))
+      "{\n  \"schema_version\": 1,\n  \"program\": \"quelmaro-export\",\n  \"version\": "
+      "\"1.0.0\",\n  \"input\": \"examples/small.txt\",\n  \"analysis\": \"ca\",\n  "
+      "\"engine\": \"exact\",\n  \"rows\": 4,\n  \"columns\": 3,\n"))
       << text;
   EXPECT_NE(text.find("\n  \"total\": 81,\n"), std::string::npos);
   EXPECT_NE(text.find("\"coordinates\": [1.0943743, 0.08161545]"), std::string::npos) << text;
@@ -76,9 +81,39 @@ TEST(Json, EngineFloatsAreWrittenWithTheirShortestDigits) {
   for (std::size_t i = 0; i < r.individual_points.size(); ++i)
     for (std::size_t f = 0; f < 2; ++f) {
       const float c = r.individual_points[i].coordinates[f];
-      EXPECT_EQ(static_cast<float>(back["individual_points"][i]["coordinates"][f].get<double>()),
+      EXPECT_EQ(static_cast<float>(back["row_points"][i]["coordinates"][f].get<double>()),
                 c);
       EXPECT_NE(text.find(shortestText(c)), std::string::npos);
+    }
+}
+
+// The exact engine's lines in its own precision: every number of an
+// eigenvalue's or a point's line (the derived figures too) is a float's
+// shortest digits, the last cumulative percent 100 and none above it, and
+// the standard coordinates the principal ones over the singular values.
+TEST(Json, AnExactEngineLineHoldsFloatDigitsAlone) {
+  const Results r = smallResults({{false, false, false, true}, {false, false, false}});
+  const Json back = Json::parse(jsonText(r));
+  const auto floatDigits = [](const Json& v, const std::string& what) {
+    if (v.is_array()) {
+      for (const Json& x : v) EXPECT_EQ(x.get<double>(), decimalValue(x.get<float>())) << what;
+    } else if (v.is_number()) {
+      EXPECT_EQ(v.get<double>(), decimalValue(v.get<float>())) << what;
+    }
+  };
+  for (const char* key : {"total", "total_inertia", "chi_square"}) floatDigits(back[key], key);
+  for (const Json& e : back["eigenvalues"])
+    for (const auto& [key, value] : e.items()) floatDigits(value, "eigenvalue " + key);
+  EXPECT_EQ(back["eigenvalues"].back()["cumulative_percent"], 100);
+  for (const char* side : {"row_points", "column_points"})
+    for (const Json& p : back[side]) {
+      for (const auto& [key, value] : p.items()) floatDigits(value, p["label"].dump() + " " + key);
+      for (std::size_t k = 0; k < 2; ++k)
+        EXPECT_NEAR(p["standard_coordinates"][k].get<double>(),
+                    p["coordinates"][k].get<double>() /
+                        std::sqrt(back["eigenvalues"][k]["value"].get<double>()),
+                    1e-6)
+            << p["label"];
     }
 }
 
@@ -103,10 +138,10 @@ TEST(Json, ManyPointsOnThreadsAreTheSameBytesInOrder) {
     EXPECT_EQ(text, one) << threads << " threads";
   }
   const Json back = Json::parse(one);
-  ASSERT_EQ(back["individual_points"].size(), 20000u);
+  ASSERT_EQ(back["row_points"].size(), 20000u);
   for (int k : {0, 255, 256, 16383, 16384, 19999}) {
-    EXPECT_EQ(back["individual_points"][k]["label"], label(k));
-    EXPECT_EQ(back["individual_points"][k]["coordinates"][0].get<double>(), k / 7.0);
+    EXPECT_EQ(back["row_points"][k]["label"], label(k));
+    EXPECT_EQ(back["row_points"][k]["coordinates"][0].get<double>(), k / 7.0);
   }
 }
 
@@ -115,10 +150,10 @@ TEST(Json, SupplementaryPointsHaveNullsAndLabelsAreEscaped) {
   r.individual_points[0].label = "a \"quoted\" \\ label\ttab ☕";
   const std::string text = jsonText(r);
   const Json back = Json::parse(text);
-  EXPECT_EQ(back["individuals"], 3);
-  EXPECT_EQ(back["individual_points"][0]["label"], r.individual_points[0].label);
+  EXPECT_EQ(back["rows"], 3);
+  EXPECT_EQ(back["row_points"][0]["label"], r.individual_points[0].label);
   EXPECT_NE(text.find(R"("a \"quoted\" \\ label\ttab ☕")"), std::string::npos);
-  const Json& ad = back["individual_points"][3];
+  const Json& ad = back["row_points"][3];
   EXPECT_EQ(ad["supplementary"], true);
   for (const char* key : {"mass", "inertia", "inertia_percent", "contributions"})
     EXPECT_TRUE(ad[key].is_null()) << key;
@@ -156,7 +191,7 @@ TEST(Json, EveryClassOfCharacterIsWrittenAsJsonWantsIt) {
     EXPECT_NE(text.find("\"label\": \"" + c.written + "\""), std::string::npos) << c.raw;
     const Json back = Json::parse(text);
     EXPECT_EQ(back["input"], c.raw);
-    EXPECT_EQ(back["individual_points"][0]["label"], c.raw);
+    EXPECT_EQ(back["row_points"][0]["label"], c.raw);
   }
 }
 
@@ -166,25 +201,30 @@ TEST(Csv, ThreeTablesWithTheJsonsNumbers) {
   const std::vector<CsvFile> files = csvFiles(r);
   ASSERT_EQ(files.size(), 3u);
   EXPECT_EQ(files[0].name, "eigenvalues.csv");
-  EXPECT_EQ(files[1].name, "individuals.csv");
-  EXPECT_EQ(files[2].name, "attributes.csv");
+  EXPECT_EQ(files[1].name, "rows.csv");
+  EXPECT_EQ(files[2].name, "columns.csv");
   const Eigenvalue& e = r.eigenvalues[0];
   EXPECT_EQ(files[0].bytes.substr(0, files[0].bytes.find("\r\n", 50) + 2),
             "factor,value,percent,cumulative_percent,residual\r\n1," +
                 shortestText(static_cast<float>(e.value)) + "," +
-                shortestText(static_cast<float>(e.percent)) + "," + shortestText(e.cumulative_percent) + ",\r\n");
+                shortestText(static_cast<float>(e.percent)) + "," +
+                shortestText(static_cast<float>(e.cumulative_percent)) + ",\r\n");
   const std::string& ind = files[1].bytes;
   EXPECT_EQ(ind.substr(0, ind.find("\r\n") + 2),
-            "label,supplementary,mass,distance2,inertia,inertia_percent,quality,"
-            "F1,ctr1,cos2_1,F2,ctr2,cos2_2\r\n");
+            "label,supplementary,mass,distance2,inertia,inertia_percent,quality,coordinates_1,"
+            "standard_coordinates_1,contributions_1,cos2_1,coordinates_2,standard_coordinates_2,"
+            "contributions_2,cos2_2\r\n");
   EXPECT_NE(ind.find("\r\n\"a,b \"\"c\"\"\",false,"), std::string::npos) << ind;
+  // Every figure of the exact engine's line in float digits.
   const Point& ad = r.individual_points[3];
-  EXPECT_NE(
-      ind.find("\r\nAD,true,," + shortestText(ad.distance2) + ",,," + shortestText(ad.quality) +
-               "," + shortestText(static_cast<float>(ad.coordinates[0])) + ",," +
-               shortestText(ad.cos2[0]) + "," + shortestText(static_cast<float>(ad.coordinates[1])) +
-               ",," + shortestText(ad.cos2[1]) + "\r\n"),
-      std::string::npos)
+  const auto f = [](double v) { return shortestText(static_cast<float>(v)); };
+  const auto standard = [&](std::size_t k) {
+    return f(ad.coordinates[k] / std::sqrt(r.eigenvalues[k].value));
+  };
+  EXPECT_NE(ind.find("\r\nAD,true,," + f(ad.distance2) + ",,," + f(ad.quality) + "," +
+                     f(ad.coordinates[0]) + "," + standard(0) + ",," + f(ad.cos2[0]) + "," +
+                     f(ad.coordinates[1]) + "," + standard(1) + ",," + f(ad.cos2[1]) + "\r\n"),
+            std::string::npos)
       << ind;
   EXPECT_EQ(std::count(ind.begin(), ind.end(), '\n'), 5);
 }
