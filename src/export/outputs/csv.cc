@@ -37,9 +37,7 @@ void eigenvalues(const Results& r, Pieces& out) {
 
 void points(const Results& r, const std::vector<Point>& points, CsvCells cells, Pieces& out) {
   const Engine engine = r.engine;
-  std::vector<double> values;
-  for (int f = 0; f < r.factors && f < static_cast<int>(r.eigenvalues.size()); ++f)
-    values.push_back(r.eigenvalues[static_cast<std::size_t>(f)].value);
+  const std::vector<double> values = factorEigenvalues(r);
   out.add(pointsHeader({"label", "supplementary", "mass", "distance2", "inertia",
                         "inertia_percent", "quality"},
                        r.factors,

@@ -115,15 +115,6 @@ class Writer {
   bool first_ = true;
 };
 
-// The eigenvalues of the reported factors, which the standard coordinates
-// divide by.
-std::vector<double> factorEigenvalues(const Results& r) {
-  std::vector<double> values;
-  for (std::size_t k = 0; k < r.eigenvalues.size() && k < static_cast<std::size_t>(r.factors); ++k)
-    values.push_back(r.eigenvalues[k].value);
-  return values;
-}
-
 // One point: every figure in the engine's precision, so that an exact
 // engine's line holds float digits alone.
 void writePoint(Writer& w, const Point& p, Engine e, const std::vector<double>& eigenvalues) {

@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include "export/results/results.h"
+
 namespace quelmaro::companion {
 
 // `principal[k]` / sqrt(`eigenvalues[k]`) for each reported factor k; a
@@ -20,6 +22,15 @@ inline std::vector<double> standardCoordinates(const std::vector<double>& princi
   for (std::size_t k = 0; k < principal.size() && k < eigenvalues.size(); ++k)
     if (eigenvalues[k] > 0) standard[k] = principal[k] / std::sqrt(eigenvalues[k]);
   return standard;
+}
+
+// The eigenvalues of a correspondence analysis's reported factors, which its
+// points' standard coordinates divide by.
+inline std::vector<double> factorEigenvalues(const Results& r) {
+  std::vector<double> values;
+  for (std::size_t k = 0; k < r.eigenvalues.size() && k < static_cast<std::size_t>(r.factors); ++k)
+    values.push_back(r.eigenvalues[k].value);
+  return values;
 }
 
 }  // namespace quelmaro::companion
