@@ -738,25 +738,18 @@ Analysis analyse(const Answers& a, const Options& options) {
     for (std::size_t i = block * kBlock; i < std::min(a.respondents, (block + 1) * kBlock); ++i) {
       const std::uint16_t* row = &a.codes[i * QA];
       std::fill(f.begin(), f.end(), 0.0);
-      double d2 = -1;
+      double d2 = specific ? keptMass : -1;
+      std::size_t given = 0;  // kept answers
+      for (std::size_t q : l.active) {
+        const std::size_t j = l.first_active[q] + row[q];
+        if (l.left_out[j]) continue;
+        for (int k = 0; k < K; ++k) f[k] += h[j * K + k];
+        d2 += w[j];
+        ++given;
+      }
       if (specific) {
-        std::size_t given = 0;
-        d2 = keptMass;
-        for (std::size_t q : l.active) {
-          const std::size_t j = l.first_active[q] + row[q];
-          if (l.left_out[j]) continue;
-          for (int k = 0; k < K; ++k) f[k] += h[j * K + k];
-          d2 += w[j];
-          ++given;
-        }
         for (int k = 0; k < K; ++k) f[k] -= centre[k];
         d2 -= 2 * static_cast<double>(given) / dQ;
-      } else {
-        for (std::size_t q : l.active) {
-          const std::size_t j = l.first_active[q] + row[q];
-          for (int k = 0; k < K; ++k) f[k] += h[j * K + k];
-          d2 += w[j];
-        }
       }
       if (options.keep_respondents) {
         std::copy(f.begin(), f.end(), &r.respondents.coordinates[i * K]);
