@@ -162,13 +162,11 @@ struct Direction {
 Candidate onRing(const MarkShape& m, double w, double h, double radius, const Direction& d) {
   const double c = d.cos, s = d.sin;
   const double x = m.x + radius * c, y = m.y + radius * s;
-  if (c > 0.38) return {{x, y - h / 2, x + w, y + h / 2}, Anchor::start};
-  if (c < -0.38) return {{x - w, y - h / 2, x, y + h / 2}, Anchor::end};
+  if (c > kRingSideCosine) return {{x, y - h / 2, x + w, y + h / 2}, Anchor::start};
+  if (c < -kRingSideCosine) return {{x - w, y - h / 2, x, y + h / 2}, Anchor::end};
   if (s < 0) return {{x - w / 2, y - h, x + w / 2, y}, Anchor::middle};
   return {{x - w / 2, y, x + w / 2, y + h}, Anchor::middle};
 }
-
-constexpr int kNearRings = 12;
 
 // Thirty-two directions a sixteenth of a right angle apart, clockwise from
 // the right, from square roots alone (correctly rounded everywhere, so the
@@ -194,7 +192,7 @@ class Placer {
   Placer(const std::vector<MarkShape>& marks, const std::vector<LabelRequest>& requests,
          const Box& bounds, double gap, const PlacementRules& rules)
       : marks_(marks), requests_(requests), bounds_(bounds), gap_(gap), rules_(rules),
-        markGrid_(bounds, 24), labelGrid_(bounds, 24), places_(requests.size()) {
+        markGrid_(bounds, kPlacementCell), labelGrid_(bounds, kPlacementCell), places_(requests.size()) {
     for (std::size_t i = 0; i < marks.size(); ++i) markGrid_.add(i, marks[i].box);
     directions_ = ringDirections();
   }
@@ -304,7 +302,7 @@ class Placer {
     LabelPlace underLeader;
     double radius = near;
     for (int k = 1; radius <= farthest; ++k) {
-      radius = k <= kNearRings ? near + k * 0.9 * r.height : radius * 1.2;
+      radius = k <= kNearRings ? near + k * kNearRingStep * r.height : radius * kFarRingGrowth;
       for (const Direction& d : directions_) {
         const Candidate c = onRing(m, r.width, r.height, radius, d);
         if (coversSomething(c.box)) continue;

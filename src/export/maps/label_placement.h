@@ -62,6 +62,22 @@ struct PlacementRules {
   bool leave_out = false;
 };
 
+// The numbers of placeLabels' steps, named here once: the page's script
+// takes them from these (zoom_script.cc).
+// The rings around a mark: the first kNearRings of them kNearRingStep of a
+// label's height apart beyond the gap, then each kFarRingGrowth times the
+// one before.
+inline constexpr int kNearRings = 12;
+inline constexpr double kNearRingStep = 0.9;
+inline constexpr double kFarRingGrowth = 1.2;
+// A place on a ring in a direction whose cosine is beyond kRingSideCosine
+// either way holds the label's near end; any other, the label's middle
+// above or below.
+inline constexpr double kRingSideCosine = 0.38;
+// The side, in pixels, of the square cells marks and labels are filed by
+// (it changes how fast places are found, never which).
+inline constexpr double kPlacementCell = 24;
+
 // One place per request, in the requests' order, each request choosing
 // before the ones after it (the caller puts the most important first).
 // A label first tries sixteen places beside its mark, `gap` away from it

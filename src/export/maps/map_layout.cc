@@ -92,7 +92,7 @@ Layout layoutOf(const Results& r, int h, int v, const std::vector<Mark>& marks,
     double tickWidth = 0;
     for (const Tick& t : f.y_ticks)
       tickWidth = std::max(tickWidth, textWidth(fixedText(t.value, t.decimals), fonts.tick));
-    return l.y_title_base + 6 + tickWidth + l.tick_gap;
+    return l.y_title_base + style::kTitleRoom + tickWidth + l.tick_gap;
   };
   double data = std::max(100.0, o.width - 160), left = 0;
   for (int pass = 0; pass < 3; ++pass) {

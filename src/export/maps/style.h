@@ -62,6 +62,7 @@ inline constexpr double kFramePad = 48.0;
 inline constexpr double kMargin = 16.0;         // outside the frame, top and right
 inline constexpr double kTickLength = 5.0;      // of a tick mark
 inline constexpr double kTickSpacing = 60.0;    // the least distance of two ticks
+inline constexpr double kTitleRoom = 6.0;       // between the y axis's title and its ticks' labels
 inline constexpr double kLabelGap = 2.0;        // between a mark and its label
 inline constexpr double kLeaderWidth = 0.8;
 inline constexpr std::string_view kLeaderColour = "#777777";

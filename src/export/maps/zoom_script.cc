@@ -8,30 +8,52 @@
 namespace quelmaro::companion {
 namespace {
 
+// One of the script's constants, "name: value".
 std::string constant(const char* name, double value) {
-  return std::string(name) + ": " + shortestText(value) + ",\n      ";
+  return std::string(name) + ": " + shortestText(value);
 }
 
 std::string colour(const char* name, std::string_view value) {
-  return std::string(name) + ": '" + std::string(value) + "',\n      ";
+  return std::string(name) + ": '" + std::string(value) + "'";
 }
 
-// The sizes, colours and rules of the static maps, for the script.
+// The sizes, colours and numbers of the static maps' rules, for the script,
+// which takes every one of them from here.
 std::string zoomConstants() {
-  return "    var Z = {\n      " + constant("circle", style::kCircleRadius) +
-         constant("stroke", style::kMarkStrokeWidth) +
-         constant("triangle", style::kTriangleRadius) +
-         constant("half", style::kTriangleHalfSide) + constant("ascent", style::kAscent) +
-         constant("descent", style::kDescent) + constant("slant", style::kItalicOverhang) +
-         constant("gap", style::kLabelGap) +
-         constant("reach", kLeaderReach) + constant("few", static_cast<double>(kFewPoints)) +
-         constant("many", static_cast<double>(kManyLabels)) + constant("room", kLabelRoom) +
-         constant("spacing", style::kTickSpacing) + constant("most", kMostZoom) +
-         constant("faded", style::kUnlabelledOpacity) +
-         constant("leaderWidth", style::kLeaderWidth) +
-         colour("leaderColour", style::kLeaderColour) +
-         colour("individualText", style::kIndividualText) +
-         colour("attributeText", style::kAttributeText) + "nearRings: 12\n    };\n";
+  const std::string entries[] = {
+      constant("circle", style::kCircleRadius),
+      constant("stroke", style::kMarkStrokeWidth),
+      constant("triangle", style::kTriangleRadius),
+      constant("half", style::kTriangleHalfSide),
+      constant("ascent", style::kAscent),
+      constant("descent", style::kDescent),
+      constant("slant", style::kItalicOverhang),
+      constant("gap", style::kLabelGap),
+      constant("reach", kLeaderReach),
+      constant("few", static_cast<double>(kFewPoints)),
+      constant("many", static_cast<double>(kManyLabels)),
+      constant("room", kLabelRoom),
+      constant("spacing", style::kTickSpacing),
+      constant("most", kMostZoom),
+      constant("faded", style::kUnlabelledOpacity),
+      constant("leaderWidth", style::kLeaderWidth),
+      colour("leaderColour", style::kLeaderColour),
+      colour("individualText", style::kIndividualText),
+      colour("attributeText", style::kAttributeText),
+      constant("nearRings", kNearRings),
+      constant("ringStep", kNearRingStep),
+      constant("ringGrowth", kFarRingGrowth),
+      constant("sideCosine", kRingSideCosine),
+      constant("cell", kPlacementCell),
+      constant("titleRoom", style::kTitleRoom),
+  };
+  std::string s = "    var Z = {";
+  const char* before = "\n      ";
+  for (const std::string& e : entries) {
+    s += before + e;
+    before = ",\n      ";
+  }
+  return s + "\n    };\n";
 }
 
 // Label placement as label_placement.cc does it, step for step and in the
@@ -144,8 +166,8 @@ const char* const kPlacement = R"js(
     }
     function onRing(m, w, h, radius, d) {
       var x = m.x + radius * d.cos, y = m.y + radius * d.sin;
-      if (d.cos > 0.38) return placed(x, y - h / 2, x + w, y + h / 2, 'start');
-      if (-0.38 > d.cos) return placed(x - w, y - h / 2, x, y + h / 2, 'end');
+      if (d.cos > Z.sideCosine) return placed(x, y - h / 2, x + w, y + h / 2, 'start');
+      if (-Z.sideCosine > d.cos) return placed(x - w, y - h / 2, x, y + h / 2, 'end');
       if (0 > d.sin) return placed(x - w / 2, y - h, x + w / 2, y, 'middle');
       return placed(x - w / 2, y, x + w / 2, y + h, 'middle');
     }
@@ -174,7 +196,7 @@ const char* const kPlacement = R"js(
     // it; rules.maxLeader, rules.withinBeside; a label with no free place is
     // left out.
     function placeLabels(marks, requests, bounds, gap, rules) {
-      var markGrid = new Grid(bounds, 24), labelGrid = new Grid(bounds, 24);
+      var markGrid = new Grid(bounds, Z.cell), labelGrid = new Grid(bounds, Z.cell);
       marks.forEach(function (m, i) { markGrid.add(i, m.box); });
       var places = requests.map(emptyPlace);
       function coversSomething(b) {
@@ -237,7 +259,7 @@ const char* const kPlacement = R"js(
                                 rules.maxLeader + rim + Math.max(r.width, r.height));
         var under = null, underLeader = emptyPlace(), radius = near;
         for (var k = 1; farthest >= radius; k++) {
-          radius = k > Z.nearRings ? radius * 1.2 : near + k * 0.9 * r.height;
+          radius = k > Z.nearRings ? radius * Z.ringGrowth : near + k * Z.ringStep * r.height;
           for (var j = 0; directions.length > j; j++) {
             var c = onRing(m, r.width, r.height, radius, directions[j]);
             if (coversSomething(c.box)) continue;
@@ -484,9 +506,9 @@ const char* const kView = R"js(
           labelsY.push(ticks.lastChild);
         });
         // Longer values than the first ticks' are drawn smaller where they
-        // would reach the axis title (the map keeps 6 pixels beside it).
+        // would reach the axis title (the map keeps Z.titleRoom beside it).
         var title = svg.querySelector('text.title-y');
-        var room = Number(textY.getAttribute('x')) - Number(title.getAttribute('x')) - 6;
+        var room = Number(textY.getAttribute('x')) - Number(title.getAttribute('x')) - Z.titleRoom;
         var widest = Math.max.apply(null, labelsY.map(function (e) { return e.getComputedTextLength(); }));
         if (widest > room)
           labelsY.forEach(function (e) {

@@ -3,8 +3,9 @@
 // relabelled for the view, and the labels of the marks in view placed
 // again by the static map's own rules (label_placement.h, map_selection.h),
 // written once more in the page's script. It reads what a zoomable map
-// carries (MapOptions::zoomable); the sizes and colours it uses are
-// style.h's and map_selection.h's, written into the script's text.
+// carries (MapOptions::zoomable); the sizes, colours and numbers it uses
+// are style.h's, map_selection.h's and label_placement.h's, written into the
+// script's text.
 #pragma once
 
 #include <string>
