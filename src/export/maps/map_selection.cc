@@ -257,9 +257,12 @@ double leaderReach(const MapFrame& frame) {
   return kLeaderReach * std::max(frame.width, frame.height);
 }
 
+double italicOverhang(const Mark& m, double font_size) {
+  return m.point->supplementary ? style::kItalicOverhang * font_size : 0.0;
+}
+
 double labelWidth(const Mark& m, double font_size) {
-  return textWidth(m.label, font_size) +
-         (m.point->supplementary ? style::kItalicOverhang * font_size : 0.0);
+  return textWidth(m.label, font_size) + italicOverhang(m, font_size);
 }
 
 Box markBox(bool attribute, double x, double y) {

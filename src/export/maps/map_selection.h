@@ -140,9 +140,13 @@ std::size_t defaultLabels(std::size_t drawn, std::size_t drawn_other, double wid
 std::vector<std::size_t> chooseLabels(std::vector<Mark>& marks, const MapOptions& options,
                                       const MapFrame& frame);
 
+// How far a mark's label reaches past its text's advance: for a
+// supplementary point's label, drawn in italics, its slant's reach
+// (style::kItalicOverhang); 0 for another.
+double italicOverhang(const Mark& mark, double font_size);
+
 // The width a drawn mark's label is placed with: its text's estimate
-// (text_width.h), and for a supplementary point's label, drawn in italics,
-// the slant's reach past its advance (style::kItalicOverhang).
+// (text_width.h) and its italicOverhang.
 double labelWidth(const Mark& mark, double font_size);
 
 // The extent of a mark centred at (x, y), its stroke included: a circle for

@@ -380,7 +380,7 @@ void writePoints(const std::vector<Mark>& marks, const std::vector<LabelPlace>& 
     std::string extra = " data-p=\"" + pointId(m) + "\"";
     if (m.point->supplementary) extra += " font-style=\"italic\"";
     // An italic label's slant reaches past its advance into the box's end.
-    const double slant = m.point->supplementary ? style::kItalicOverhang * l.fonts.label : 0.0;
+    const double slant = italicOverhang(m, l.fonts.label);
     const double x = p.anchor == Anchor::start ? p.box.left
                      : p.anchor == Anchor::end ? p.box.right - slant
                                                : (p.box.left + p.box.right - slant) / 2;
