@@ -157,14 +157,19 @@ std::vector<Mark> marksOf(const Results& r, int h, int v, MapKind kind, std::siz
 
 namespace {
 
+// The ranks of the marks `keep` chooses, best first.
+template <typename Keep>
+std::vector<RankKey> ranked(const std::vector<Mark>& marks, Keep keep) {
+  std::vector<RankKey> kept;
+  for (std::size_t i = 0; i < marks.size(); ++i)
+    if (keep(marks[i])) kept.push_back({marks[i].contribution, marks[i].cos2, i});
+  std::sort(kept.begin(), kept.end());
+  return kept;
+}
+
 // The ranks of one kind's points, best first.
 std::vector<RankKey> rankedKind(const std::vector<Mark>& marks, bool attribute) {
-  std::vector<RankKey> kind;
-  for (std::size_t i = 0; i < marks.size(); ++i)
-    if (marks[i].attribute == attribute)
-      kind.push_back({marks[i].contribution, marks[i].cos2, i});
-  std::sort(kind.begin(), kind.end());
-  return kind;
+  return ranked(marks, [attribute](const Mark& m) { return m.attribute == attribute; });
 }
 
 // The point of `kind` farthest out along (dx, dy), the first in rank among
@@ -205,10 +210,7 @@ Selection selectMarks(std::vector<Mark>& marks) {
 }
 
 std::vector<std::size_t> drawnRanks(const std::vector<Mark>& marks) {
-  std::vector<RankKey> drawn;
-  for (std::size_t i = 0; i < marks.size(); ++i)
-    if (marks[i].drawn) drawn.push_back({marks[i].contribution, marks[i].cos2, i});
-  std::sort(drawn.begin(), drawn.end());
+  const std::vector<RankKey> drawn = ranked(marks, [](const Mark& m) { return m.drawn; });
   std::vector<std::size_t> ranks(marks.size(), drawn.size());
   for (std::size_t k = 0; k < drawn.size(); ++k) ranks[drawn[k].index] = k;
   return ranks;
@@ -227,8 +229,8 @@ std::vector<std::size_t> chooseLabels(std::vector<Mark>& marks, const MapOptions
                                       const MapFrame& frame) {
   std::vector<RankKey> kinds[2];
   for (bool attribute : {false, true})
-    for (const RankKey& k : rankedKind(marks, attribute))
-      if (marks[k.index].drawn) kinds[attribute].push_back(k);
+    kinds[attribute] =
+        ranked(marks, [attribute](const Mark& m) { return m.drawn && m.attribute == attribute; });
   for (bool attribute : {false, true}) {
     const std::size_t labels =
         o.labels ? *o.labels
@@ -237,10 +239,7 @@ std::vector<std::size_t> chooseLabels(std::vector<Mark>& marks, const MapOptions
     for (std::size_t k = 0; k < kinds[attribute].size(); ++k)
       marks[kinds[attribute][k].index].labelled = k < labels;
   }
-  std::vector<RankKey> labelled;
-  for (std::size_t i = 0; i < marks.size(); ++i)
-    if (marks[i].labelled) labelled.push_back({marks[i].contribution, marks[i].cos2, i});
-  std::sort(labelled.begin(), labelled.end());
+  const std::vector<RankKey> labelled = ranked(marks, [](const Mark& m) { return m.labelled; });
   std::vector<std::size_t> order;
   order.reserve(labelled.size());
   for (const RankKey& k : labelled) order.push_back(k.index);
