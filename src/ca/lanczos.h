@@ -19,13 +19,24 @@
 // (theta is taken as at least 1e-8 theta_1 in that bound: below it the
 // products' own rounding is of the bound's size.)
 //
+// One start vector's Krylov space holds one vector of each eigenspace, so
+// copies of a repeated eigenvalue (a table of blocks sharing no row or
+// column has the eigenvalue 1 once fewer than its blocks) are missed by
+// the iterations alone. Once the K pairs converge they are locked and a
+// check runs in their complement from a new fixed vector (deflation by
+// locking, Saad 2011): an eigenvalue found there above the K-th is taken
+// in and the check runs again; the search ends when the largest left
+// settles below the K-th. Each check costs some tens of products.
+//
 // Every sum runs in a fixed order and the basis products run in fixed
 // pieces (vector_ops.h), so the result is the same bits on any number of
-// threads. The number of products and restarts is reported.
+// threads. The number of products and restarts is reported, the checks'
+// among them.
 //
 // Contract: `excluded` is empty or a unit vector the eigenvectors are kept
 // orthogonal to (a known null vector of G); `start` has G's size. Throws
-// EngineError if the pairs do not converge within settings.maxRestarts;
+// EngineError if the pairs do not converge within settings.maxRestarts (a
+// check's restarts counted with the first run's);
 // what the operator throws passes through. Called from one thread at a
 // time per Workers.
 #pragma once
