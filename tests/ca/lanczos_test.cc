@@ -1,6 +1,7 @@
 // The thick-restart Lanczos solver on operators of known spectrum: a
-// clustered top, a rank below the eigenpairs asked for, an excluded
-// direction, its counts, and the same bits on any number of threads.
+// clustered top, repeated eigenvalues, a rank below the eigenpairs asked
+// for, an excluded direction, its counts, and the same bits on any number
+// of threads.
 #include "ca/lanczos.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,36 @@ TEST(Lanczos, KeepsOutTheExcludedDirection) {
     EXPECT_NEAR(e.values[0], 1.0, 1e-13);
     EXPECT_NEAR(e.values[n - 2], 1.0 / static_cast<double>(n), 1e-13);
     for (const std::vector<double>& v : e.vectors) EXPECT_LE(std::fabs(v[3]), 1e-14);
+  }
+}
+
+// The top eigenvalue four times and the next three times over a bulk: one
+// start vector's Krylov space holds one copy of each, and the rest are
+// found all the same, with K below, at and above the multiplicities, the
+// checks' products counted.
+TEST(Lanczos, FindsEveryCopyOfARepeatedEigenvalue) {
+  const std::size_t n = 2000;
+  std::vector<double> d(n);
+  for (std::size_t i = 0; i < n; ++i)
+    d[i] = i < 4 ? 1.0 : i < 7 ? 0.8 : 0.7 * static_cast<double>(n - i) / static_cast<double>(n);
+  for (const std::size_t K : {std::size_t{2}, std::size_t{4}, std::size_t{6}, std::size_t{9}}) {
+    SCOPED_TRACE(K);
+    Diagonal g(d);
+    Workers threads(2);
+    LanczosSettings s;
+    s.wanted = K;
+    const Eigenpairs e = largestEigenpairs(g, {}, fixedVector(n, 7), s, threads);
+    EXPECT_EQ(e.products, g.calls);
+    ASSERT_EQ(e.values.size(), K);
+    for (std::size_t k = 0; k < K; ++k) {
+      EXPECT_NEAR(e.values[k], d[k], 1e-12) << k;
+      EXPECT_LE(residual(g, e.vectors[k], e.values[k]), 1e-11) << k;
+      for (std::size_t l = 0; l < k; ++l) {
+        double dot = 0.0;
+        for (std::size_t i = 0; i < n; ++i) dot += e.vectors[k][i] * e.vectors[l][i];
+        EXPECT_NEAR(dot, 0.0, 1e-12) << k << " " << l;
+      }
+    }
   }
 }
 
