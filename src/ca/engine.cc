@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "ca/dense_gram.h"
+#include "ca/folded_operator.h"
 #include "ca/eigenpairs.h"
 #include "ca/gram_operator.h"
 #include "ca/lanczos.h"
@@ -50,15 +51,12 @@ std::string tooSmall(const char* side, const std::string& label) {
          " has counts too small beside the table's total to be held in doubles";
 }
 
-// The grand total (scaled back) and the masses, from the counts, in s; the
-// row and column sums returned. Refuses an empty row or column, one whose
-// share of the total is below the doubles, and a total beyond them.
-std::pair<std::vector<double>, std::vector<double>> margins(const Orientations& t, Solution& s,
-                                                            Workers& threads) {
-  std::vector<double> R = rowSums(t.rows, t.rowBlocks, threads);
-  std::vector<double> C = rowSums(t.columns, t.columnBlocks, threads);
-  const std::vector<std::string>& rowLabels = t.rows.row_labels;
-  const std::vector<std::string>& columnLabels = t.rows.column_labels;
+// The grand total (scaled back by 2^exponent) and the masses, in s, from
+// the row sums R and column sums C. Refuses an empty row or column, one
+// whose share of the total is below the doubles, and a total beyond them.
+void margins(const std::vector<double>& R, const std::vector<double>& C, int exponent,
+             const std::vector<std::string>& rowLabels,
+             const std::vector<std::string>& columnLabels, Solution& s) {
   for (std::size_t i = 0; i < R.size(); ++i)
     if (!(R[i] > 0.0)) throw EngineError("row " + rowLabels[i] + " has no counts");
   for (std::size_t j = 0; j < C.size(); ++j)
@@ -66,7 +64,7 @@ std::pair<std::vector<double>, std::vector<double>> margins(const Orientations& 
   CompensatedSum total;
   for (double x : R) total.add(x);
   const double scaledTotal = total.value();
-  s.total = std::ldexp(scaledTotal, t.exponent);
+  s.total = std::ldexp(scaledTotal, exponent);
   if (!(s.total <= DBL_MAX)) throw EngineError(kTotalBeyondDoubles);
   for (double x : R) s.row_mass.push_back(x / scaledTotal);
   for (double x : C) s.column_mass.push_back(x / scaledTotal);
@@ -76,6 +74,14 @@ std::pair<std::vector<double>, std::vector<double>> margins(const Orientations& 
     if (!(s.row_mass[i] > 0.0)) throw EngineError(tooSmall("row", rowLabels[i]));
   for (std::size_t j = 0; j < C.size(); ++j)
     if (!(s.column_mass[j] > 0.0)) throw EngineError(tooSmall("column", columnLabels[j]));
+}
+
+// The same from both orientations' own row sums; R and C returned.
+std::pair<std::vector<double>, std::vector<double>> margins(const Orientations& t, Solution& s,
+                                                            Workers& threads) {
+  std::vector<double> R = rowSums(t.rows, t.rowBlocks, threads);
+  std::vector<double> C = rowSums(t.columns, t.columnBlocks, threads);
+  margins(R, C, t.exponent, t.rows.row_labels, t.rows.column_labels, s);
   return {std::move(R), std::move(C)};
 }
 
@@ -105,12 +111,13 @@ Method methodFor(Method asked, std::size_t side) {
 }
 
 // The Gram operator's largest eigenpairs by the method chosen. `tall` is
-// the orientation whose columns are the Gram side, `sqrtMass` their masses'
-// square roots (the trivial direction).
-Eigenpairs gramEigenpairs(Method method, GramOperator& gram, const SparseTable& tall,
+// the orientation whose columns are the Gram side (the dense method's
+// input, null for Lanczos), `sqrtMass` their masses' square roots (the
+// trivial direction).
+Eigenpairs gramEigenpairs(Method method, GramOperator& gram, const SparseTable* tall,
                           const std::vector<double>& sqrtMass, int factors,
                           const Settings& settings, Workers& threads) {
-  if (method == Method::Dense) return denseEigenpairs(tall, sqrtMass, factors, threads);
+  if (method == Method::Dense) return denseEigenpairs(*tall, sqrtMass, factors, threads);
   if (factors == 0) return {};  // nothing asked of a large table
   LanczosSettings l;
   l.wanted = static_cast<std::size_t>(factors);
@@ -176,6 +183,28 @@ void fixSigns(Solution& s) {
   }
 }
 
+// The factors from the Gram operator of S by the method asked: the
+// eigenpairs, each refined on S, the signs fixed; `tall` is the scaled
+// orientation whose columns are the Gram side (the dense method's input).
+void factorsOf(GramOperator& gram, Method asked, const SparseTable* tall,
+               const std::vector<double>& sqrtRow, const std::vector<double>& sqrtColumn,
+               const Settings& settings, Solution& s, Workers& threads) {
+  const std::vector<double>& sqrtGram = gram.tall() ? sqrtColumn : sqrtRow;
+  const std::vector<double>& sqrtOther = gram.tall() ? sqrtRow : sqrtColumn;
+  const int factors = std::clamp(settings.factors, 0, static_cast<int>(gram.size()) - 1);
+  s.method = methodFor(asked, gram.size());
+  if (settings.progress) settings.progress("solving");
+  const Eigenpairs e = gramEigenpairs(s.method, gram, tall, sqrtGram, factors, settings, threads);
+  gram.freeScratch();
+  s.complete = s.method == Method::Dense;
+  s.eigenvalues = e.values;
+  s.factors = static_cast<int>(e.vectors.size());
+  s.products = e.products;
+  s.restarts = e.restarts;
+  refine(gram, e.vectors, sqrtGram, sqrtOther, s);
+  fixSigns(s);
+}
+
 }  // namespace
 
 Solution solve(SparseTable table, const Settings& settings) {
@@ -186,6 +215,10 @@ Solution solve(SparseTable table, const Settings& settings) {
 Solution solve(SparseTable table, const Settings& settings, Workers& threads) {
   if (table.rows() < 2 || table.columns() < 2)
     throw EngineError("the table needs at least 2 rows and 2 columns");
+  // Lanczos reads the rows as they are, with one transposed copy; the dense
+  // method scales both orientations in place.
+  if (methodFor(settings.method, std::min(table.rows(), table.columns())) == Method::Lanczos)
+    return solve(linesOf(table), true, table.row_labels, table.column_labels, settings, threads);
   if (settings.progress) settings.progress("preparing the table");
   Solution s;
   Orientations t = orient(std::move(table), threads);
@@ -197,24 +230,73 @@ Solution solve(SparseTable table, const Settings& settings, Workers& threads) {
   ResidualOperator S({t.rows, t.rowBlocks, sqrtRow, sqrtColumn},
                      {t.columns, t.columnBlocks, sqrtColumn, sqrtRow}, threads);
   GramOperator gram(S);
-  const bool tall = gram.tall();
-  const std::vector<double>& sqrtGram = tall ? sqrtColumn : sqrtRow;
-  const std::vector<double>& sqrtOther = tall ? sqrtRow : sqrtColumn;
+  const SparseTable& tallTable = gram.tall() ? t.rows : t.columns;
+  factorsOf(gram, settings.method, &tallTable, sqrtRow, sqrtColumn, settings, s, threads);
+  return s;
+}
 
-  const int factors = std::clamp(settings.factors, 0, static_cast<int>(gram.size()) - 1);
-  s.method = methodFor(settings.method, gram.size());
-  if (settings.progress) settings.progress("solving");
-  const Eigenpairs e = gramEigenpairs(s.method, gram, tall ? t.rows : t.columns, sqrtGram,
-                                      factors, settings, threads);
-  gram.freeScratch();
-  s.complete = s.method == Method::Dense;
-  s.eigenvalues = e.values;
-  s.factors = static_cast<int>(e.vectors.size());
-  s.products = e.products;
-  s.restarts = e.restarts;
+namespace {
 
-  refine(gram, e.vectors, sqrtGram, sqrtOther, s);
-  fixSigns(s);
+// The divisor 2^e of a table read in place whose largest value is m: e
+// even, so that 2^(-e/2) folds into both sides' factors exactly; 0 within
+// the range in which a table is left as it is.
+int evenExponentFor(double m) {
+  if (!(m <= DBL_MAX)) throw EngineError(kTotalBeyondDoubles);
+  constexpr int kRange = 256;
+  const int e = m > 0.0 ? std::ilogb(m) : 0;
+  if (e >= -kRange && e <= kRange) return 0;
+  return e - (e & 1);
+}
+
+// Each line's factor 2^(-e/2) / sqrt(sum).
+std::vector<double> foldedFactors(const std::vector<double>& sums, int e) {
+  std::vector<double> rho(sums.size());
+  for (std::size_t k = 0; k < sums.size(); ++k) rho[k] = std::ldexp(1.0 / std::sqrt(sums[k]), -e / 2);
+  return rho;
+}
+
+}  // namespace
+
+Solution solve(const TableLines& lines, bool linesAreRows,
+               const std::vector<std::string>& rowLabels,
+               const std::vector<std::string>& columnLabels, const Settings& settings,
+               Workers& threads) {
+  const std::size_t rows = linesAreRows ? lines.lines() : lines.width();
+  const std::size_t columns = linesAreRows ? lines.width() : lines.lines();
+  if (rows < 2 || columns < 2) throw EngineError("the table needs at least 2 rows and 2 columns");
+  if (settings.progress) settings.progress("preparing the table");
+  Solution s;
+  const std::vector<std::size_t> blocks = lines.lineBlocks(kBlockNonzeros);
+  const int e = evenExponentFor(lines.largest(blocks, threads));
+  // The engine's one copy: the other side's lines, undivided.
+  const SparseTable copy = lines.transposed(threads);
+  const LinesOf<std::uint64_t, std::uint32_t, double> other(
+      lines.width(), lines.lines(), copy.row_start.data(), copy.column.data(), copy.value.data());
+  const std::vector<std::size_t> otherBlocks = other.lineBlocks(kBlockNonzeros);
+  const TableLines& rowLines = linesAreRows ? lines : other;
+  const TableLines& columnLines = linesAreRows ? other : lines;
+  const std::vector<std::size_t>& rowBlocks = linesAreRows ? blocks : otherBlocks;
+  const std::vector<std::size_t>& columnBlocks = linesAreRows ? otherBlocks : blocks;
+
+  const std::vector<double> R = rowLines.sums(rowBlocks, e, threads);
+  const std::vector<double> C = columnLines.sums(columnBlocks, e, threads);
+  margins(R, C, e, rowLabels, columnLabels, s);
+  s.row_distance2 = rowLines.distances2(rowBlocks, R, C, e, s.row_mass, threads);
+  s.column_distance2 = columnLines.distances2(columnBlocks, C, R, e, s.column_mass, threads);
+  CompensatedSum inertia;
+  for (std::size_t i = 0; i < s.row_mass.size(); ++i)
+    inertia.add(s.row_mass[i] * s.row_distance2[i]);
+  s.total_inertia = inertia.value();
+
+  const std::vector<double> sqrtRow = squareRoots(s.row_mass);
+  const std::vector<double> sqrtColumn = squareRoots(s.column_mass);
+  const std::vector<double> rowRho = foldedFactors(R, e), columnRho = foldedFactors(C, e);
+  FoldedOperator S({rowLines, rowBlocks, rowRho, sqrtRow},
+                   {columnLines, columnBlocks, columnRho, sqrtColumn}, threads);
+  GramOperator gram(S);
+  if (methodFor(settings.method, gram.size()) == Method::Dense)
+    throw EngineError("a table read in place is solved by Lanczos iterations only");
+  factorsOf(gram, Method::Lanczos, nullptr, sqrtRow, sqrtColumn, settings, s, threads);
   return s;
 }
 

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "ca/sparse_table.h"
+#include "ca/table_lines.h"
 
 namespace quelmaro::threads {
 class Workers;
@@ -88,11 +89,22 @@ struct Solution {
   std::size_t restarts = 0;
 };
 
-// Analyses the table; its values are scaled in place, so it is taken by
-// value (move a large one in). The products run on `threads` (the
+// Analyses the table; on the dense method its values are scaled in place,
+// so it is taken by value (move a large one in). The products run on `threads` (the
 // caller's, to use them again), or on settings.threads of its own.
+// Tables solved by Lanczos iterations are read as in the overload below.
 Solution solve(SparseTable table, const Settings& settings, threads::Workers& threads);
 Solution solve(SparseTable table, const Settings& settings);
+
+// Analyses a table read in place (table_lines.h): its rows' lines when
+// linesAreRows, else its columns'; the labels name refused rows and
+// columns. The engine holds one copy of the table, the other side's
+// lines. By Lanczos iterations only (an EngineError if the settings ask
+// for the dense method or leave it to a small side).
+Solution solve(const TableLines& lines, bool linesAreRows,
+               const std::vector<std::string>& rowLabels,
+               const std::vector<std::string>& columnLabels, const Settings& settings,
+               threads::Workers& threads);
 
 // The coordinates and squared distances of supplementary profiles by the
 // transition formula: `profiles` holds one point a row over the active

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ca/row_blocks.h"
+#include "ca/table_lines.h"
 #include "ca/vector_ops.h"
 #include "threads/compensated_sum.h"
 #include "threads/workers.h"
@@ -18,36 +19,9 @@ namespace quelmaro::ca {
 using threads::CompensatedSum;
 
 SparseTable transposedOn(const SparseTable& t, Workers& threads) {
-  const std::vector<std::size_t> bands = rowBlocks(t.row_start, t.nonzeros() / 32 + 1);
-  const std::size_t B = bands.size() - 1, J = t.columns();
-  // Band b's entries of column j: their count, then the first place of them.
-  std::vector<std::uint64_t> at(B * J, 0);
-  threads.run(B, [&](std::size_t b) {
-    std::uint64_t* count = at.data() + b * J;
-    for (std::uint64_t k = t.row_start[bands[b]]; k < t.row_start[bands[b + 1]]; ++k)
-      ++count[t.column[k]];
-  });
-  SparseTable u;
+  SparseTable u = linesOf(t).transposed(threads);
   u.row_labels = t.column_labels;
   u.column_labels = t.row_labels;
-  u.row_start.resize(J + 1);
-  std::uint64_t place = 0;
-  for (std::size_t j = 0; j < J; ++j) {
-    u.row_start[j] = place;
-    for (std::size_t b = 0; b < B; ++b) place += std::exchange(at[b * J + j], place);
-  }
-  u.row_start[J] = place;
-  u.column.resize(t.nonzeros());
-  u.value.resize(t.nonzeros());
-  threads.run(B, [&](std::size_t b) {
-    std::uint64_t* next = at.data() + b * J;
-    for (std::size_t r = bands[b]; r < bands[b + 1]; ++r)
-      for (std::uint64_t k = t.row_start[r]; k < t.row_start[r + 1]; ++k) {
-        const std::uint64_t p = next[t.column[k]]++;
-        u.column[p] = static_cast<std::uint32_t>(r);
-        u.value[p] = t.value[k];
-      }
-  });
   return u;
 }
 
