@@ -100,8 +100,14 @@ struct CaOptions {
 };
 
 // The analysis of the table, its supplementary points placed on the
-// factors. The view is read, never changed; with the double engine it is
-// copied once into the engine's own compressed rows.
+// factors. The view is read, never changed. The double engine reads it in
+// place, holding one transposed copy of its nonzeros (12 bytes each), when
+// it is compressed (rows or columns) with its lines in order (indices
+// increasing, no stored 0), of SciPy's or R's Matrix's types (offsets and
+// indices both int32 or both int64, or uint64 offsets with uint32 indices;
+// double, float, int32 or int64 values), with every row and column active
+// and counted and the factors found by Lanczos iterations; any other view
+// is first copied once into the engine's own compressed rows.
 QUELMARO_API Results analyse(const TableView& table, const CaOptions& options);
 
 }  // namespace quelmaro

@@ -171,6 +171,95 @@ std::vector<Point> pointsOf(const std::vector<std::string>& labels,
   return points;
 }
 
+// What the report of an active table's analysis needs beside the
+// engine's solution: every point's label and side, the supplementary
+// points over the active ones, the points left out.
+struct Prepared {
+  std::vector<std::string> rowLabels, columnLabels;
+  Supplementary supp;
+  ca::SparseTable suppRows, suppColumns;
+  std::vector<std::string> emptyRows, emptyColumns;
+  std::size_t activeRows, activeColumns;
+};
+
+// The factors asked for checked against the active table, the engine run
+// (solveActive), the rank found and every figure reported.
+template <class SolveActive>
+Results reported(Prepared& p, SolveActive&& solveActive, std::optional<int> factors,
+                 std::string_view input, const DoubleSettings& settings,
+                 std::vector<std::string>& warnings) {
+  const std::size_t n = std::min(p.activeRows, p.activeColumns);
+  const int most = static_cast<int>(n) - 1;
+  int wanted = std::min(factors.value_or(5), most);
+  if (factors && *factors > most)
+    warnings.push_back("the active table has " + factorsText(static_cast<std::size_t>(most)) +
+                       "; reporting " + std::to_string(most) + " of the " +
+                       std::to_string(*factors) + " asked for");
+  ca::Settings engine;
+  engine.factors = wanted;
+  engine.threads = settings.threads;
+  engine.method = settings.method;
+  engine.tolerance = settings.tolerance;
+  engine.progress = settings.progress;
+  threads::Workers threads(std::max(settings.threads, 1));
+  const ca::Solution s = solveActive(engine, threads);
+
+  // The rank: the eigenvalues above the rounding of the Gram matrix's,
+  // whose largest is the trivial 1.
+  const double tolerance = 16.0 * static_cast<double>(n) * DBL_EPSILON;
+  int rank = 0;
+  while (rank < static_cast<int>(s.eigenvalues.size()) &&
+         s.eigenvalues[static_cast<std::size_t>(rank)] > tolerance)
+    ++rank;
+  if (wanted > rank) {
+    warnings.push_back("the active table has rank " + std::to_string(rank) + ": only " +
+                       factorsText(static_cast<std::size_t>(rank)) +
+                       " with non-zero inertia; reporting " + std::to_string(rank) +
+                       (factors ? " of the " : " instead of the default ") +
+                       std::to_string(wanted) + (factors ? " asked for" : ""));
+    wanted = rank;
+  }
+
+  Results r;
+  r.engine = Engine::Double;
+  r.input = std::string(input);
+  r.individuals = static_cast<int>(p.activeRows);
+  r.attributes = static_cast<int>(p.activeColumns);
+  r.factors = wanted;
+  r.total = s.total;
+  r.total_inertia = s.total_inertia;
+  r.chi_square = s.total * s.total_inertia;
+  r.degrees_of_freedom = static_cast<long>(p.activeRows - 1) * static_cast<long>(p.activeColumns - 1);
+  r.eigenvalues_complete = s.complete;
+  r.solver = SolverReport{s.method == ca::Method::Dense ? "dense" : "lanczos",
+                          static_cast<long long>(s.products), static_cast<long long>(s.restarts)};
+  r.dropped_individuals = std::move(p.emptyRows);
+  r.dropped_attributes = std::move(p.emptyColumns);
+  double cumulative = 0.0;
+  for (std::size_t k = 0; k < s.eigenvalues.size(); ++k) {
+    Eigenvalue e;
+    e.factor = static_cast<int>(k) + 1;
+    e.value = s.eigenvalues[k];
+    e.percent = percentOf(e.value, s.total_inertia);
+    cumulative += e.percent;
+    e.cumulative_percent = std::min(cumulative, 100.0);
+    if (k < s.residuals.size()) e.residual = s.residuals[k];
+    r.eigenvalues.push_back(e);
+  }
+  if (rank == 0)  // a table of zero inertia: its eigenvalues are rounding noise
+    for (Eigenvalue& e : r.eigenvalues) e.percent = e.cumulative_percent = 0.0;
+
+  const ca::Projection rowsProjected =
+      ca::project(p.suppRows, s.column_coordinates, s.column_mass, s.eigenvalues, wanted);
+  const ca::Projection columnsProjected =
+      ca::project(p.suppColumns, s.row_coordinates, s.row_mass, s.eigenvalues, wanted);
+  r.individual_points = pointsOf(p.rowLabels, p.supp.rows, rowsProjected, s.row_coordinates,
+                                 s.row_distance2, s.row_mass, r, threads);
+  r.attribute_points = pointsOf(p.columnLabels, p.supp.columns, columnsProjected,
+                                s.column_coordinates, s.column_distance2, s.column_mass, r, threads);
+  return r;
+}
+
 }  // namespace
 
 ca::SparseTable sparseOf(const Table& table) {
@@ -253,7 +342,7 @@ Results analyseDouble(ca::SparseTable table, const Supplementary& given,
   // The active table, and the supplementary rows and columns over it.
   const bool anySupplementary = activeRows < table.rows() || activeColumns < table.columns();
   ca::SparseTable suppRows, suppColumns;
-  const std::vector<std::string> rowLabels = table.row_labels, columnLabels = table.column_labels;
+  std::vector<std::string> rowLabels = table.row_labels, columnLabels = table.column_labels;
   if (anySupplementary) {
     const std::vector<bool> activeRow = negation(supp.rows), activeColumn = negation(supp.columns);
     suppRows = ca::selected(table, supp.rows, activeColumn);
@@ -265,76 +354,31 @@ Results analyseDouble(ca::SparseTable table, const Supplementary& given,
     table = ca::selected(table, activeRow, activeColumn);
   }
 
-  const std::size_t n = std::min(activeRows, activeColumns);
-  const int most = static_cast<int>(n) - 1;
-  int wanted = std::min(factors.value_or(5), most);
-  if (factors && *factors > most)
-    warnings.push_back("the active table has " + factorsText(static_cast<std::size_t>(most)) +
-                       "; reporting " + std::to_string(most) + " of the " +
-                       std::to_string(*factors) + " asked for");
-  ca::Settings engine;
-  engine.factors = wanted;
-  engine.threads = settings.threads;
-  engine.method = settings.method;
-  engine.tolerance = settings.tolerance;
-  engine.progress = settings.progress;
-  threads::Workers threads(std::max(settings.threads, 1));
-  const ca::Solution s = ca::solve(std::move(table), engine, threads);
+  Prepared p{std::move(rowLabels), std::move(columnLabels), std::move(supp), std::move(suppRows), std::move(suppColumns),
+             std::move(emptyRows), std::move(emptyColumns), activeRows, activeColumns};
+  return reported(
+      p,
+      [&](const ca::Settings& engine, threads::Workers& threads) {
+        return ca::solve(std::move(table), engine, threads);
+      },
+      factors, input, settings, warnings);
+}
 
-  // The rank: the eigenvalues above the rounding of the Gram matrix's,
-  // whose largest is the trivial 1.
-  const double tolerance = 16.0 * static_cast<double>(n) * DBL_EPSILON;
-  int rank = 0;
-  while (rank < static_cast<int>(s.eigenvalues.size()) &&
-         s.eigenvalues[static_cast<std::size_t>(rank)] > tolerance)
-    ++rank;
-  if (wanted > rank) {
-    warnings.push_back("the active table has rank " + std::to_string(rank) + ": only " +
-                       factorsText(static_cast<std::size_t>(rank)) +
-                       " with non-zero inertia; reporting " + std::to_string(rank) +
-                       (factors ? " of the " : " instead of the default ") +
-                       std::to_string(wanted) + (factors ? " asked for" : ""));
-    wanted = rank;
-  }
-
-  Results r;
-  r.engine = Engine::Double;
-  r.input = std::string(input);
-  r.individuals = static_cast<int>(activeRows);
-  r.attributes = static_cast<int>(activeColumns);
-  r.factors = wanted;
-  r.total = s.total;
-  r.total_inertia = s.total_inertia;
-  r.chi_square = s.total * s.total_inertia;
-  r.degrees_of_freedom = static_cast<long>(activeRows - 1) * static_cast<long>(activeColumns - 1);
-  r.eigenvalues_complete = s.complete;
-  r.solver = SolverReport{s.method == ca::Method::Dense ? "dense" : "lanczos",
-                          static_cast<long long>(s.products), static_cast<long long>(s.restarts)};
-  r.dropped_individuals = std::move(emptyRows);
-  r.dropped_attributes = std::move(emptyColumns);
-  double cumulative = 0.0;
-  for (std::size_t k = 0; k < s.eigenvalues.size(); ++k) {
-    Eigenvalue e;
-    e.factor = static_cast<int>(k) + 1;
-    e.value = s.eigenvalues[k];
-    e.percent = percentOf(e.value, s.total_inertia);
-    cumulative += e.percent;
-    e.cumulative_percent = std::min(cumulative, 100.0);
-    if (k < s.residuals.size()) e.residual = s.residuals[k];
-    r.eigenvalues.push_back(e);
-  }
-  if (rank == 0)  // a table of zero inertia: its eigenvalues are rounding noise
-    for (Eigenvalue& e : r.eigenvalues) e.percent = e.cumulative_percent = 0.0;
-
-  const ca::Projection rowsProjected =
-      ca::project(suppRows, s.column_coordinates, s.column_mass, s.eigenvalues, wanted);
-  const ca::Projection columnsProjected =
-      ca::project(suppColumns, s.row_coordinates, s.row_mass, s.eigenvalues, wanted);
-  r.individual_points = pointsOf(rowLabels, supp.rows, rowsProjected, s.row_coordinates,
-                                 s.row_distance2, s.row_mass, r, threads);
-  r.attribute_points = pointsOf(columnLabels, supp.columns, columnsProjected,
-                                s.column_coordinates, s.column_distance2, s.column_mass, r, threads);
-  return r;
+Results analyseDoubleLines(const ca::TableLines& lines, bool linesAreRows,
+                           std::vector<std::string> rowLabels,
+                           std::vector<std::string> columnLabels, std::optional<int> factors,
+                           std::string_view input, const DoubleSettings& settings,
+                           std::vector<std::string>& warnings) {
+  const std::size_t rows = rowLabels.size(), columns = columnLabels.size();
+  Prepared p{std::move(rowLabels), std::move(columnLabels),
+             Supplementary{std::vector<bool>(rows, false), std::vector<bool>(columns, false)},
+             {}, {}, {}, {}, rows, columns};
+  return reported(
+      p,
+      [&](const ca::Settings& engine, threads::Workers& threads) {
+        return ca::solve(lines, linesAreRows, p.rowLabels, p.columnLabels, engine, threads);
+      },
+      factors, input, settings, warnings);
 }
 
 }  // namespace quelmaro::lib

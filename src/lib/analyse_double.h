@@ -44,4 +44,15 @@ Results analyseDouble(ca::SparseTable table, const Supplementary& supp,
                       std::optional<int> factors, std::string_view input,
                       const DoubleSettings& settings, std::vector<std::string>& warnings);
 
+// The same for a table read in place (ca/table_lines.h: its rows' lines
+// when linesAreRows, else its columns'), with one label a row and a
+// column, no supplementary point and no empty row or column (the caller
+// has checked; the engine refuses an empty one all the same). By Lanczos
+// iterations only.
+Results analyseDoubleLines(const ca::TableLines& lines, bool linesAreRows,
+                           std::vector<std::string> rowLabels,
+                           std::vector<std::string> columnLabels, std::optional<int> factors,
+                           std::string_view input, const DoubleSettings& settings,
+                           std::vector<std::string>& warnings);
+
 }  // namespace quelmaro::lib

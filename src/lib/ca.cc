@@ -2,6 +2,11 @@
 // into the engines' settings, the view read, the engine run, every failure
 // kept to the two public kinds.
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <type_traits>
+#include <variant>
 
 #include "lib/analyse_double.h"
 #include "lib/analyse_exact.h"
@@ -49,16 +54,25 @@ void checkFactors(const CaOptions& o) {
                      "factors");
 }
 
-Results doubleAnalysis(ca::SparseTable table, const Supplementary& supp, const CaOptions& o) {
-  checkFactors(o);
+ca::Method methodOf(Solver solver) {
+  return solver == Solver::Dense     ? ca::Method::Dense
+         : solver == Solver::Lanczos ? ca::Method::Lanczos
+                                     : ca::Method::Automatic;
+}
+
+DoubleSettings settingsOf(const CaOptions& o) {
   DoubleSettings settings;
   settings.threads = threadsOf(o.threads);
   settings.dropEmpty = o.drop_empty;
-  settings.method = o.solver == Solver::Dense     ? ca::Method::Dense
-                    : o.solver == Solver::Lanczos ? ca::Method::Lanczos
-                                                  : ca::Method::Automatic;
+  settings.method = methodOf(o.solver);
   settings.tolerance = o.tolerance;
   settings.progress = stoppable(o.progress);
+  return settings;
+}
+
+Results doubleAnalysis(ca::SparseTable table, const Supplementary& supp, const CaOptions& o) {
+  checkFactors(o);
+  const DoubleSettings settings = settingsOf(o);
   std::vector<std::string> warnings;
   Results r = analyseDouble(std::move(table), supp, o.factors, o.input, settings, warnings);
   r.warnings = std::move(warnings);
@@ -85,8 +99,71 @@ Supplementary supplementaryOf(const CaOptions& o, std::size_t rows, std::size_t 
           flagsOf(o.supplementary_columns, columns, "supplementary_columns")};
 }
 
+// Whether the double engine may read the view as it lies: compressed rows
+// or columns, every point active, solved by Lanczos iterations. (A dense
+// view, supplementary points, points to leave out, a view whose lines are
+// not in order and the dense method go through one copy in compressed rows.)
+bool readableInPlace(const TableView& v, const CaOptions& o) {
+  constexpr std::size_t kMostSide = std::numeric_limits<std::uint32_t>::max();
+  if (o.engine != Engine::Double || o.more_supplementary_rows || o.more_supplementary_columns ||
+      !o.supplementary_rows.empty() || !o.supplementary_columns.empty())
+    return false;
+  if (v.layout != Layout::CompressedRows && v.layout != Layout::CompressedColumns) return false;
+  if (v.rows < 2 || v.columns < 2 || v.rows > kMostSide || v.columns > kMostSide) return false;
+  const ca::Method m = methodOf(o.solver);
+  return m == ca::Method::Lanczos ||
+         (m == ca::Method::Automatic && std::min(v.rows, v.columns) > ca::kDenseSide);
+}
+
+// The offset, index and value types read in place, each set one
+// instantiation of the engine's lines: SciPy's (offsets and indices both
+// int32 or both int64), R's Matrix (int32), the command's own compressed
+// rows (uint64 offsets, uint32 indices); values of double, float, int32 or
+// int64. Other sets go through the copy.
+template <class O, class I, class V>
+constexpr bool readInPlace() {
+  constexpr bool indices = (std::is_same_v<O, std::int32_t> && std::is_same_v<I, std::int32_t>) ||
+                           (std::is_same_v<O, std::int64_t> && std::is_same_v<I, std::int64_t>) ||
+                           (std::is_same_v<O, std::uint64_t> && std::is_same_v<I, std::uint32_t>);
+  constexpr bool values = std::is_same_v<V, double> || std::is_same_v<V, float> ||
+                          std::is_same_v<V, std::int32_t> || std::is_same_v<V, std::int64_t>;
+  return indices && values;
+}
+
+// The analysis of a view read in place, when it may be (else empty): the
+// engine's lines of the view's types, chosen here once.
+std::optional<Results> analyseInPlace(const TableView& view, const CaOptions& o) {
+  if (!readableInPlace(view, o)) return std::nullopt;
+  auto [rowLabels, columnLabels] = labelsOfView(view);
+  const LinesCheck check = checkedLines(view, rowLabels, columnLabels);
+  if (!check.canonical || !check.everyPointCounted) return std::nullopt;
+  checkFactors(o);
+  const bool byRow = view.layout == Layout::CompressedRows;
+  DoubleSettings settings = settingsOf(o);
+  std::vector<std::string> warnings;
+  std::optional<Results> r = std::visit(
+      [&](auto offsets, auto indices, auto values) -> std::optional<Results> {
+        using O = typename decltype(offsets)::value_type;
+        using I = typename decltype(indices)::value_type;
+        using V = typename decltype(values)::value_type;
+        if constexpr (!readInPlace<O, I, V>()) {
+          return std::nullopt;
+        } else {
+          const ca::LinesOf lines(byRow ? view.rows : view.columns,
+                                  byRow ? view.columns : view.rows, offsets.data(),
+                                  indices.data(), values.data());
+          return analyseDoubleLines(lines, byRow, std::move(rowLabels), std::move(columnLabels),
+                                    o.factors, o.input, settings, warnings);
+        }
+      },
+      view.offsets, view.indices, view.values);
+  if (r) r->warnings = std::move(warnings);
+  return r;
+}
+
 Results analyseView(const TableView& view, const CaOptions& o) {
   report(o.progress, "reading the table");
+  if (std::optional<Results> r = analyseInPlace(view, o)) return std::move(*r);
   ca::SparseTable table = sparseOfView(view);
   Supplementary supp = supplementaryOf(o, table.rows(), table.columns());
   if (o.engine == Engine::Exact) {

@@ -161,17 +161,53 @@ ca::SparseTable linesOf(const TableView& v, const std::vector<std::string>& rowL
 
 }  // namespace
 
+std::pair<std::vector<std::string>, std::vector<std::string>> labelsOfView(const TableView& v) {
+  return {labelsOf(v.row_labels, v.rows, 'R', "row"),
+          labelsOf(v.column_labels, v.columns, 'C', "column")};
+}
+
 ca::SparseTable sparseOfView(const TableView& view) {
   constexpr std::size_t kMostSide = std::numeric_limits<std::uint32_t>::max();
   if (view.rows > kMostSide || view.columns > kMostSide)
     throw InputError(Origin::Table, "more than " + std::to_string(kMostSide) + " rows or columns",
                      "table");
-  const std::vector<std::string> rowLabels = labelsOf(view.row_labels, view.rows, 'R', "row");
-  const std::vector<std::string> columnLabels =
-      labelsOf(view.column_labels, view.columns, 'C', "column");
+  const auto [rowLabels, columnLabels] = labelsOfView(view);
   ca::SparseTable lines = linesOf(view, rowLabels, columnLabels);
   if (view.layout == Layout::CompressedRows || view.layout == Layout::RowMajor) return lines;
   return ca::transposed(lines);
+}
+
+LinesCheck checkedLines(const TableView& v, const std::vector<std::string>& rowLabels,
+                        const std::vector<std::string>& columnLabels) {
+  const bool byRow = v.layout == Layout::CompressedRows;
+  const std::size_t outer = byRow ? v.rows : v.columns, inner = byRow ? v.columns : v.rows;
+  const std::vector<std::string>& outerLabels = byRow ? rowLabels : columnLabels;
+  const std::vector<std::string>& innerLabels = byRow ? columnLabels : rowLabels;
+  const Lines c{outer, inner, byRow ? "row" : "column", byRow ? "column" : "row",
+                outerLabels, innerLabels};
+  LinesCheck check;
+  std::vector<char> counted(inner, 0);
+  double smallest = std::numeric_limits<double>::max();
+  std::visit(
+      [&](auto offsets, auto indices, auto values) {
+        readCompressed(c, offsets, indices, values, [&](std::size_t o, std::vector<ca::Entry>& entries) {
+          const auto stored = static_cast<std::size_t>(offsets[o + 1] - offsets[o]);
+          if (entries.size() != stored) check.canonical = false;  // a stored zero
+          if (entries.empty()) check.everyPointCounted = false;
+          for (std::size_t k = 0; k < entries.size(); ++k) {
+            if (k > 0 && !(entries[k - 1].first < entries[k].first)) check.canonical = false;
+            counted[entries[k].first] = 1;
+            check.total += entries[k].second;
+            smallest = std::min(smallest, entries[k].second);
+          }
+        });
+      },
+      v.offsets, v.indices, v.values);
+  check.everyPointCounted = check.everyPointCounted &&
+                            std::find(counted.begin(), counted.end(), 0) == counted.end() &&
+                            check.total <= std::numeric_limits<double>::max() &&
+                            smallest / check.total > 0.0;
+  return check;
 }
 
 void appendRows(ca::SparseTable& table, const ca::SparseTable& more) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ca/sparse_table.h"
@@ -19,6 +20,22 @@ namespace quelmaro::lib {
 // The table in compressed rows, labelled (R1..., C1... when the view has no
 // labels), zeros left out and repeated cells added.
 ca::SparseTable sparseOfView(const TableView& view);
+
+// The labels of the view's rows and columns: its own, or R1..., C1....
+std::pair<std::vector<std::string>, std::vector<std::string>> labelsOfView(const TableView& view);
+
+// A compressed view (rows or columns) checked as sparseOfView checks it
+// (the same InputErrors), and whether the engine may read it in place.
+struct LinesCheck {
+  // Within every line the indices strictly increase and no value is 0.
+  bool canonical = true;
+  // Every row and column holds a count, and none is too small beside the
+  // total to be held in doubles (nor the total beyond them).
+  bool everyPointCounted = true;
+  double total = 0.0;  // the values' plain sum, line by line
+};
+LinesCheck checkedLines(const TableView& view, const std::vector<std::string>& rowLabels,
+                        const std::vector<std::string>& columnLabels);
 
 // The rows of `more` (over the same columns) appended to `table`.
 void appendRows(ca::SparseTable& table, const ca::SparseTable& more);

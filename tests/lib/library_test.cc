@@ -104,25 +104,28 @@ void expectSameResults(const Results& a, const Results& b) {
 
 // The dense table as compressed lines (rows, or columns), with the
 // entries of each line in reverse order and one split in two, which a
-// view may hold (repeated indices add up).
+// view may hold (repeated indices add up); or, `inOrder`, as SciPy's
+// canonical matrices and R's Matrix hold them, which the engine reads in
+// place.
 template <class Offset, class Index, class Value>
 struct CompressedCopy {
   std::vector<Offset> offsets{0};
   std::vector<Index> indices;
   std::vector<Value> values;
 
-  CompressedCopy(const Dense& d, bool byRow) {
+  CompressedCopy(const Dense& d, bool byRow, bool inOrder = false) {
     const std::size_t outer = byRow ? d.rows : d.columns, inner = byRow ? d.columns : d.rows;
     for (std::size_t o = 0; o < outer; ++o) {
-      for (std::size_t k = inner; k-- > 0;) {
+      for (std::size_t n = 0; n < inner; ++n) {
+        const std::size_t k = inOrder ? n : inner - 1 - n;
         const double x = byRow ? d.at(o, k) : d.at(k, o);
         if (x == 0) continue;
-        if (x >= 2) {  // split: the same index twice
+        if (x >= 2 && !inOrder) {  // split: the same index twice
           indices.push_back(static_cast<Index>(k));
           values.push_back(static_cast<Value>(1));
         }
         indices.push_back(static_cast<Index>(k));
-        values.push_back(static_cast<Value>(x >= 2 ? x - 1 : x));
+        values.push_back(static_cast<Value>(x >= 2 && !inOrder ? x - 1 : x));
       }
       offsets.push_back(static_cast<Offset>(values.size()));
     }
@@ -172,6 +175,51 @@ TEST(LibraryViews, EveryLayoutAndTypeGivesTheCommandsFigures) {
     SCOPED_TRACE(c.name);
     expectSameResults(analyse(c.view, options), expected);
   }
+}
+
+// Solved by Lanczos iterations, a view in order is read in place (rows or
+// columns, each set of types its own kernels) and any other through one
+// copy: every one gives the command path's bits.
+TEST(LibraryViews, ViewsReadInPlaceGiveTheCommandsFigures) {
+  const Dense d = randomDense(9, 70, 31);
+  CaOptions options;
+  options.factors = 4;
+  options.solver = Solver::Lanczos;
+  options.threads = 3;
+  const Results expected = viaCommand(d, options);
+  ASSERT_EQ(expected.factors, 4);
+  ASSERT_EQ(expected.solver->method, "lanczos");
+
+  const CompressedCopy<std::int32_t, std::int32_t, double> csr32(d, true, true);
+  const CompressedCopy<std::int64_t, std::int64_t, std::int64_t> csr64(d, true, true);
+  const CompressedCopy<std::uint64_t, std::uint32_t, double> own(d, true, true);
+  const CompressedCopy<std::int32_t, std::int32_t, double> csc32(d, false, true);
+  const CompressedCopy<std::int64_t, std::int64_t, float> csc64(d, false, true);
+  const CompressedCopy<std::uint32_t, std::uint32_t, std::uint16_t> copied(d, true, true);
+  CompressedCopy<std::int32_t, std::int32_t, double> storedZero(d, false, true);
+  storedZero.values[3] = 0;  // the copy leaves it out; its cell then counts 0
+  Dense zeroed = d;
+  zeroed.cells[storedZero.indices[3] * d.columns + 0] = 0;
+  const CompressedCopy<std::int32_t, std::int32_t, double> unordered(d, true);
+  const struct {
+    const char* name;
+    TableView view;
+  } cases[] = {
+      {"CSR int32 / double", csr32.view(d, true)},
+      {"CSR int64 / int64", csr64.view(d, true)},
+      {"CSR uint64, uint32 / double", own.view(d, true)},
+      {"CSC int32 / double", csc32.view(d, false)},
+      {"CSC int64 / float", csc64.view(d, false)},
+      {"CSR uint32 / uint16 (copied)", copied.view(d, true)},
+      {"CSR out of order (copied)", unordered.view(d, true)},
+      {"dense (copied)", TableView::dense(d.rows, d.columns, std::span<const double>(d.cells))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectSameResults(analyse(c.view, options), expected);
+  }
+  SCOPED_TRACE("a stored zero (copied)");
+  expectSameResults(analyse(storedZero.view(d, false), options), viaCommand(zeroed, options));
 }
 
 TEST(LibraryViews, LabelsAreTheViewsOrMadeUp) {
