@@ -15,10 +15,15 @@ void FoldedOperator::apply(const FoldedSide& to, const FoldedSide& from, std::si
     for (std::size_t j = 0; j < n; ++j)
       for (std::size_t f = 0; f < width; ++f) dots_[f] += from.sqrtMass[j] * in[j * width + f];
   }
-  scaled_.resize(n * width);
-  for (std::size_t j = 0; j < n; ++j)
-    for (std::size_t f = 0; f < width; ++f) scaled_[j * width + f] = from.rho[j] * in[j * width + f];
-  to.lines.product(to.blocks, to.rho, to.sqrtMass, width, scaled_.data(), dots_.data(), out,
+  if (width > 1) {  // from's factors applied as the vectors are read
+    std::vector<double>().swap(scaled_);  // the iterations' scratch, no longer needed
+    to.lines.product(to.blocks, to.rho, to.sqrtMass, width, in, from.rho.data(), dots_.data(),
+                     out, threads_);
+    return;
+  }
+  scaled_.resize(n);
+  for (std::size_t j = 0; j < n; ++j) scaled_[j] = from.rho[j] * in[j];
+  to.lines.product(to.blocks, to.rho, to.sqrtMass, 1, scaled_.data(), nullptr, dots_.data(), out,
                    threads_);
 }
 

@@ -52,7 +52,8 @@ class FoldedOperator final : public LinearOperator {
 
   FoldedSide rows_, columns_;
   threads::Workers& threads_;
-  std::vector<double> scaled_, dots_;  // the input times from's rho; its dots
+  std::vector<double> scaled_;  // one input vector times from's rho
+  std::vector<double> dots_;    // the inputs' dots with from's sqrt masses
 };
 
 }  // namespace quelmaro::ca

@@ -66,12 +66,14 @@ class TableLines {
                                          const std::vector<double>& widthSums, int e,
                                          const std::vector<double>& mass,
                                          threads::Workers& t) const = 0;
-  // y_l = rho_l sum_j n_lj xs_j - sLine_l d for `width` vectors row by row
-  // (one: a single vector); xs the input already multiplied by gamma, d
-  // its dot products with the other side's sqrt masses.
+  // y_l = rho_l sum_j n_lj (gamma_j x_j) - sLine_l d for `width` vectors
+  // row by row, d the inputs' dot products with the other side's sqrt
+  // masses. One vector (width 1) comes already multiplied by gamma (gamma
+  // null); several are multiplied as they are read, without a copy.
   virtual void product(const std::vector<std::size_t>& blocks, const std::vector<double>& rho,
-                       const std::vector<double>& sLine, std::size_t width, const double* xs,
-                       const double* d, double* y, threads::Workers& t) const = 0;
+                       const std::vector<double>& sLine, std::size_t width, const double* x,
+                       const double* gamma, const double* d, double* y,
+                       threads::Workers& t) const = 0;
 };
 
 // The lines of one set of offset, index and value types.
@@ -180,8 +182,9 @@ class LinesOf final : public TableLines {
   // additions are under way at once; several: the lines read once for all.
   void product(const std::vector<std::size_t>& blocks, const std::vector<double>& rho,
                const std::vector<double>& sLine, std::size_t width, const double* xs,
-               const double* d, double* y, threads::Workers& t) const override {
-    if (width == 1) {
+               const double* gamma, const double* d, double* y,
+               threads::Workers& t) const override {
+    if (width == 1 && !gamma) {
       t.run(blocks.size() - 1, [&](std::size_t b) {
         for (std::size_t r = blocks[b]; r < blocks[b + 1]; ++r) {
           double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
@@ -205,8 +208,10 @@ class LinesOf final : public TableLines {
         std::fill(s.begin(), s.end(), 0.0);
         for (std::uint64_t k = at(r); k < at(r + 1); ++k) {
           const double v = x(k);
-          const double* xj = xs + static_cast<std::size_t>(index_[k]) * width;
-          for (std::size_t f = 0; f < width; ++f) s[f] += v * xj[f];
+          const auto j = static_cast<std::size_t>(index_[k]);
+          const double g = gamma[j];
+          const double* xj = xs + j * width;
+          for (std::size_t f = 0; f < width; ++f) s[f] += v * (g * xj[f]);
         }
         for (std::size_t f = 0; f < width; ++f) y[r * width + f] = rho[r] * s[f] - sLine[r] * d[f];
       }
