@@ -1,7 +1,8 @@
 // A table of counts as the caller holds it, seen in place: compressed rows
 // (SciPy's CSR, Eigen's row-major SparseMatrix), compressed columns (SciPy's
-// CSC, R's dgCMatrix, Eigen's default SparseMatrix) or a dense array in row-
-// or column-major order (NumPy C or Fortran order, an R matrix), with
+// CSC, R's dgCMatrix, Eigen's default SparseMatrix), a dense array in row-
+// or column-major order (NumPy C or Fortran order, an R matrix) or one
+// array a column (an R data.frame, a pandas DataFrame's columns), with
 // 32- or 64-bit offsets and indices and values of any integer or floating
 // type. A view owns nothing: its spans point into the caller's arrays, which
 // must stay valid and unchanged while a call reads them (quelmaro/run.h).
@@ -43,6 +44,7 @@ enum class Layout {
   CompressedColumns,  // offsets per column, indices are rows
   RowMajor,           // dense: cell (i, j) at values[i * columns + j]
   ColumnMajor,        // dense: cell (i, j) at values[j * rows + i]
+  ColumnArrays,       // dense: cell (i, j) at column_arrays[j][i]
 };
 
 struct TableView {
@@ -54,18 +56,25 @@ struct TableView {
   // Empty, or one label a row (a column); they need not be unique, but a
   // supplementary point is named by its index, not its label.
   std::span<const std::string> row_labels, column_labels;
+  // ColumnArrays only: one array a column, `rows` values each, every one of
+  // its own type (the columns of an R data.frame or of a pandas DataFrame
+  // of several dtypes); `values` is then unused.
+  std::span<const Values> column_arrays;
 
   static TableView compressedRows(std::size_t rows, std::size_t columns, Indices offsets,
                                   Indices indices, Values values) {
-    return {rows, columns, Layout::CompressedRows, offsets, indices, values, {}, {}};
+    return {rows, columns, Layout::CompressedRows, offsets, indices, values, {}, {}, {}};
   }
   static TableView compressedColumns(std::size_t rows, std::size_t columns, Indices offsets,
                                      Indices indices, Values values) {
-    return {rows, columns, Layout::CompressedColumns, offsets, indices, values, {}, {}};
+    return {rows, columns, Layout::CompressedColumns, offsets, indices, values, {}, {}, {}};
   }
   static TableView dense(std::size_t rows, std::size_t columns, Values values,
                          Layout layout = Layout::RowMajor) {
-    return {rows, columns, layout, {}, {}, values, {}, {}};
+    return {rows, columns, layout, {}, {}, values, {}, {}, {}};
+  }
+  static TableView columnArrays(std::size_t rows, std::span<const Values> columns) {
+    return {rows, columns.size(), Layout::ColumnArrays, {}, {}, {}, {}, {}, columns};
   }
 };
 

@@ -109,18 +109,46 @@ void readCompressed(const Lines& c, std::span<const O> offsets, std::span<const 
   }
 }
 
+// One dense line o, its c.inner cells from `cells`, handed to `line`.
+template <class V, class Line>
+void readDenseLine(const Lines& c, std::size_t o, const V* cells, std::vector<ca::Entry>& entries,
+                   Line&& line) {
+  entries.clear();
+  for (std::size_t i = 0; i < c.inner; ++i) {
+    const double x = c.checked(static_cast<double>(cells[i]), o, i);
+    if (x != 0.0) entries.emplace_back(static_cast<std::uint32_t>(i), x);
+  }
+  line(o, entries);
+}
+
 template <class V, class Line>
 void readDense(const Lines& c, std::span<const V> values, Line&& line) {
   std::vector<ca::Entry> entries;
-  for (std::size_t o = 0; o < c.outer; ++o) {
-    entries.clear();
-    const V* cells = values.data() + o * c.inner;
-    for (std::size_t i = 0; i < c.inner; ++i) {
-      const double x = c.checked(static_cast<double>(cells[i]), o, i);
-      if (x != 0.0) entries.emplace_back(static_cast<std::uint32_t>(i), x);
-    }
-    line(o, entries);
-  }
+  for (std::size_t o = 0; o < c.outer; ++o)
+    readDenseLine(c, o, values.data() + o * c.inner, entries, line);
+}
+
+// Columns of their own arrays, each of its own type and c.inner values.
+template <class Line>
+void readColumnArrays(const Lines& c, std::span<const Values> columns, Line&& line) {
+  if (columns.size() != c.outer)
+    throw InputError(Origin::Table,
+                     std::to_string(columns.size()) + " column arrays for " +
+                         std::to_string(c.outer) + " columns",
+                     "columns");
+  std::vector<ca::Entry> entries;
+  for (std::size_t o = 0; o < c.outer; ++o)
+    std::visit(
+        [&](auto cells) {
+          if (cells.size() != c.inner)
+            throw InputError(Origin::Table,
+                             c.place(o) + ": " + std::to_string(cells.size()) +
+                                 (cells.size() == 1 ? " value" : " values") + " for " +
+                                 std::to_string(c.inner) + " rows",
+                             c.place(o));
+          readDenseLine(c, o, cells.data(), entries, line);
+        },
+        columns[o]);
 }
 
 // The view's lines (rows of a compressed-rows or row-major view, columns
@@ -146,6 +174,10 @@ ca::SparseTable linesOf(const TableView& v, const std::vector<std::string>& rowL
     std::visit([&](auto offsets, auto indices,
                    auto values) { readCompressed(c, offsets, indices, values, append); },
                v.offsets, v.indices, v.values);
+    return t;
+  }
+  if (v.layout == Layout::ColumnArrays) {
+    readColumnArrays(c, v.column_arrays, append);
     return t;
   }
   if (v.rows != 0 && v.columns > std::numeric_limits<std::size_t>::max() / v.rows)

@@ -159,6 +159,21 @@ TEST(LibraryViews, EveryLayoutAndTypeGivesTheCommandsFigures) {
   std::vector<float> columnMajor(d.rows * d.columns);
   for (std::size_t i = 0; i < d.rows; ++i)
     for (std::size_t j = 0; j < d.columns; ++j) columnMajor[j * d.rows + i] = static_cast<float>(d.at(i, j));
+  // A data frame's columns: int32 and double in turn.
+  std::vector<std::vector<std::int32_t>> integerColumns;
+  std::vector<std::vector<double>> doubleColumns;
+  std::vector<Values> columnArrays;
+  for (std::size_t j = 0; j < d.columns; ++j) {
+    std::vector<double> cells(d.rows);
+    for (std::size_t i = 0; i < d.rows; ++i) cells[i] = d.at(i, j);
+    if (j % 2 == 0)
+      integerColumns.emplace_back(cells.begin(), cells.end());
+    else
+      doubleColumns.push_back(std::move(cells));
+  }
+  for (std::size_t j = 0; j < d.columns; ++j)
+    columnArrays.push_back(j % 2 == 0 ? Values(std::span<const std::int32_t>(integerColumns[j / 2]))
+                                      : Values(std::span<const double>(doubleColumns[j / 2])));
   const struct {
     const char* name;
     TableView view;
@@ -170,6 +185,8 @@ TEST(LibraryViews, EveryLayoutAndTypeGivesTheCommandsFigures) {
       {"dense row-major uint8", TableView::dense(d.rows, d.columns, std::span<const std::uint8_t>(rowMajor))},
       {"dense column-major float",
        TableView::dense(d.rows, d.columns, std::span<const float>(columnMajor), Layout::ColumnMajor)},
+      {"column arrays int32 and double",
+       TableView::columnArrays(d.rows, std::span<const Values>(columnArrays))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -293,6 +310,8 @@ TEST(LibraryViews, BadViewsAndOptionsAreRefusedWithThePlace) {
   twice.supplementary_columns = {1, 1};
   negativeThreads.threads = -1;
   const std::vector<double> dense5{1, 2, 3, 4, 5};
+  const std::vector<Values> shortColumn{std::span<const double>(dense5.data(), 2),
+                                        std::span<const double>(dense5.data(), 1)};
   const struct {
     const char* name;
     TableView view;
@@ -313,6 +332,8 @@ TEST(LibraryViews, BadViewsAndOptionsAreRefusedWithThePlace) {
       {"labels", labelled, {}, InputError::Origin::Table, "1 row labels for 2 rows"},
       {"dense size", TableView::dense(2, 2, std::span<const double>(dense5)), {},
        InputError::Origin::Table, "5 values for 2 x 2 cells"},
+      {"column array size", TableView::columnArrays(2, std::span<const Values>(shortColumn)), {},
+       InputError::Origin::Table, "column 'C2': 1 value for 2 rows"},
       {"row outside", csr(offsets, indices, values), outsideRow, InputError::Origin::Options,
        "supplementary_rows: 2 is outside the 2"},
       {"column twice", csr(offsets, indices, values), twice, InputError::Origin::Options,
