@@ -102,18 +102,22 @@ def test_labels_and_supplementary_choices():
             quelmaro.CA().fit(frame, supplementary_rows=choice)
 
 
-@pytest.mark.xfail(reason="the library copies a view into the engine's compressed rows "
-                   "until the engine reads views in place", strict=False)
 def test_a_sparse_table_is_not_copied():
-    """A CSR of 10^6 nonzeros: the fit's peak memory grows by less than the
-    matrix's own size (12 MB)."""
+    """A CSR of 10^6 nonzeros in SciPy's canonical form (indices sorted, no
+    duplicates), 200 a row so that the nonzeros and not the points' figures
+    fill the memory: the library reads it in place, and the fit's peak
+    memory grows by less than 1.5 times the matrix's own size (12 MB): the
+    engine's one transposed copy and the vectors (1.32 times when written).
+    A copy of the matrix and its transpose take more than twice it (2.24
+    times for the same matrix out of order, which is copied)."""
     script = textwrap.dedent("""
         import numpy as np, scipy.sparse as sp, quelmaro
-        rows, columns, nnz = 20_000, 10_000, 1_000_000
+        rows, columns, nnz = 5_000, 2_000, 1_000_000
         indices = np.random.default_rng(2).integers(0, columns, nnz).astype(np.int32)
         indices[:columns] = np.arange(columns)
         table = sp.csr_matrix((np.ones(nnz), indices, np.arange(0, nnz + 1, nnz // rows)),
                               shape=(rows, columns))
+        table.sum_duplicates()
         size = table.data.nbytes + table.indices.nbytes + table.indptr.nbytes
         def status(key):
             for line in open("/proc/self/status"):
@@ -128,5 +132,5 @@ def test_a_sparse_table_is_not_copied():
     run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
     assert run.returncode == 0, run.stderr
     size, growth = map(int, run.stdout.split())
-    assert growth < size, "the fit grew the peak memory by %d bytes, the matrix is %d" % (
+    assert growth < 1.5 * size, "the fit grew the peak memory by %d bytes, the matrix is %d" % (
         growth, size)
