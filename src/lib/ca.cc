@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <type_traits>
 #include <variant>
 
 #include "lib/analyse_double.h"
@@ -113,21 +112,6 @@ bool readableInPlace(const TableView& v, const CaOptions& o) {
   const ca::Method m = methodOf(o.solver);
   return m == ca::Method::Lanczos ||
          (m == ca::Method::Automatic && std::min(v.rows, v.columns) > ca::kDenseSide);
-}
-
-// The offset, index and value types read in place, each set one
-// instantiation of the engine's lines: SciPy's (offsets and indices both
-// int32 or both int64), R's Matrix (int32), the command's own compressed
-// rows (uint64 offsets, uint32 indices); values of double, float, int32 or
-// int64. Other sets go through the copy.
-template <class O, class I, class V>
-constexpr bool readInPlace() {
-  constexpr bool indices = (std::is_same_v<O, std::int32_t> && std::is_same_v<I, std::int32_t>) ||
-                           (std::is_same_v<O, std::int64_t> && std::is_same_v<I, std::int64_t>) ||
-                           (std::is_same_v<O, std::uint64_t> && std::is_same_v<I, std::uint32_t>);
-  constexpr bool values = std::is_same_v<V, double> || std::is_same_v<V, float> ||
-                          std::is_same_v<V, std::int32_t> || std::is_same_v<V, std::int64_t>;
-  return indices && values;
 }
 
 // The analysis of a view read in place, when it may be (else empty): the

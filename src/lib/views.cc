@@ -220,19 +220,29 @@ LinesCheck checkedLines(const TableView& v, const std::vector<std::string>& rowL
   LinesCheck check;
   std::vector<char> counted(inner, 0);
   double smallest = std::numeric_limits<double>::max();
+  // One line's nonzero entries, in the view's order, against its stored ones.
+  const auto inOrder = [&](std::size_t stored, const std::vector<ca::Entry>& entries) {
+    if (entries.size() != stored) check.canonical = false;  // a stored zero
+    if (entries.empty()) check.everyPointCounted = false;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      if (k > 0 && !(entries[k - 1].first < entries[k].first)) check.canonical = false;
+      counted[entries[k].first] = 1;
+      check.total += entries[k].second;
+      smallest = std::min(smallest, entries[k].second);
+    }
+  };
   std::visit(
       [&](auto offsets, auto indices, auto values) {
-        readCompressed(c, offsets, indices, values, [&](std::size_t o, std::vector<ca::Entry>& entries) {
-          const auto stored = static_cast<std::size_t>(offsets[o + 1] - offsets[o]);
-          if (entries.size() != stored) check.canonical = false;  // a stored zero
-          if (entries.empty()) check.everyPointCounted = false;
-          for (std::size_t k = 0; k < entries.size(); ++k) {
-            if (k > 0 && !(entries[k - 1].first < entries[k].first)) check.canonical = false;
-            counted[entries[k].first] = 1;
-            check.total += entries[k].second;
-            smallest = std::min(smallest, entries[k].second);
-          }
-        });
+        using O = typename decltype(offsets)::value_type;
+        using I = typename decltype(indices)::value_type;
+        using V = typename decltype(values)::value_type;
+        if constexpr (readInPlace<O, I, V>())
+          readCompressed(c, offsets, indices, values,
+                         [&](std::size_t o, const std::vector<ca::Entry>& entries) {
+                           inOrder(static_cast<std::size_t>(offsets[o + 1] - offsets[o]), entries);
+                         });
+        else
+          check.canonical = false;
       },
       v.offsets, v.indices, v.values);
   check.everyPointCounted = check.everyPointCounted &&

@@ -5,7 +5,9 @@
 // the place at fault; any thread may call.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -24,8 +26,25 @@ ca::SparseTable sparseOfView(const TableView& view);
 // The labels of the view's rows and columns: its own, or R1..., C1....
 std::pair<std::vector<std::string>, std::vector<std::string>> labelsOfView(const TableView& view);
 
+// The offset, index and value types read in place, each set one
+// instantiation of the engine's lines: SciPy's (offsets and indices both
+// int32 or both int64), R's Matrix (int32), the command's own compressed
+// rows (uint64 offsets, uint32 indices); values of double, float, int32 or
+// int64. Other sets go through the copy.
+template <class O, class I, class V>
+constexpr bool readInPlace() {
+  constexpr bool indices = (std::is_same_v<O, std::int32_t> && std::is_same_v<I, std::int32_t>) ||
+                           (std::is_same_v<O, std::int64_t> && std::is_same_v<I, std::int64_t>) ||
+                           (std::is_same_v<O, std::uint64_t> && std::is_same_v<I, std::uint32_t>);
+  constexpr bool values = std::is_same_v<V, double> || std::is_same_v<V, float> ||
+                          std::is_same_v<V, std::int32_t> || std::is_same_v<V, std::int64_t>;
+  return indices && values;
+}
+
 // A compressed view (rows or columns) checked as sparseOfView checks it
-// (the same InputErrors), and whether the engine may read it in place.
+// (the same InputErrors), and whether the engine may read it in place; a
+// view of types not read in place is left to sparseOfView (canonical
+// false).
 struct LinesCheck {
   // Within every line the indices strictly increase and no value is 0.
   bool canonical = true;
