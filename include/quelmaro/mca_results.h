@@ -6,6 +6,7 @@
 // RespondentWalk (one per reader): copy, move and read them on any thread.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -129,7 +130,15 @@ struct RespondentFigures {
 class QUELMARO_API RespondentWalk {
  public:
   explicit RespondentWalk(const McaResults& r) : r_(r) {}
-  // Respondent i's figures; i ascending from 0.
+  // A walk from respondent `first` on, for one of several readers that
+  // each take a run of respondents.
+  RespondentWalk(const McaResults& r, std::size_t first)
+      : r_(r),
+        next_supplementary_(static_cast<std::size_t>(
+            std::lower_bound(r.supplementary_respondents.begin(),
+                             r.supplementary_respondents.end(), first) -
+            r.supplementary_respondents.begin())) {}
+  // Respondent i's figures; i ascending from 0 (or from `first`).
   const RespondentFigures& at(std::size_t i);
 
  private:

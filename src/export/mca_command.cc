@@ -67,9 +67,9 @@ ResultOutputs outputsOf(const McaResults& r, const McaRequest& q) {
   const CsvCells cells = q.csv_raw ? CsvCells::Raw : CsvCells::Guarded;
   ResultOutputs outputs;
   outputs.factors = r.analysis.factors;
-  outputs.json = [&r](const Sink& sink) { writeMcaJson(r, sink); };
-  outputs.csv = [&r, cells](std::string_view table, const Sink& sink) {
-    writeMcaCsv(r, table, sink, cells);
+  outputs.json = [&r, threads = q.threads](const Sink& sink) { writeMcaJson(r, sink, threads); };
+  outputs.csv = [&r, cells, threads = q.threads](std::string_view table, const Sink& sink) {
+    writeMcaCsv(r, table, sink, cells, threads);
   };
   outputs.mapNames = mapNamesOf(r);
   outputs.charts = [&r, &q] { return mcaCharts(r, q.full_category_labels); };

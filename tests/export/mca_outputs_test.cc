@@ -5,6 +5,7 @@
 // null, labels of any printable text, and each factor's sign.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -266,6 +267,59 @@ TEST(McaOutputs, EachFactorsLargestContributionIsPositive) {
       EXPECT_GT((*top)["coordinates"][k].get<double>(), 0)
           << (*top)["label"] << " on factor " << k + 1 << " of " << r.doc["categories"];
     }
+  }
+}
+
+// A thousand respondents, several chunks of them for the threads that
+// format their lines, with supplementary ones at a chunk's edges: on 1 and
+// 3 threads the same bytes, and in both outputs exactly those respondents
+// supplementary, each in its place.
+TEST(McaOutputs, ManyRespondentsAreTheSameBytesOnAnyNumberOfThreads) {
+  std::string table = "id,a,b,c\n";
+  for (int i = 1; i <= 1000; ++i) {
+    table += 'p';
+    table += std::to_string(i);
+    for (const char answer : {"xyz"[i % 3], "uv"[(i / 3) % 2], "mno"[(i / 7) % 3]}) {
+      table += ',';
+      table += answer;
+    }
+    table += '\n';
+  }
+  const std::vector<int> supplementary = {1, 256, 257, 512, 513, 1000};
+  std::string named;
+  for (int i : supplementary) {
+    named += named.empty() ? "p" : ",p";
+    named += std::to_string(i);
+  }
+  std::string json, individuals;
+  for (const char* threads : {"1", "3"}) {
+    TempDir dir;
+    writeFile(dir / "q.csv", table);
+    const Outcome o = testing::runExport(
+        {"mca", "q.csv", "--ind-sup", named, "--threads", threads, "-o", "out.json", "--csv", "csv"},
+        dir);
+    ASSERT_EQ(o.status, 0) << o.err;
+    if (json.empty()) {
+      json = readFile(dir / "out.json");
+      individuals = readFile(dir / "csv/individuals.csv");
+      continue;
+    }
+    EXPECT_EQ(readFile(dir / "out.json"), json) << threads;
+    EXPECT_EQ(readFile(dir / "csv/individuals.csv"), individuals) << threads;
+  }
+  const nlohmann::json doc = nlohmann::json::parse(json);
+  const std::vector<Row> rows = csvRows(individuals);
+  ASSERT_EQ(doc["individual_points"].size(), 1000u);
+  ASSERT_EQ(rows.size(), 1001u);
+  for (int i = 1; i <= 1000; ++i) {
+    const bool sup =
+        std::find(supplementary.begin(), supplementary.end(), i) != supplementary.end();
+    const nlohmann::json& point = doc["individual_points"][i - 1];
+    const std::string label = 'p' + std::to_string(i);
+    EXPECT_EQ(point["label"], label);
+    EXPECT_EQ(point["supplementary"], sup) << i;
+    EXPECT_EQ(rows[i][0], label);
+    EXPECT_EQ(rows[i][1], sup ? "true" : "false") << i;
   }
 }
 

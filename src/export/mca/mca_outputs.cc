@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "export/outputs/chunks.h"
 #include "export/outputs/csv.h"
 #include "export/outputs/number.h"
 #include "export/outputs/pieces.h"
@@ -126,6 +127,19 @@ class Document {
       item(out_, i);
       pieces_.handOn();
     }
+    out_ += "\n  ]";
+  }
+  // The same for a long list, its objects formatted in chunks on up to
+  // `threads` threads: chunk(begin, end) gives the text of objects begin
+  // to end - 1, each after ",\n    " but the list's first.
+  void chunkedList(std::string_view k, std::size_t n, int threads, const ChunkText& chunk) {
+    key(k);
+    if (n == 0) {
+      out_ += "[]";
+      return;
+    }
+    out_ += "[\n    ";
+    formatInChunks(n, threads, chunk, [this](std::string_view text) { pieces_.add(text); });
     out_ += "\n  ]";
   }
   void end() {
@@ -264,30 +278,36 @@ void quantitativeCsv(const McaResults& r, CsvCells cells, Pieces& out) {
   }
 }
 
-void individualsCsv(const McaResults& r, CsvCells cells, Pieces& out) {
+void individualsCsv(const McaResults& r, CsvCells cells, int threads, Pieces& out) {
   const int K = r.analysis.factors;
   out.add(pointsHeader({"label", "supplementary", "mass", "distance2", "inertia", "quality"}, K,
                        {"coordinates", "standard_coordinates", "contributions", "cos2"}));
-  RespondentWalk walk(r);
-  for (std::size_t i = 0; i < r.respondents; ++i) {
-    const RespondentFigures& f = walk.at(i);
-    CsvLine l(cells);
-    l.text(r.respondentLabel(i)).flag(f.supplementary);
-    l.number(activeOnly(f.supplementary, f.mass)).number(f.distance2);
-    l.number(activeOnly(f.supplementary, f.inertia)).number(f.quality);
-    const std::vector<double> standard = standardCoordinates(f.coordinates, r.analysis.eigenvalues);
-    for (int k = 0; k < K; ++k)
-      l.number(f.coordinates[k])
-          .number(standard[k])
-          .number(activeOnly(f.supplementary, f.contributions[k]))
-          .number(f.cos2[k]);
-    out.add(l.end());
-  }
+  const auto lines = [&](std::size_t begin, std::size_t end) {
+    std::string text;
+    RespondentWalk walk(r, begin);
+    for (std::size_t i = begin; i < end; ++i) {
+      const RespondentFigures& f = walk.at(i);
+      CsvLine l(cells);
+      l.text(r.respondentLabel(i)).flag(f.supplementary);
+      l.number(activeOnly(f.supplementary, f.mass)).number(f.distance2);
+      l.number(activeOnly(f.supplementary, f.inertia)).number(f.quality);
+      const std::vector<double> standard =
+          standardCoordinates(f.coordinates, r.analysis.eigenvalues);
+      for (int k = 0; k < K; ++k)
+        l.number(f.coordinates[k])
+            .number(standard[k])
+            .number(activeOnly(f.supplementary, f.contributions[k]))
+            .number(f.cos2[k]);
+      text += l.end();
+    }
+    return text;
+  };
+  formatInChunks(r.respondents, threads, lines, [&out](std::string_view text) { out.add(text); });
 }
 
 }  // namespace
 
-void writeMcaJson(const McaResults& r, const Sink& sink) {
+void writeMcaJson(const McaResults& r, const Sink& sink, int threads) {
   const mca::Analysis& a = r.analysis;
   Pieces out(sink);
   Document doc(out);
@@ -335,12 +355,18 @@ void writeMcaJson(const McaResults& r, const Sink& sink) {
              Object(o).text("name", r.quantitative_names[v]).numbers("correlations",
                                                                    a.correlations[v]);
            });
-  if (r.individuals) {
-    RespondentWalk walk(r);
-    doc.list("individual_points", r.respondents, [&](std::string& o, std::size_t i) {
-      appendRespondent(o, r.respondentLabel(i), walk.at(i), a.eigenvalues);
-    });
-  }
+  if (r.individuals)
+    doc.chunkedList("individual_points", r.respondents, threads,
+                    [&r](std::size_t begin, std::size_t end) {
+                      std::string text;
+                      RespondentWalk walk(r, begin);
+                      for (std::size_t i = begin; i < end; ++i) {
+                        if (i > 0) text += ",\n    ";
+                        appendRespondent(text, r.respondentLabel(i), walk.at(i),
+                                         r.analysis.eigenvalues);
+                      }
+                      return text;
+                    });
   doc.end();
 }
 
@@ -357,7 +383,8 @@ std::vector<std::string> mcaCsvFileNames(bool quantitative, bool individuals) {
   return names;
 }
 
-void writeMcaCsv(const McaResults& r, std::string_view name, const Sink& sink, CsvCells cells) {
+void writeMcaCsv(const McaResults& r, std::string_view name, const Sink& sink, CsvCells cells,
+                 int threads) {
   Pieces out(sink);
   if (name == "eigenvalues.csv")
     eigenvaluesCsv(r.analysis, out);
@@ -368,7 +395,7 @@ void writeMcaCsv(const McaResults& r, std::string_view name, const Sink& sink, C
   else if (name == "quantitative.csv")
     quantitativeCsv(r, cells, out);
   else if (name == "individuals.csv")
-    individualsCsv(r, cells, out);
+    individualsCsv(r, cells, threads, out);
   else
     throw std::invalid_argument("no MCA table " + std::string(name));
   out.finish();

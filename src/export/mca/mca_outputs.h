@@ -19,8 +19,9 @@
 namespace quelmaro::companion {
 
 // Each output is written as a stream, handed to the sink in pieces: the
-// respondents' lines are never whole in memory.
-void writeMcaJson(const McaResults& r, const Sink& sink);
+// respondents' lines are never whole in memory. Their text is formatted
+// on up to `threads` threads, the same bytes for any number.
+void writeMcaJson(const McaResults& r, const Sink& sink, int threads = 1);
 // The same document whole, for a caller that wants it in memory.
 std::string mcaJsonText(const McaResults& r);
 
@@ -30,6 +31,6 @@ std::vector<std::string> mcaCsvFileNames(bool quantitative, bool individuals);
 // Writes the table of that name (one of mcaCsvFileNames; throws
 // std::invalid_argument for another).
 void writeMcaCsv(const McaResults& r, std::string_view name, const Sink& sink,
-                 CsvCells cells = CsvCells::Guarded);
+                 CsvCells cells = CsvCells::Guarded, int threads = 1);
 
 }  // namespace quelmaro::companion

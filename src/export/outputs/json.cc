@@ -4,19 +4,15 @@
 #include <charconv>
 #include <cmath>
 
+#include "export/outputs/chunks.h"
 #include "export/outputs/number.h"
 #include "export/outputs/version.h"
 #include "export/results/standard_coordinates.h"
-#include "threads/workers.h"
 
 namespace quelmaro::companion {
 namespace {
 
 constexpr std::size_t kPiece = 1 << 16;
-// Points formatted together, and chunks formatted in one round: a round
-// holds some 15 MB of text for the double engine's points.
-constexpr std::size_t kChunkPoints = 256;
-constexpr std::size_t kRoundChunks = 64;
 
 const char* engineName(Engine e) { return e == Engine::Exact ? "exact" : "double"; }
 
@@ -102,7 +98,7 @@ class Writer {
   // fixed chunks on the threads and handed on in order, so the same bytes
   // on any number of them.
   Writer& points(const std::vector<Point>& items, Engine e, const std::vector<double>& eigenvalues,
-                 threads::Workers& threads);
+                 int threads);
   void flush() {
     if (sink_ && !out_.empty()) (*sink_)(out_);
     out_.clear();
@@ -141,43 +137,26 @@ void writePoint(Writer& w, const Point& p, Engine e, const std::vector<double>& 
 }
 
 Writer& Writer::points(const std::vector<Point>& items, Engine e,
-                       const std::vector<double>& eigenvalues, threads::Workers& threads) {
+                       const std::vector<double>& eigenvalues, int threads) {
   if (items.empty()) return raw("[]");
   raw("[\n");
-  const std::size_t chunks = (items.size() + kChunkPoints - 1) / kChunkPoints;
-  std::vector<std::string> texts(std::min(chunks, kRoundChunks));
-  for (std::size_t first = 0; first < chunks; first += kRoundChunks) {
-    const std::size_t count = std::min(kRoundChunks, chunks - first);
-    threads.run(count, [&](std::size_t c) {
-      Writer chunk(nullptr);
-      const std::size_t begin = (first + c) * kChunkPoints;
-      const std::size_t end = std::min(items.size(), begin + kChunkPoints);
-      for (std::size_t k = begin; k < end; ++k) {
-        chunk.raw(k ? ",\n    " : "    ");
-        writePoint(chunk, items[k], e, eigenvalues);
-      }
-      texts[c] = chunk.take();
-    });
-    for (std::size_t c = 0; c < count; ++c) {
-      raw(texts[c]);
-      texts[c] = std::string();
-    }
-  }
+  formatInChunks(
+      items.size(), threads,
+      [&](std::size_t begin, std::size_t end) {
+        Writer chunk(nullptr);
+        for (std::size_t k = begin; k < end; ++k) {
+          chunk.raw(k ? ",\n    " : "    ");
+          writePoint(chunk, items[k], e, eigenvalues);
+        }
+        return chunk.take();
+      },
+      [this](std::string_view text) { raw(text); });
   return raw("\n  ]");
-}
-
-// The chunks of the longer list of points in one round: more threads than
-// that would have nothing to do.
-std::size_t chunksInRound(const Results& r) {
-  const std::size_t most = std::max(r.individual_points.size(), r.attribute_points.size());
-  return std::min(kRoundChunks, (most + kChunkPoints - 1) / kChunkPoints);
 }
 
 }  // namespace
 
 void writeJson(const Results& r, const Sink& sink, int threads) {
-  threads::Workers workers(static_cast<int>(
-      std::min(static_cast<std::size_t>(std::max(threads, 1)), chunksInRound(r))));
   Writer w(&sink);
   w.raw("{\n");
   w.topKey("schema_version").integer(kSchemaVersion);
@@ -218,8 +197,8 @@ void writeJson(const Results& r, const Sink& sink, int threads) {
     w.raw("}");
   });
   const std::vector<double> eigenvalues = factorEigenvalues(r);
-  w.topKey("row_points").points(r.individual_points, r.engine, eigenvalues, workers);
-  w.topKey("column_points").points(r.attribute_points, r.engine, eigenvalues, workers);
+  w.topKey("row_points").points(r.individual_points, r.engine, eigenvalues, threads);
+  w.topKey("column_points").points(r.attribute_points, r.engine, eigenvalues, threads);
   w.raw("\n}\n");
   w.flush();
 }
