@@ -39,11 +39,11 @@ void appendNumber(std::string& out, double v) {
 }
 
 // One JSON object on one line, its keys in the order they are given, ", "
-// and ": " between the parts.
+// and ": " between them, closed by end() (never by the destructor, which
+// may run while a failed allocation unwinds).
 class Object {
  public:
   explicit Object(std::string& out) : out_(out) { out_ += '{'; }
-  ~Object() { out_ += '}'; }
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
@@ -93,7 +93,7 @@ class Object {
     }
     return numbers(k, v);
   }
-  std::string& out() { return out_; }
+  void end() { out_ += '}'; }
 
  private:
   std::string& out_;
@@ -177,7 +177,8 @@ void appendCategory(std::string& out, const McaResults& r, const mca::Category& 
       .numbers("standard_coordinates", standardCoordinates(c.coordinates, r.analysis.eigenvalues))
       .numbersOrNull("contributions", sup, c.contributions)
       .numbers("cos2", c.cos2)
-      .numbers("v_test", c.v_test);
+      .numbers("v_test", c.v_test)
+      .end();
 }
 
 // A respondent's line of the document.
@@ -194,15 +195,19 @@ void appendRespondent(std::string& out, const std::string& label, const Responde
       .numbers("coordinates", f.coordinates)
       .numbers("standard_coordinates", standardCoordinates(f.coordinates, eigenvalues))
       .numbersOrNull("contributions", sup, f.contributions)
-      .numbers("cos2", f.cos2);
+      .numbers("cos2", f.cos2)
+      .end();
 }
 
 void appendAdjusted(std::string& out, const std::vector<mca::AdjustedInertia>& list) {
   out += '[';
   for (std::size_t k = 0; k < list.size(); ++k) {
     if (k > 0) out += ", ";
-    Object(out).integer("factor", list[k].factor).number("value", list[k].value).number(
-        "percent", list[k].percent);
+    Object(out)
+        .integer("factor", list[k].factor)
+        .number("value", list[k].value)
+        .number("percent", list[k].percent)
+        .end();
   }
   out += ']';
 }
@@ -331,7 +336,8 @@ void writeMcaJson(const McaResults& r, const Sink& sink, int threads) {
         .number("value", a.eigenvalues[k])
         .number("percent", percent)
         .number("cumulative_percent", std::min(cumulative, 100.0))
-        .number("residual", a.residuals[k]);
+        .number("residual", a.residuals[k])
+        .end();
   });
   std::string& adjusted = doc.key("adjusted_eigenvalues");
   adjusted += "{\"benzecri\": ";
@@ -348,12 +354,15 @@ void writeMcaJson(const McaResults& r, const Sink& sink, int threads) {
         .text("name", question.name)
         .flag("supplementary", question.supplementary)
         .integer("categories", question.categories.size())
-        .numbers("eta2", a.question_figures[q].eta2);
+        .numbers("eta2", a.question_figures[q].eta2)
+        .end();
   });
   doc.list("quantitative_variables", r.quantitative_names.size(),
            [&](std::string& o, std::size_t v) {
-             Object(o).text("name", r.quantitative_names[v]).numbers("correlations",
-                                                                   a.correlations[v]);
+             Object(o)
+                 .text("name", r.quantitative_names[v])
+                 .numbers("correlations", a.correlations[v])
+                 .end();
            });
   if (r.individuals)
     doc.chunkedList("individual_points", r.respondents, threads,
