@@ -88,7 +88,8 @@ void AnalysisRun::writeOutputs(const ResultOutputs& outputs) {
   if (!plan_.csvDir.empty())
     for (const std::string& table : plan_.csvTables)
       files_.add(inFolder(plan_.csvDir, table),
-                 FileSet::Producer([&outputs, &table](const Sink& sink) { outputs.csv(table, sink); }));
+                 FileSet::Producer(
+                     [&outputs, &table](const Sink& sink) { outputs.csv(table, sink); }));
   if (plan_.svgDir.empty() && plan_.html.empty()) return;
   Drawings drawn = outputs.draw(!plan_.html.empty());
   if (maps) {
