@@ -71,9 +71,10 @@ CA <- function(X, ncp = 5, row.sup = NULL, col.sup = NULL, quanti.sup = NULL,
   res
 }
 
-# The table of counts of X as the library reads it, without a copy where R
-# already holds one array (a matrix, a table, a dgCMatrix or dgRMatrix); a
-# data.frame's count columns become one matrix. Its columns are those of X
+# The table of counts of X as the library reads it, without a copy: a matrix,
+# a table, a dgCMatrix or dgRMatrix, or a data.frame's count columns, each
+# read where it is (but an integer or logical column holding NA, made double
+# so that the library names the missing cell). Its columns are those of X
 # but quanti.sup and quali.sup.
 countsOf <- function(X, quanti.sup, quali.sup) {
   if (length(quanti.sup) || length(quali.sup)) {
@@ -92,7 +93,7 @@ countsOf <- function(X, quanti.sup, quali.sup) {
     if (!all(numeric))
       stop("quelmaro: column '", names(kept)[!numeric][1],
            "' is not counts: name it in quali.sup or quanti.sup")
-    counts <- as.matrix(kept)
+    counts <- withMissingAsDouble(kept)
   } else if (is.matrix(X) || (is.table(X) && length(dim(X)) == 2)) {
     counts <- X
     columns <- seq_len(ncol(X))
@@ -100,13 +101,24 @@ countsOf <- function(X, quanti.sup, quali.sup) {
     stop("quelmaro: X is a data.frame, matrix, table or sparse Matrix of counts, not ",
          class(X)[1])
   }
-  if (!methods::is(counts, "sparseMatrix") && !is.numeric(counts) && !is.logical(counts))
+  if (is.matrix(counts) && !is.numeric(counts) && !is.logical(counts))
     stop("quelmaro: the counts are ", typeof(counts), ", not numbers")
   # An NA count is a double's NaN, so that the library names its cell.
-  if (is.integer(counts) && anyNA(counts)) storage.mode(counts) <- "double"
+  if (is.matrix(counts) && !is.double(counts) && anyNA(counts)) storage.mode(counts) <- "double"
   list(counts = counts, columns = columns,
        rowNames = labelsOf(rownames(X), nrow(counts), "R"),
        colNames = labelsOf(colnames(X)[columns], ncol(counts), "C"))
+}
+
+# The columns of a data.frame as they are, but those (integer or logical)
+# holding NA, which become double: R's NA there is an integer the library
+# would read as a negative count.
+withMissingAsDouble <- function(columns) {
+  for (j in seq_along(columns)) {
+    if (!is.double(columns[[j]]) && anyNA(columns[[j]]))
+      columns[[j]] <- as.double(columns[[j]])
+  }
+  columns
 }
 
 # The counts with the cells where a supplementary row meets a supplementary
@@ -130,7 +142,13 @@ categorySums <- function(X, quali.sup, counts, activeRows) {
   names <- NULL
   for (j in quali.sup) {
     f <- as.factor(X[[j]])[activeRows]
-    s <- rowsum(counts[activeRows, , drop = FALSE], f, reorder = TRUE, na.rm = TRUE)
+    s <- if (is.data.frame(counts)) {
+      # a column at a time: the data.frame is never gathered
+      do.call(cbind, lapply(counts, function(v)
+        rowsum(as.double(v[activeRows]), f, reorder = TRUE, na.rm = TRUE)))
+    } else {
+      rowsum(counts[activeRows, , drop = FALSE], f, reorder = TRUE, na.rm = TRUE)
+    }
     s <- s[rownames(s) %in% levels(f), , drop = FALSE]
     sums <- rbind(sums, s)
     names <- c(names, paste(names(X)[j], rownames(s), sep = "."))

@@ -5,8 +5,9 @@
 //
 // Contract: called from R on R's main thread (the library calls the progress
 // callback on that thread only, and it alone touches R). The R side hands a
-// dense table as an integer or double matrix and a sparse one as a dgCMatrix
-// or dgRMatrix; a questionnaire as a list of factors (integer codes from 1,
+// dense table as an integer or double matrix or as a list of integer,
+// logical or double columns (a data.frame's), and a sparse one as a
+// dgCMatrix or dgRMatrix; a questionnaire as a list of factors (integer codes from 1,
 // NA_integer_ for a missing answer) and a list of double vectors. Errors:
 // R errors with the library's message; Ctrl-C during a run is R's interrupt.
 #include <Rcpp.h>
@@ -38,6 +39,13 @@ quelmaro::Values valuesOf(SEXP v) {
   Rcpp::stop("quelmaro: the table's values are neither integers nor doubles");
 }
 
+// A table seen in place, with the list of its columns' views when it is a
+// data.frame (which the view points into).
+struct HeldView {
+  std::vector<quelmaro::Values> columns;
+  quelmaro::TableView view;
+};
+
 // A dense matrix (column-major, as R holds it), or a dgCMatrix or dgRMatrix.
 quelmaro::TableView viewOf(SEXP x) {
   if (Rf_isS4(x)) {
@@ -58,6 +66,25 @@ quelmaro::TableView viewOf(SEXP x) {
   return quelmaro::TableView::dense(static_cast<std::size_t>(INTEGER(dim)[0]),
                                     static_cast<std::size_t>(INTEGER(dim)[1]), valuesOf(x),
                                     quelmaro::Layout::ColumnMajor);
+}
+
+// As viewOf, and a data.frame (a list of columns of one length) as its
+// separate column arrays, none copied.
+void hold(SEXP x, HeldView& held) {
+  if (TYPEOF(x) != VECSXP) {
+    held.view = viewOf(x);
+    return;
+  }
+  const R_xlen_t columns = XLENGTH(x);
+  const std::size_t rows = columns > 0 ? static_cast<std::size_t>(XLENGTH(VECTOR_ELT(x, 0))) : 0;
+  held.columns.clear();
+  for (R_xlen_t j = 0; j < columns; ++j) {
+    SEXP column = VECTOR_ELT(x, j);
+    if (static_cast<std::size_t>(XLENGTH(column)) != rows)
+      Rcpp::stop("quelmaro: the table's columns are not all of one length");
+    held.columns.push_back(valuesOf(column));
+  }
+  held.view = quelmaro::TableView::columnArrays(rows, held.columns);
 }
 
 // 1-based R indices as the library's 0-based ones.
@@ -240,7 +267,8 @@ Rcpp::CharacterVector warningsOf(const std::vector<std::string>& warnings) {
 
 }  // namespace
 
-// The correspondence analysis of `table` (a matrix, dgCMatrix or dgRMatrix),
+// The correspondence analysis of `table` (a matrix, a data.frame's count
+// columns, a dgCMatrix or dgRMatrix),
 // its rows and columns named `row_names` and `col_names`, with its rows
 // `row_sup` and columns `col_sup` (1-based) projected and, when not NULL,
 // the rows of `more_rows` (a matrix over the same columns).
@@ -248,7 +276,9 @@ Rcpp::CharacterVector warningsOf(const std::vector<std::string>& warnings) {
 Rcpp::List quelmaroCa(SEXP table, Rcpp::CharacterVector row_names,
                       Rcpp::CharacterVector col_names, int factors, Rcpp::IntegerVector row_sup,
                       Rcpp::IntegerVector col_sup, SEXP more_rows, int threads) {
-  quelmaro::TableView view = viewOf(table);
+  HeldView held;
+  hold(table, held);
+  quelmaro::TableView& view = held.view;
   // The labels, so that the library's messages name the rows and columns.
   const auto rowLabels = Rcpp::as<std::vector<std::string>>(row_names);
   const auto columnLabels = Rcpp::as<std::vector<std::string>>(col_names);

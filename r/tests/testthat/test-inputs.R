@@ -53,6 +53,34 @@ test_that("a sparse table of a million counts is analysed without a dense copy",
   expect_identical(res$call$Xtot, cells)
 })
 
+test_that("a data.frame of counts is read column by column, never gathered", {
+  set.seed(7)
+  rows <- 20000
+  columns <- 500
+  frame <- as.data.frame(lapply(seq_len(columns), function(j) rpois(rows, 2) + 1L))
+  names(frame) <- paste0("c", seq_len(columns))
+  before <- gc(reset = TRUE)
+  res <- quelmaro::CA(frame, ncp = 2, threads = 2)
+  after <- gc()
+  # R's own heap grew by far less than the 40 MB of the table as one matrix.
+  grown <- after["Vcells", "max used"] - before["Vcells", "used"]
+  expect_lt(grown * 8 / 2^20, 15)
+  expect_identical(res$call$X, frame)
+  expect_identical(res$eig, quelmaro::CA(as.matrix(frame), ncp = 2, threads = 2)$eig)
+  # columns of their own types give the figures of the same counts as doubles
+  mixed <- data.frame(a = c(3L, 0L, 5L, 2L), b = c(1.5, 4, 0.5, 2), c = c(TRUE, TRUE, FALSE, TRUE),
+                      row.names = paste0("r", 1:4))
+  doubles <- as.matrix(mixed)
+  storage.mode(doubles) <- "double"
+  expect_identical(quelmaro::CA(mixed, threads = 1)$row, quelmaro::CA(doubles, threads = 1)$row)
+  # a missing count in an integer or logical column is named
+  for (column in c("a", "c")) {
+    missing <- mixed
+    missing[[column]][2] <- NA
+    expect_error(quelmaro::CA(missing), paste0("column '", column, "', row 'r2'.*not a number"))
+  }
+})
+
 test_that("factor codes, characters, logicals and NA are answers", {
   colour <- factor(c("red", "blue", NA, "red", "blue", "green", "red", "green"))
   answers <- data.frame(colour = colour,
