@@ -248,11 +248,9 @@ int evenExponentFor(double m) {
   return e - (e & 1);
 }
 
-// Each line's factor 2^(-e/2) / sqrt(sum).
-std::vector<double> foldedFactors(const std::vector<double>& sums, int e) {
-  std::vector<double> rho(sums.size());
-  for (std::size_t k = 0; k < sums.size(); ++k) rho[k] = std::ldexp(1.0 / std::sqrt(sums[k]), -e / 2);
-  return rho;
+// Each line's sum replaced by its factor 2^(-e/2) / sqrt(sum).
+void foldIntoFactors(std::vector<double>& sums, int e) {
+  for (double& x : sums) x = std::ldexp(1.0 / std::sqrt(x), -e / 2);
 }
 
 }  // namespace
@@ -278,8 +276,8 @@ Solution solve(const TableLines& lines, bool linesAreRows,
   const std::vector<std::size_t>& rowBlocks = linesAreRows ? blocks : otherBlocks;
   const std::vector<std::size_t>& columnBlocks = linesAreRows ? otherBlocks : blocks;
 
-  const std::vector<double> R = rowLines.sums(rowBlocks, e, threads);
-  const std::vector<double> C = columnLines.sums(columnBlocks, e, threads);
+  std::vector<double> R = rowLines.sums(rowBlocks, e, threads);
+  std::vector<double> C = columnLines.sums(columnBlocks, e, threads);
   margins(R, C, e, rowLabels, columnLabels, s);
   s.row_distance2 = rowLines.distances2(rowBlocks, R, C, e, s.row_mass, threads);
   s.column_distance2 = columnLines.distances2(columnBlocks, C, R, e, s.column_mass, threads);
@@ -290,7 +288,11 @@ Solution solve(const TableLines& lines, bool linesAreRows,
 
   const std::vector<double> sqrtRow = squareRoots(s.row_mass);
   const std::vector<double> sqrtColumn = squareRoots(s.column_mass);
-  const std::vector<double> rowRho = foldedFactors(R, e), columnRho = foldedFactors(C, e);
+  // The sums are needed no more: they become the factors.
+  foldIntoFactors(R, e);
+  foldIntoFactors(C, e);
+  const std::vector<double>& rowRho = R;
+  const std::vector<double>& columnRho = C;
   FoldedOperator S({rowLines, rowBlocks, rowRho, sqrtRow},
                    {columnLines, columnBlocks, columnRho, sqrtColumn}, threads);
   GramOperator gram(S);
