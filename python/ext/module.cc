@@ -1,7 +1,9 @@
 // The extension module quelmaro._quelmaro: NumPy buffers handed to the
 // library (include/quelmaro/) as views, without a copy, the analysis run with
 // the GIL released, and its results returned as NumPy arrays and lists for
-// the Python estimators to turn into DataFrames.
+// the Python estimators to turn into DataFrames, with the results model
+// itself, of which the library writes the command's JSON and maps; and the
+// command's table readers, their arrays handed to NumPy without a copy.
 //
 // Contract of every function here: the arrays given must be one-dimensional
 // (two for a dense table), contiguous and in the machine's byte order (the
@@ -20,6 +22,7 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -28,6 +31,8 @@
 
 #include "quelmaro/ca.h"
 #include "quelmaro/mca.h"
+#include "quelmaro/outputs.h"
+#include "quelmaro/read.h"
 #include "quelmaro/solver.h"
 
 namespace py = pybind11;
@@ -269,6 +274,14 @@ py::dict caResultsOf(const quelmaro::Results& r) {
   return d;
 }
 
+// The results of a fit, held for the outputs the library writes of them.
+struct CaModel {
+  quelmaro::Results results;
+};
+struct McaModel {
+  quelmaro::McaResults results;
+};
+
 std::optional<int> factorsOf(const py::object& factors) {
   if (factors.is_none()) return std::nullopt;
   return factors.cast<int>();
@@ -313,8 +326,11 @@ py::dict analyseCa(const py::dict& table, const std::vector<std::string>& rowLab
     throw py::value_error("solver: " + solver + " is none of auto, dense and lanczos");
   KeptError kept;
   o.progress = interruptible(kept);
-  const quelmaro::Results r = released(kept, [&] { return quelmaro::analyse(view, o); });
-  return caResultsOf(r);
+  const auto model = std::make_shared<CaModel>();
+  model->results = released(kept, [&] { return quelmaro::analyse(view, o); });
+  py::dict d = caResultsOf(model->results);
+  d["model"] = py::cast(model);
+  return d;
 }
 
 // ---- The multiple correspondence analysis -----------------------------------
@@ -457,8 +473,162 @@ py::dict analyseMca(const py::list& questions, const py::list& quantitative,
   o.threads = threads;
   KeptError kept;
   o.progress = interruptible(kept);
-  const quelmaro::McaResults r = released(kept, [&] { return quelmaro::analyse(q, o); });
-  return mcaResultsOf(r);
+  const auto model = std::make_shared<McaModel>();
+  model->results = released(kept, [&] { return quelmaro::analyse(q, o); });
+  py::dict d = mcaResultsOf(model->results);
+  d["model"] = py::cast(model);
+  return d;
+}
+
+// ---- The outputs of the results ------------------------------------------------
+
+// The results named `input` while `write` writes them (the JSON's "input",
+// the maps' titles), their own name back afterwards. Called with the GIL
+// held throughout, so that no other call sees the name.
+template <class Results, class Write>
+std::string named(Results& results, const std::string& input, Write write) {
+  struct Restore {
+    Results& r;
+    std::string name;
+    ~Restore() { r.input = std::move(name); }
+  } restore{results, std::move(results.input)};
+  results.input = input;
+  KeptError none;
+  try {
+    return write();
+  } catch (...) {
+    raiseFailure(std::current_exception(), none);
+  }
+}
+
+// ca_json(model, input, threads), mca_json(model, input): the command's
+// JSON document of the results, its "input" the name given.
+std::string caJson(CaModel& model, const std::string& input, int threads) {
+  return named(model.results, input, [&] { return quelmaro::json(model.results, threads); });
+}
+std::string mcaJson(McaModel& model, const std::string& input) {
+  return named(model.results, input, [&] { return quelmaro::json(model.results); });
+}
+
+// The map options from their keyword arguments: labels None, a count or
+// "all"; kind and colour_by by the command's names.
+quelmaro::MapOptions mapOptionsOf(const py::object& labels, const std::string& kind,
+                                  const std::string& colourBy, double width, double fontSize,
+                                  bool fullLabels, bool respondents) {
+  quelmaro::MapOptions o;
+  KeptError none;
+  try {
+    o.kind = quelmaro::mapKindNamed(kind);
+    o.colour_by = quelmaro::colourByNamed(colourBy);
+  } catch (...) {
+    raiseFailure(std::current_exception(), none);
+  }
+  if (py::isinstance<py::str>(labels)) {
+    if (labels.cast<std::string>() != "all")
+      throw py::value_error("labels: '" + labels.cast<std::string>() +
+                            "' is neither a count nor 'all'");
+    o.labels = quelmaro::MapOptions::kAllLabels;
+  } else if (!labels.is_none()) {
+    const auto count = labels.cast<long long>();
+    if (count < 0) throw py::value_error("labels: " + std::to_string(count) + " is below 0");
+    o.labels = static_cast<std::size_t>(count);
+  }
+  o.width = width;
+  o.font_size = fontSize;
+  o.full_category_labels = fullLabels;
+  o.respondents = respondents;
+  return o;
+}
+
+// ca_map(model, h, v, input, labels, kind, colour_by, width, font_size),
+// mca_map(..., full_category_labels, respondents): the command's SVG file
+// of the map of factors h and v.
+std::string caMap(CaModel& model, int h, int v, const std::string& input,
+                  const py::object& labels, const std::string& kind, const std::string& colourBy,
+                  double width, double fontSize) {
+  const quelmaro::MapOptions o =
+      mapOptionsOf(labels, kind, colourBy, width, fontSize, false, false);
+  return named(model.results, input, [&] { return quelmaro::svgMap(model.results, h, v, o); });
+}
+std::string mcaMap(McaModel& model, int h, int v, const std::string& input,
+                   const py::object& labels, const std::string& kind,
+                   const std::string& colourBy, double width, double fontSize, bool fullLabels,
+                   bool respondents) {
+  const quelmaro::MapOptions o =
+      mapOptionsOf(labels, kind, colourBy, width, fontSize, fullLabels, respondents);
+  return named(model.results, input, [&] { return quelmaro::svgMap(model.results, h, v, o); });
+}
+
+// ---- The command's table readers ---------------------------------------------
+
+// A NumPy array over a span of the table read, which the capsule `owner`
+// keeps alive.
+template <class Held, class T>
+py::array heldArray(std::span<const T> values, const py::capsule& owner) {
+  return py::array_t<Held>(static_cast<py::ssize_t>(values.size()),
+                           reinterpret_cast<const Held*>(values.data()), owner);
+}
+
+// read_table(path, format, separator, long_table, header, row_labels,
+// decimal, row_labels_file, column_labels_file, keep_missing, threads): the
+// table as the command reads it, as a dict of rows, columns, offsets
+// (int64), indices (int32 while the columns fit, else int64 copied), values
+// (float64), row_labels, column_labels and missing ((row, column, line)
+// each). The arrays are the reader's own, no copy.
+py::dict readTable(const std::string& path, const std::string& format,
+                   const std::optional<std::string>& separator, bool longTable, bool header,
+                   bool rowLabels, const std::optional<std::string>& decimal,
+                   const std::string& rowLabelsFile, const std::string& columnLabelsFile,
+                   bool keepMissing, int threads) {
+  quelmaro::ReadOptions o;
+  if (format == "csv")
+    o.format = quelmaro::TableFormat::Csv;
+  else if (format == "tsv")
+    o.format = quelmaro::TableFormat::Tsv;
+  else if (format == "mtx")
+    o.format = quelmaro::TableFormat::MatrixMarket;
+  else if (format == "legacy")
+    o.format = quelmaro::TableFormat::Legacy;
+  else if (!format.empty())
+    throw py::value_error("format: '" + format + "' is none of csv, tsv, mtx and legacy");
+  if (separator) {
+    if (separator->size() != 1)
+      throw py::value_error("separator: '" + *separator + "' is not one character");
+    o.separator = (*separator)[0];
+  }
+  if (decimal) {
+    if (*decimal != "." && *decimal != ",")
+      throw py::value_error("decimal: '" + *decimal + "' is neither '.' nor ','");
+    o.decimal = (*decimal)[0];
+  }
+  o.long_table = longTable;
+  o.header = header;
+  o.row_labels = rowLabels;
+  o.row_labels_file = rowLabelsFile;
+  o.column_labels_file = columnLabelsFile;
+  o.keep_missing = keepMissing;
+  o.threads = threads;
+  KeptError none;
+  auto held = std::make_unique<quelmaro::TableRead>(
+      released(none, [&] { return quelmaro::readTable(path, o); }));
+  quelmaro::TableRead& t = *held;
+  py::dict d;
+  d["rows"] = t.rows;
+  d["columns"] = t.columns;
+  d["row_labels"] = std::move(t.row_labels);
+  d["column_labels"] = std::move(t.column_labels);
+  py::list missing;
+  for (const quelmaro::MissingCell& m : t.missing) missing.append(py::make_tuple(m.row, m.column, m.line));
+  d["missing"] = missing;
+  const py::capsule owner(held.release(), [](void* p) { delete static_cast<quelmaro::TableRead*>(p); });
+  d["offsets"] = heldArray<std::int64_t>(t.offsets, owner);
+  d["values"] = heldArray<double>(t.values, owner);
+  if (t.columns <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    d["indices"] = heldArray<std::int32_t>(t.indices, owner);
+  else
+    d["indices"] = py::array_t<std::int64_t>(py::array_t<std::uint32_t>(
+        static_cast<py::ssize_t>(t.indices.size()), t.indices.data()));
+  return d;
 }
 
 // ---- The eigensolver on products Python computes ------------------------------
@@ -546,6 +716,22 @@ PYBIND11_MODULE(_quelmaro, m) {
   m.def("analyse_mca", &analyseMca, py::arg("questions"), py::arg("quantitative"),
         py::arg("labels"), py::arg("respondents"), py::arg("supplementary_respondents"),
         py::arg("factors"), py::arg("keep_respondents"), py::arg("threads"));
+  py::class_<CaModel, std::shared_ptr<CaModel>>(m, "CaModel",
+                                                "The results of a fit, for its outputs.");
+  py::class_<McaModel, std::shared_ptr<McaModel>>(m, "McaModel",
+                                                  "The results of a fit, for its outputs.");
+  m.def("ca_json", &caJson, py::arg("model"), py::arg("input"), py::arg("threads"));
+  m.def("mca_json", &mcaJson, py::arg("model"), py::arg("input"));
+  m.def("ca_map", &caMap, py::arg("model"), py::arg("h"), py::arg("v"), py::arg("input"),
+        py::arg("labels"), py::arg("kind"), py::arg("colour_by"), py::arg("width"),
+        py::arg("font_size"));
+  m.def("mca_map", &mcaMap, py::arg("model"), py::arg("h"), py::arg("v"), py::arg("input"),
+        py::arg("labels"), py::arg("kind"), py::arg("colour_by"), py::arg("width"),
+        py::arg("font_size"), py::arg("full_category_labels"), py::arg("respondents"));
+  m.def("read_table", &readTable, py::arg("path"), py::arg("format"), py::arg("separator"),
+        py::arg("long_table"), py::arg("header"), py::arg("row_labels"), py::arg("decimal"),
+        py::arg("row_labels_file"), py::arg("column_labels_file"), py::arg("keep_missing"),
+        py::arg("threads"));
   m.def("largest_eigenpairs", &largestEigenpairs, py::arg("apply"), py::arg("size"),
         py::arg("wanted"), py::arg("excluded"), py::arg("tolerance"), py::arg("basis"),
         py::arg("threads"), py::arg("progress"));

@@ -9,3 +9,11 @@
     .Call(`_quelmaro_quelmaroMca`, questions, supplementary, quantitative, respondents, factors, ind_sup, excl, threads)
 }
 
+.quelmaro_ca_map <- function(model, h, v, input, labels, kind, colour_by, width, font_size) {
+    .Call(`_quelmaro_quelmaroCaMap`, model, h, v, input, labels, kind, colour_by, width, font_size)
+}
+
+.quelmaro_mca_map <- function(model, h, v, input, labels, kind, colour_by, width, font_size, full_category_labels, respondents) {
+    .Call(`_quelmaro_quelmaroMcaMap`, model, h, v, input, labels, kind, colour_by, width, font_size, full_category_labels, respondents)
+}
+

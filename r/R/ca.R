@@ -5,8 +5,15 @@
 
 CA <- function(X, ncp = 5, row.sup = NULL, col.sup = NULL, quanti.sup = NULL,
                quali.sup = NULL, graph = FALSE, threads = NULL) {
-  call <- match.call()
-  warnAll <- !missing(ncp)  # FactoMineR lowers the default ncp in silence
+  # FactoMineR lowers the default ncp in silence
+  caAnalysis(match.call(), !missing(ncp), X, ncp, row.sup, col.sup, quanti.sup, quali.sup,
+             graph, threads)$res
+}
+
+# CA()'s analysis: the result, and the library's model of it, of which
+# quelmaro_map() draws the maps (called again there from the result's call).
+caAnalysis <- function(call, warnAll, X, ncp, row.sup, col.sup, quanti.sup, quali.sup, graph,
+                       threads) {
   ncp <- factorsAsked(ncp)
   threads <- threadsOf(threads)
   if (!isFALSE(graph)) drawingUnsupported()
@@ -68,7 +75,7 @@ CA <- function(X, ncp = 5, row.sup = NULL, col.sup = NULL, quanti.sup = NULL,
                                rows$active$mass, dims))
   }
   class(res) <- c("CA", "list")
-  res
+  list(res = res, model = r$model)
 }
 
 # The table of counts of X as the library reads it, without a copy: a matrix,

@@ -5,8 +5,15 @@
 
 MCA <- function(X, ncp = 5, ind.sup = NULL, quanti.sup = NULL, quali.sup = NULL,
                 excl = NULL, graph = FALSE, threads = NULL) {
-  call <- match.call()
-  warnAll <- !missing(ncp)  # FactoMineR lowers the default ncp in silence
+  # FactoMineR lowers the default ncp in silence
+  mcaAnalysis(match.call(), !missing(ncp), X, ncp, ind.sup, quanti.sup, quali.sup, excl, graph,
+              threads)$res
+}
+
+# MCA()'s analysis: the result, and the library's model of it, of which
+# quelmaro_map() draws the maps (called again there from the result's call).
+mcaAnalysis <- function(call, warnAll, X, ncp, ind.sup, quanti.sup, quali.sup, excl, graph,
+                        threads) {
   if (!is.data.frame(X)) stop("quelmaro: X is a data.frame of factors, not ", class(X)[1])
   ncp <- factorsAsked(ncp)
   threads <- threadsOf(threads)
@@ -76,7 +83,7 @@ MCA <- function(X, ncp = 5, ind.sup = NULL, quanti.sup = NULL, quali.sup = NULL,
   if (length(quanti.sup))
     res$quanti.sup <- list(coord = named(r$correlations, names(quantitative), dims))
   class(res) <- c("MCA", "list")
-  res
+  list(res = res, model = r$model)
 }
 
 # A column's answers as the library reads them: a factor's integer codes and

@@ -46,10 +46,52 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// quelmaroCaMap
+Rcpp::String quelmaroCaMap(SEXP model, int h, int v, std::string input, SEXP labels, std::string kind, std::string colour_by, double width, double font_size);
+RcppExport SEXP _quelmaro_quelmaroCaMap(SEXP modelSEXP, SEXP hSEXP, SEXP vSEXP, SEXP inputSEXP, SEXP labelsSEXP, SEXP kindSEXP, SEXP colour_bySEXP, SEXP widthSEXP, SEXP font_sizeSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< SEXP >::type model(modelSEXP);
+    Rcpp::traits::input_parameter< int >::type h(hSEXP);
+    Rcpp::traits::input_parameter< int >::type v(vSEXP);
+    Rcpp::traits::input_parameter< std::string >::type input(inputSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type labels(labelsSEXP);
+    Rcpp::traits::input_parameter< std::string >::type kind(kindSEXP);
+    Rcpp::traits::input_parameter< std::string >::type colour_by(colour_bySEXP);
+    Rcpp::traits::input_parameter< double >::type width(widthSEXP);
+    Rcpp::traits::input_parameter< double >::type font_size(font_sizeSEXP);
+    rcpp_result_gen = Rcpp::wrap(quelmaroCaMap(model, h, v, input, labels, kind, colour_by, width, font_size));
+    return rcpp_result_gen;
+END_RCPP
+}
+// quelmaroMcaMap
+Rcpp::String quelmaroMcaMap(SEXP model, int h, int v, std::string input, SEXP labels, std::string kind, std::string colour_by, double width, double font_size, bool full_category_labels, bool respondents);
+RcppExport SEXP _quelmaro_quelmaroMcaMap(SEXP modelSEXP, SEXP hSEXP, SEXP vSEXP, SEXP inputSEXP, SEXP labelsSEXP, SEXP kindSEXP, SEXP colour_bySEXP, SEXP widthSEXP, SEXP font_sizeSEXP, SEXP full_category_labelsSEXP, SEXP respondentsSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< SEXP >::type model(modelSEXP);
+    Rcpp::traits::input_parameter< int >::type h(hSEXP);
+    Rcpp::traits::input_parameter< int >::type v(vSEXP);
+    Rcpp::traits::input_parameter< std::string >::type input(inputSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type labels(labelsSEXP);
+    Rcpp::traits::input_parameter< std::string >::type kind(kindSEXP);
+    Rcpp::traits::input_parameter< std::string >::type colour_by(colour_bySEXP);
+    Rcpp::traits::input_parameter< double >::type width(widthSEXP);
+    Rcpp::traits::input_parameter< double >::type font_size(font_sizeSEXP);
+    Rcpp::traits::input_parameter< bool >::type full_category_labels(full_category_labelsSEXP);
+    Rcpp::traits::input_parameter< bool >::type respondents(respondentsSEXP);
+    rcpp_result_gen = Rcpp::wrap(quelmaroMcaMap(model, h, v, input, labels, kind, colour_by, width, font_size, full_category_labels, respondents));
+    return rcpp_result_gen;
+END_RCPP
+}
 
 static const R_CallMethodDef CallEntries[] = {
     {"_quelmaro_quelmaroCa", (DL_FUNC) &_quelmaro_quelmaroCa, 8},
     {"_quelmaro_quelmaroMca", (DL_FUNC) &_quelmaro_quelmaroMca, 8},
+    {"_quelmaro_quelmaroCaMap", (DL_FUNC) &_quelmaro_quelmaroCaMap, 9},
+    {"_quelmaro_quelmaroMcaMap", (DL_FUNC) &_quelmaro_quelmaroMcaMap, 11},
     {NULL, NULL, 0}
 };
 

@@ -1,7 +1,8 @@
-// The package's two entry points: R's tables and factors handed to the
-// quelmaro library (include/quelmaro/) as views, without a copy, the analysis
-// run, and its figures returned as plain R matrices and vectors for R/ to
-// dress as FactoMineR's objects.
+// The package's entry points: R's tables and factors handed to the quelmaro
+// library (include/quelmaro/) as views, without a copy, the analysis run, and
+// its figures returned as plain R matrices and vectors for R/ to dress as
+// FactoMineR's objects, with the library's results model itself (an external
+// pointer), of which the library draws the command's SVG maps.
 //
 // Contract: called from R on R's main thread (the library calls the progress
 // callback on that thread only, and it alone touches R). The R side hands a
@@ -19,6 +20,7 @@
 
 #include "quelmaro/ca.h"
 #include "quelmaro/mca.h"
+#include "quelmaro/outputs.h"
 
 namespace {
 
@@ -295,7 +297,9 @@ Rcpp::List quelmaroCa(SEXP table, Rcpp::CharacterVector row_names,
   }
   options.threads = threads;
   options.progress = interruptible();
-  const quelmaro::Results r = guarded([&] { return quelmaro::analyse(view, options); });
+  Rcpp::XPtr<quelmaro::Results> model(
+      new quelmaro::Results(guarded([&] { return quelmaro::analyse(view, options); })));
+  const quelmaro::Results& r = *model;
   return Rcpp::List::create(
       Rcpp::Named("eigenvalues") = eigenvalueFigure(r, [](const auto& e) { return e.value; }),
       Rcpp::Named("percent") = eigenvalueFigure(r, [](const auto& e) { return e.percent; }),
@@ -305,7 +309,7 @@ Rcpp::List quelmaroCa(SEXP table, Rcpp::CharacterVector row_names,
       Rcpp::Named("total") = r.total, Rcpp::Named("total_inertia") = r.total_inertia,
       Rcpp::Named("rows") = pointsOf(r.individual_points, r.factors),
       Rcpp::Named("columns") = pointsOf(r.attribute_points, r.factors),
-      Rcpp::Named("warnings") = warningsOf(r.warnings));
+      Rcpp::Named("warnings") = warningsOf(r.warnings), Rcpp::Named("model") = model);
 }
 
 // The multiple correspondence analysis of the factors `questions` (a named
@@ -342,7 +346,9 @@ Rcpp::List quelmaroMca(Rcpp::List questions, Rcpp::LogicalVector supplementary,
   options.excluded_categories = indicesFrom(excl);
   options.threads = threads;
   options.progress = interruptible();
-  const quelmaro::McaResults r = guarded([&] { return quelmaro::analyse(view, options); });
+  Rcpp::XPtr<quelmaro::McaResults> model(
+      new quelmaro::McaResults(guarded([&] { return quelmaro::analyse(view, options); })));
+  const quelmaro::McaResults& r = *model;
   Rcpp::NumericMatrix correlations(r.analysis.correlations.size(), r.analysis.factors);
   for (std::size_t v = 0; v < r.analysis.correlations.size(); ++v)
     for (int k = 0; k < r.analysis.factors; ++k) correlations(v, k) = r.analysis.correlations[v][k];
@@ -353,5 +359,81 @@ Rcpp::List quelmaroMca(Rcpp::List questions, Rcpp::LogicalVector supplementary,
       Rcpp::Named("questions") = questionsOf(r), Rcpp::Named("categories") = categoriesOf(r),
       Rcpp::Named("respondents") = respondentsOf(r),
       Rcpp::Named("correlations") = correlations,
-      Rcpp::Named("warnings") = warningsOf(r.analysis.warnings));
+      Rcpp::Named("warnings") = warningsOf(r.analysis.warnings), Rcpp::Named("model") = model);
+}
+
+// ---- The maps of the results -------------------------------------------------
+
+// The results model an analysis above returned; an R error where the pointer
+// is gone (results saved and read again: R keeps no external pointer).
+template <class Results>
+Results& modelOf(SEXP model) {
+  if (TYPEOF(model) != EXTPTRSXP || R_ExternalPtrAddr(model) == nullptr)
+    Rcpp::stop("quelmaro_map: these results hold no model of the analysis (results saved and "
+               "read again keep none): run the analysis again");
+  return *Rcpp::XPtr<Results>(model);
+}
+
+// The map options from quelmaro_map's arguments: labels NULL, a count or
+// "all", the kind and colouring by the command's names.
+quelmaro::MapOptions mapOptionsOf(SEXP labels, const std::string& kind,
+                                  const std::string& colourBy, double width, double fontSize) {
+  quelmaro::MapOptions o;
+  guarded([&] {
+    o.kind = quelmaro::mapKindNamed(kind);
+    o.colour_by = quelmaro::colourByNamed(colourBy);
+    return 0;
+  });
+  if (TYPEOF(labels) == STRSXP) {
+    if (Rcpp::as<std::string>(labels) != "all")
+      Rcpp::stop("labels: '" + Rcpp::as<std::string>(labels) + "' is neither a count nor \"all\"");
+    o.labels = quelmaro::MapOptions::kAllLabels;
+  } else if (!Rf_isNull(labels)) {
+    const double count = Rcpp::as<double>(labels);
+    if (!(count >= 0) || count != static_cast<double>(static_cast<long long>(count)))
+      Rcpp::stop("labels: not a count of 0 or more");
+    o.labels = static_cast<std::size_t>(count);
+  }
+  o.width = width;
+  o.font_size = fontSize;
+  return o;
+}
+
+// The results, named `input` while `draw` draws them (the maps' titles),
+// their own name back afterwards.
+template <class Results, class Draw>
+Rcpp::String drawnAs(Results& results, const std::string& input, Draw draw) {
+  std::string own = std::move(results.input);
+  results.input = input;
+  std::string svg;
+  try {
+    svg = guarded(draw);
+  } catch (...) {
+    results.input = std::move(own);
+    throw;
+  }
+  results.input = std::move(own);
+  return Rcpp::String(svg, CE_UTF8);
+}
+
+// The command's SVG file of the map of factors h and v of a CA's results.
+// [[Rcpp::export(.quelmaro_ca_map)]]
+Rcpp::String quelmaroCaMap(SEXP model, int h, int v, std::string input, SEXP labels,
+                           std::string kind, std::string colour_by, double width,
+                           double font_size) {
+  auto& r = modelOf<quelmaro::Results>(model);
+  const quelmaro::MapOptions o = mapOptionsOf(labels, kind, colour_by, width, font_size);
+  return drawnAs(r, input, [&] { return quelmaro::svgMap(r, h, v, o); });
+}
+
+// The same of an MCA's results: the categories' map, or the respondents'.
+// [[Rcpp::export(.quelmaro_mca_map)]]
+Rcpp::String quelmaroMcaMap(SEXP model, int h, int v, std::string input, SEXP labels,
+                            std::string kind, std::string colour_by, double width,
+                            double font_size, bool full_category_labels, bool respondents) {
+  auto& r = modelOf<quelmaro::McaResults>(model);
+  quelmaro::MapOptions o = mapOptionsOf(labels, kind, colour_by, width, font_size);
+  o.full_category_labels = full_category_labels;
+  o.respondents = respondents;
+  return drawnAs(r, input, [&] { return quelmaro::svgMap(r, h, v, o); });
 }

@@ -3,6 +3,7 @@ array or a SciPy sparse matrix described by its own buffers (no copy where
 the library can read the buffers as they are), with its labels and the
 choice of supplementary rows and columns turned into positions."""
 import numbers
+from collections import namedtuple
 
 import numpy as np
 import pandas as pd
@@ -74,6 +75,19 @@ def _frame_values(df):
     return _dense(df.to_numpy())
 
 
+class TableRead(namedtuple("TableRead", ["matrix", "rows", "columns"])):
+    """A table file as quelmaro.read_table reads it: ``matrix`` (a SciPy CSR
+    matrix), ``rows`` and ``columns`` (its labels, lists of str), and
+    ``path``, the file's name as given. Unpacks as ``matrix, rows,
+    columns``; quelmaro.CA fits it with its labels, and names its outputs
+    after the file, as the command does."""
+
+    def __new__(cls, matrix, rows, columns, path=""):
+        t = super().__new__(cls, matrix, rows, columns)
+        t.path = path
+        return t
+
+
 class Table:
     """A table read for the library: `view` is the dict the extension takes,
     `row_index` and `column_index` the labels of the caller's rows and
@@ -81,7 +95,10 @@ class Table:
     their texts for the library)."""
 
     def __init__(self, X):
-        if isinstance(X, pd.DataFrame):
+        if isinstance(X, TableRead):
+            self.view = _sparse(X.matrix)
+            self.row_index, self.column_index = pd.Index(X.rows), pd.Index(X.columns)
+        elif isinstance(X, pd.DataFrame):
             self.view = _frame_values(X)
             self.row_index, self.column_index = X.index, X.columns
         elif sp.issparse(X):

@@ -8,7 +8,8 @@ from sklearn.utils.validation import check_is_fitted
 
 from . import _quelmaro
 from ._frames import by_factor, eigenvalue_frame, index_of, split, warn_all
-from ._tables import Table, positions
+from ._outputs import ModelOutputs
+from ._tables import Table, TableRead, positions
 
 
 def _threads(threads):
@@ -19,13 +20,14 @@ def _threads(threads):
     return int(threads)
 
 
-class CA(TransformerMixin, BaseEstimator):
+class CA(ModelOutputs, TransformerMixin, BaseEstimator):
     """Correspondence analysis of a table of counts of any size.
 
     The table is a pandas DataFrame, a NumPy array (any integer, boolean or
-    float dtype, C or Fortran order) or a SciPy sparse matrix or array (CSR
+    float dtype, C or Fortran order), a SciPy sparse matrix or array (CSR
     and CSC read in place, with int32 or int64 indices; COO and other formats
-    converted to CSR once). It is never densified.
+    converted to CSR once) or a file read by ``quelmaro.read_table`` (its
+    matrix in place, with its labels). It is never densified.
 
     Parameters
     ----------
@@ -71,7 +73,12 @@ class CA(TransformerMixin, BaseEstimator):
         ``row.sup$cos2``].
     column_* and column_sup_* : the same of the columns [``col``,
         ``col.sup``].
+
+    Outputs: ``to_json()`` gives quelmaro-export's JSON document of the
+    fit, ``quelmaro.plot.map(ca, 1, 2)`` its factor maps.
     """
+
+    _default_input = "table"
 
     def __init__(self, n_components=5, engine="double", threads=None, tol=None, solver="auto"):
         self.n_components = n_components
@@ -123,12 +130,24 @@ class CA(TransformerMixin, BaseEstimator):
                              % int(np.flatnonzero(totals <= 0)[0]))
         return np.asarray(counts @ self._column_standard) / totals[:, None]
 
+    def to_json(self, input=None, threads=None):
+        """The JSON document ``quelmaro-export ca`` writes of this analysis,
+        the same bytes as the command's on the same table and options (a
+        str). ``input`` is the document's "input", the table's name, as the
+        command gives its file's name (None: the path given to
+        ``quelmaro.read_table`` for a table it read, else "table");
+        ``threads`` formats the points on that many threads (None: every
+        core), the same bytes on any number."""
+        return _quelmaro.ca_json(self._fitted_model(), self._input_name(input),
+                                 _threads(threads))
+
     # ---- the fit ----------------------------------------------------------
 
     def _fit(self, X, supplementary_rows, supplementary_columns):
         if self.engine not in ("double", "exact"):
             raise ValueError("engine: %r is neither 'double' nor 'exact'" % (self.engine,))
         table = Table(X)
+        self._input = getattr(X, "path", None) if isinstance(X, TableRead) else None
         rows, columns = table.shape
         sup_rows = positions(supplementary_rows, table.row_index, rows, "supplementary_rows")
         sup_columns = positions(supplementary_columns, table.column_index, columns,
@@ -145,6 +164,7 @@ class CA(TransformerMixin, BaseEstimator):
         self._results(r, table)
 
     def _results(self, r, table):
+        self._model = r.pop("model")
         K = r["factors"]
         self.n_components_ = K
         self.engine_ = r["engine"]

@@ -8,6 +8,7 @@ from sklearn.utils.validation import check_is_fitted
 
 from . import _quelmaro
 from ._frames import by_factor, eigenvalue_frame, split, sum_by_factor, warn_all
+from ._outputs import ModelOutputs
 from ._questionnaires import codes_among, question_of, quantitative_of
 from ._tables import positions
 from .ca import _threads
@@ -25,7 +26,7 @@ def _names(choice, columns, what):
     return choice
 
 
-class MCA(TransformerMixin, BaseEstimator):
+class MCA(ModelOutputs, TransformerMixin, BaseEstimator):
     """Multiple correspondence analysis of a questionnaire.
 
     X is a pandas DataFrame, one row a respondent and one column a question
@@ -81,7 +82,15 @@ class MCA(TransformerMixin, BaseEstimator):
         row_sup_coordinates_, row_sup_cos2_, row_sup_distance2_,
         row_sup_quality_ the supplementary ones [``ind.sup$coord``,
         ``ind.sup$cos2``]. Only with ``respondents``.
+
+    Outputs: ``to_json()`` gives quelmaro-export's JSON document of the
+    fit, ``quelmaro.plot.map(mca, 1, 2)`` the categories' maps (and with
+    ``respondents=True`` the respondents'). The respondents are named there
+    by X's index when it is unique and not a RangeIndex, else R1, R2, ...
+    (as the command numbers them without identifiers).
     """
+
+    _default_input = "questionnaire"
 
     def __init__(self, n_components=5, threads=None, respondents=True):
         self.n_components = n_components
@@ -120,6 +129,14 @@ class MCA(TransformerMixin, BaseEstimator):
             out += standard[codes]
         return out / len(self._transform_questions)
 
+    def to_json(self, input=None):
+        """The JSON document ``quelmaro-export mca`` writes of this analysis,
+        the same bytes as the command's on the same questionnaire and
+        options (a str). ``input`` is the document's "input", the
+        questionnaire's name, as the command gives its file's name (None:
+        "questionnaire")."""
+        return _quelmaro.mca_json(self._fitted_model(), self._input_name(input))
+
     # ---- the fit ----------------------------------------------------------
 
     def _fit(self, X, supplementary_variables, supplementary_quantitative, supplementary_rows,
@@ -139,9 +156,13 @@ class MCA(TransformerMixin, BaseEstimator):
             questions.append((str(name), codes, categories, name in sup, 0))
         quantitative = [(str(name), quantitative_of(name, X[name])) for name in quanti]
         n = len(X)
-        # The results are indexed by X.index by position: the library's own
-        # labels (R1, R2, ...) are not kept, nor their memory spent.
-        labels = []
+        # The results are indexed by X.index by position; the library is
+        # given the labels for its outputs (to_json, the maps) only where
+        # they name the respondents: a RangeIndex's memory is not spent and
+        # the library numbers them R1, R2, ..., as the command does.
+        index = X.index
+        named = not isinstance(index, pd.RangeIndex) and index.is_unique
+        labels = [str(label) for label in index] if named else []
         rows = positions(supplementary_rows, X.index, n, "supplementary_rows")
         keep = bool(self.respondents) or need_respondents
         r = _quelmaro.analyse_mca(questions, quantitative, labels, n, rows, self.n_components,
@@ -153,6 +174,7 @@ class MCA(TransformerMixin, BaseEstimator):
         self._results(r, X.index, quanti, [name for name in columns if name not in quanti])
 
     def _results(self, r, index, quanti, question_columns):
+        self._model = r.pop("model")
         K = r["factors"]
         self.n_components_ = K
         value = np.asarray(r["eigenvalue"])
