@@ -55,7 +55,7 @@ std::vector<std::string> mapAndChartNames(int factors) {
   std::vector<std::string> names = mapNames(factors);
   names.push_back("scree.svg");
   for (const char* what : {"contributions-", "cos2-"})
-    for (const char* kind : {"individuals-", "attributes-"})
+    for (const char* kind : {"rows-", "columns-"})
       for (int k = 1; k <= std::min(factors, 3); ++k)
         names.push_back(std::string(what) + kind + std::to_string(k) + ".svg");
   std::sort(names.begin(), names.end());

@@ -507,10 +507,10 @@ TEST(ExportEnvironment, OnlyTheRunsOwnOutputsAreChecked) {
             (std::vector<std::string>{"columns.csv", "eigenvalues.csv", "rows.csv"}));
   EXPECT_EQ(filesIn(dir / "maps"),
             (std::vector<std::string>{
-                "contributions-attributes-1.svg", "contributions-attributes-2.svg",
-                "contributions-individuals-1.svg", "contributions-individuals-2.svg",
-                "cos2-attributes-1.svg", "cos2-attributes-2.svg", "cos2-individuals-1.svg",
-                "cos2-individuals-2.svg", "map-1-2.svg", "scree.svg"}));
+                "contributions-columns-1.svg", "contributions-columns-2.svg",
+                "contributions-rows-1.svg", "contributions-rows-2.svg", "cos2-columns-1.svg",
+                "cos2-columns-2.svg", "cos2-rows-1.svg", "cos2-rows-2.svg", "map-1-2.svg",
+                "scree.svg"}));
   EXPECT_EQ(readFile(dir / "eigenvalues.csv"), "unrelated");
   EXPECT_EQ(readFile(dir / "map-1-2.svg"), "unrelated");
 }

@@ -84,13 +84,12 @@ struct ConsoleFixture {
 // object and names the program; anything else is left alone) in the folder
 // QUELMARO_JSON_SAMPLES, under a name of its own, for the test json_schema,
 // which runs after the others and validates every document there against
-// the installed schema. Documents over 16 MiB are not kept. Without the
-// folder defined it does nothing.
+// the schema (documents over 16 MiB with their long lists cut to their
+// ends). Without the folder defined it does nothing.
 inline void keepJsonSample([[maybe_unused]] const std::string& text) {
 #ifdef QUELMARO_JSON_SAMPLES
-  constexpr std::size_t kLargest = std::size_t{16} << 20;
   const std::size_t start = text.find_first_not_of(" \t\r\n");
-  if (start == std::string::npos || text[start] != '{' || text.size() > kLargest ||
+  if (start == std::string::npos || text[start] != '{' ||
       text.find("\"program\": \"quelmaro-export\"") == std::string::npos)
     return;
   std::error_code ec;

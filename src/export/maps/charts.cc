@@ -227,7 +227,6 @@ Chart pointChart(const Results& r, bool attributes, int k, bool cos2, const Kind
                                 std::to_string(r.factors));
   const std::vector<Point>& points = attributes ? r.attribute_points : r.individual_points;
   const std::string factor = std::to_string(k);
-  const std::string kind = attributes ? "attributes" : "individuals";
   std::vector<Bar> bars;
   std::optional<Level> average;
   std::string title, desc;
@@ -250,7 +249,7 @@ Chart pointChart(const Results& r, bool attributes, int k, bool cos2, const Kind
     desc = "The " + std::to_string(bars.size()) + " active " + names.many +
            " contributing most to factor " + factor + "; the line is the average contribution.";
   }
-  return {std::string(cos2 ? "cos2-" : "contributions-") + kind + "-" + factor + ".svg",
+  return {std::string(cos2 ? "cos2-" : "contributions-") + names.many + "-" + factor + ".svg",
           barChart(cos2 ? "cos2" : "contributions", title, desc, bars, average)};
 }
 

@@ -23,7 +23,7 @@ inline constexpr std::size_t kMostBars = 30;
 inline constexpr int kChartedFactors = 3;
 
 struct Chart {
-  std::string name;  // its file name: "scree.svg", "contributions-individuals-1.svg", ...
+  std::string name;  // its file name: "scree.svg", "contributions-rows-1.svg", ...
   std::string svg;   // the <svg> element
 };
 
@@ -41,7 +41,8 @@ Chart screeChart(const Results& results, const ScreeExtras& extras = {});
 
 // The contributions (`cos2` false) or the cos2 of the active points of a
 // kind (`attributes` false: the individuals) to factor k, 1 <= k <=
-// results.factors, largest first; `names` give the kind's words. Throws
+// results.factors, largest first; `names` give the kind's words, the plural
+// one in the file's name ("cos2-columns-2.svg"). Throws
 // std::invalid_argument for another factor.
 Chart pointChart(const Results& results, bool attributes, int k, bool cos2,
                  const KindNames& names);

@@ -99,8 +99,8 @@ std::string countWithSupplementary(int active, const std::vector<Point>& points)
 
 std::string summary(const Results& r) {
   return "<section id=\"table\">\n<h2>The table</h2>\n<table>\n" + row("Input", html(r.input)) +
-         row("Individuals", countWithSupplementary(r.individuals, r.individual_points)) +
-         row("Attributes", countWithSupplementary(r.attributes, r.attribute_points)) +
+         row("Rows", countWithSupplementary(r.individuals, r.individual_points)) +
+         row("Columns", countWithSupplementary(r.attributes, r.attribute_points)) +
          row("Factors reported", std::to_string(r.factors)) +
          row("Grand total", totalText(r.total, r.engine)) +
          row("Total inertia", generalText(r.total_inertia, 4)) +
@@ -180,13 +180,13 @@ std::string readingNote(const std::vector<SvgMap>& maps) {
   const std::string note = kindNote(maps);
   return "<section id=\"reading\">\n<h2>Reading the maps</h2>\n" + note +
          (note.empty()
-              ? "<p>Each map is symmetric: individuals and attributes are both drawn at their "
+              ? "<p>Each map is symmetric: rows and columns are both drawn at their "
                 "principal coordinates, on the same scale across and up. The distance between "
-                "two individuals shows how far apart their profiles are (their chi-square "
+                "two rows shows how far apart their profiles are (their chi-square "
                 "distance, as far as the two factors show it), and likewise between two "
-                "attributes. The distance between an individual and an attribute has no such "
-                "meaning: read them together by direction instead. An individual and an "
-                "attribute on the same side of the origin, both far from it along an axis, go "
+                "columns. The distance between a row and a column has no such "
+                "meaning: read them together by direction instead. A row and a "
+                "column on the same side of the origin, both far from it along an axis, go "
                 "together on that factor; points near the origin are close to the average "
                 "profile. "
               : "<p>") +
@@ -323,8 +323,8 @@ std::string contents(const std::vector<SvgMap>& all) {
       "<li><a href=\"#eigenvalues\">Eigenvalues</a></li>\n";
   if (!all.empty()) s += "<li><a href=\"#charts\">Charts</a></li>\n";
   return s + "<li><a href=\"#reading\">Reading the maps</a></li>\n" + mapLinks(all) +
-         "<li><a href=\"#individuals\">Individuals</a></li>\n"
-         "<li><a href=\"#attributes\">Attributes</a></li>\n</ul>\n</nav>\n";
+         "<li><a href=\"#rows\">Rows</a></li>\n"
+         "<li><a href=\"#columns\">Columns</a></li>\n</ul>\n</nav>\n";
 }
 
 std::string optionalFixed(const std::optional<double>& v, int decimals) {
@@ -427,8 +427,8 @@ std::string htmlPage(const Results& r, const std::vector<SvgMap>& all, const Pag
   return pageOpening("Correspondence analysis of " + html(r.input), "", o.interactive) +
          contents(all) + summary(r) + eigenvalues(r) + chartSections(r) + readingNote(all) +
          (o.interactive ? interactiveControls(all) : std::string()) + mapSections(all) +
-         pointTable(r, r.individual_points, "individuals", "Individuals") +
-         pointTable(r, r.attribute_points, "attributes", "Attributes") +
+         pointTable(r, r.individual_points, "rows", "Rows") +
+         pointTable(r, r.attribute_points, "columns", "Columns") +
          pageClosing(o.interactive);
 }
 

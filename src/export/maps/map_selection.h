@@ -25,10 +25,10 @@ enum class ColourBy { kind, contribution, cos2 };
 
 // The words a map uses for a kind of point, as the analysis names it.
 struct KindNames {
-  std::string one, many;  // "individual", "individuals"
+  std::string one, many;  // "row", "rows"
 };
 
-// "Individuals" of "individuals": the first letter upper-case (ASCII).
+// "Rows" of "rows": the first letter upper-case (ASCII).
 std::string capitalised(std::string words);
 
 // What the map shows of each kind: both kinds at their principal
@@ -47,7 +47,7 @@ enum class MapKind { symmetric, row_principal, column_principal, row_green, colu
 std::string mapKindName(MapKind kind);
 std::string mapKindPhrase(MapKind kind, const struct MapOptions& options);
 // The short name above a map of the kind: "Row-principal map",
-// "Contribution biplot of the attributes".
+// "Contribution biplot of the columns".
 std::string mapKindHeading(MapKind kind, const struct MapOptions& options);
 
 struct MapOptions {
@@ -64,7 +64,7 @@ struct MapOptions {
   double font_size = 13;   // of the labels; ticks one pixel smaller, titles one larger
   // The words of the legend, the captions and the descriptions for the
   // individual points and the attribute points.
-  std::array<KindNames, 2> names{{{"individual", "individuals"}, {"attribute", "attributes"}}};
+  std::array<KindNames, 2> names{{{"row", "rows"}, {"column", "columns"}}};
   // The map is for a page whose script zooms it (page_script.h): the
   // picture and each drawn mark carry what the script needs to draw the
   // data at any zoom and to place their labels again by these rules.

@@ -13,7 +13,7 @@
 
 namespace quelmaro::companion {
 
-inline const std::string kDefaultKindWords[2] = {"individuals", "attributes"};
+inline const std::string kDefaultKindWords[2] = {"rows", "columns"};
 
 std::string interactiveStyle();
 

@@ -32,7 +32,7 @@ struct SvgMap {
   // marks drawn on it; none where the kind is drawn a mark a point.
   struct Shade {
     std::size_t points = 0, marks = 0;
-    std::string name;  // of the kind's points, as the legend says it: "individuals"
+    std::string name;  // of the kind's points, as the legend says it: "rows"
   } shades[2];                  // individuals, attributes
 };
 

@@ -288,9 +288,6 @@ std::vector<Chart> mcaCharts(const McaResults& r, bool full_labels) {
   for (bool cos2 : {false, true})
     for (int k = 1; k <= std::min(model.factors, kChartedFactors); ++k)
       all.push_back(pointChart(model, true, k, cos2, categories));
-  for (Chart& c : all)  // the files name the categories
-    if (const std::size_t at = c.name.find("attributes"); at != std::string::npos)
-      c.name.replace(at, 10, "categories");
   return all;
 }
 

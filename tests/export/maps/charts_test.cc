@@ -105,10 +105,11 @@ TEST(Charts, PointChartsAreTheLargestActiveFiguresInOrder) {
         std::stable_sort(expected.begin(), expected.end(),
                          [](const auto& a, const auto& b) { return a.first > b.first; });
         if (expected.size() > kMostBars) expected.resize(kMostBars);
-        const Chart c = pointChart(r, attributes, k, cos2, {"x", "xs"});
-        EXPECT_EQ(c.name, std::string(cos2 ? "cos2-" : "contributions-") +
-                              (attributes ? "attributes-" : "individuals-") + std::to_string(k) +
-                              ".svg");
+        const KindNames names = attributes ? KindNames{"column", "columns"}
+                                           : KindNames{"row", "rows"};
+        const Chart c = pointChart(r, attributes, k, cos2, names);
+        EXPECT_EQ(c.name, std::string(cos2 ? "cos2-" : "contributions-") + names.many + "-" +
+                              std::to_string(k) + ".svg");
         const ReadChart read = readChart(c.svg);
         const double pixel = pixelOf(c.svg);
         ASSERT_EQ(read.bars.size(), expected.size());

@@ -180,7 +180,7 @@ TEST(HtmlPage, ShowsTheFiguresOfTheAnalysis) {
   Results r = smallResults();
   const std::string page = htmlPage(r);
   EXPECT_NE(
-      page.find("<tr><th scope=\"row\">Individuals</th><td>3 (and 1 supplementary)</td></tr>"),
+      page.find("<tr><th scope=\"row\">Rows</th><td>3 (and 1 supplementary)</td></tr>"),
       std::string::npos);
   EXPECT_NE(page.find("<tr><th scope=\"row\">Chi-square</th><td>215.6</td></tr>"),
             std::string::npos);
@@ -313,8 +313,8 @@ TEST(HtmlPage, PointTablesHoldTheJsonCellByCell) {
     const std::string page = htmlPage(r);
     auto html = testing::readXml(page);
     const Json json = Json::parse(jsonText(r));
-    checkPointTable(*html, json, "individuals", "row_points", r.factors);
-    checkPointTable(*html, json, "attributes", "column_points", r.factors);
+    checkPointTable(*html, json, "rows", "row_points", r.factors);
+    checkPointTable(*html, json, "columns", "column_points", r.factors);
     EXPECT_NE(page.find("are in <b>bold</b>"), std::string::npos);
   }
 }
@@ -345,11 +345,11 @@ TEST(HtmlPage, LargeTablesShowTheTopContributorsOfEachFactor) {
   }
   EXPECT_EQ(std::vector<std::size_t>(expected.begin(), expected.end()), rows);
   const std::string page = htmlPage(r);
-  EXPECT_NE(page.find("Of the 450 individuals, the table shows the " +
+  EXPECT_NE(page.find("Of the 450 rows, the table shows the " +
                       std::to_string(rows.size()) + " among the 50 contributing most to a factor"),
             std::string::npos);
   auto html = testing::readXml(page);
-  checkPointTable(*html, Json::parse(jsonText(r)), "individuals", "row_points", 3);
+  checkPointTable(*html, Json::parse(jsonText(r)), "rows", "row_points", 3);
   EXPECT_EQ(tableRows(r.attribute_points, 3).size(), r.attribute_points.size());
 }
 
@@ -375,8 +375,10 @@ TEST(HtmlPage, APageOfAVeryLargeTableStaysUnderFiveMegabytes) {
   }
   EXPECT_GE(on, 3u);
   ASSERT_LT(on, all.size()) << "the case no longer needs maps left out";
-  EXPECT_NE(page.find(std::to_string(all.size() - on) +
-                      " more maps are left out of the page to keep it small (factors" + leftOut +
+  const std::string more = all.size() - on == 1
+                               ? std::string("1 more map is")
+                               : std::to_string(all.size() - on) + " more maps are";
+  EXPECT_NE(page.find(more + " left out of the page to keep it small (factors" + leftOut +
                       "): --svg writes every map."),
             std::string::npos);
   EXPECT_EQ(inlineMaps(page).size(), on);
@@ -451,8 +453,8 @@ TEST(HtmlPage, TextsAtTheirEdges) {
   plain.individual_points.pop_back();
   plain.attribute_points.pop_back();
   const std::string page = htmlPage(plain);
-  EXPECT_NE(page.find("<th scope=\"row\">Individuals</th><td>3</td>"), std::string::npos);
-  EXPECT_NE(page.find("<th scope=\"row\">Attributes</th><td>2</td>"), std::string::npos);
+  EXPECT_NE(page.find("<th scope=\"row\">Rows</th><td>3</td>"), std::string::npos);
+  EXPECT_NE(page.find("<th scope=\"row\">Columns</th><td>2</td>"), std::string::npos);
   EXPECT_EQ(page.find("supplementary)"), std::string::npos);
   const SvgMap map = svgMap(plain, 1, 2);
   ASSERT_EQ(map.leaders, 0u);
@@ -462,7 +464,7 @@ TEST(HtmlPage, TextsAtTheirEdges) {
     SCOPED_TRACE(n);
     const Results r = testing::clusteredResults(3, n, 5, 2);
     const std::string big = htmlPage(r);
-    const bool noted = big.find("Of the " + std::to_string(n) + " individuals, the table shows") !=
+    const bool noted = big.find("Of the " + std::to_string(n) + " rows, the table shows") !=
                        std::string::npos;
     EXPECT_EQ(noted, n > 200);
     EXPECT_EQ(tableRows(r.individual_points, 2).size() == r.individual_points.size(), n <= 200);

@@ -263,12 +263,13 @@ void checkDensity(const XmlElement& svg, const Results& r, int h, int v, const D
   std::size_t shaded = 0;
   for (bool attribute : {false, true}) {
     const std::vector<Point>& points = attribute ? r.attribute_points : r.individual_points;
-    const std::string kind = attribute ? "attribute" : "individual";
+    const std::string kind = attribute ? "attribute" : "individual";  // the marks' class
+    const std::string words = attribute ? "columns" : "rows";          // the legend's
     const XmlElement* shade = nullptr;
     for (const XmlElement* e : select(svg, "g", "density"))
       if (e->hasClass(kind)) shade = e;
     if (!shade) continue;
-    SCOPED_TRACE("the density of the " + kind + "s");
+    SCOPED_TRACE("the density of the " + words);
     std::size_t placed = 0;
     for (const Point& p : points) placed += !std::isnan(placeOn(r, p, attribute, h, mapKind));
     EXPECT_EQ(std::stoul(shade->attr("data-points")), placed);
@@ -314,7 +315,7 @@ void checkDensity(const XmlElement& svg, const Results& r, int h, int v, const D
     bool said = false;
     for (const XmlElement* t : select(*group(svg, "legend"), "text", "legend-text"))
       said = said || t->text == "density of " + companion::groupedCount(placed) + " " +
-                                    kind + "s; " + companion::groupedCount(drawn) +
+                                    words + "; " + companion::groupedCount(drawn) +
                                     " drawn as marks";
     EXPECT_TRUE(said) << "the legend does not say what the shade holds";
   }
@@ -461,7 +462,7 @@ void checkMap(const Results& r, int h, int v, const std::string& svgText,
         "; cos2 " + fixed(p->cos2.at(h - 1), 3) + ", " + fixed(p->cos2.at(v - 1), 3) + ";";
     EXPECT_NE(title->text.find(cos2), std::string::npos) << title->text << " wants " << cos2;
     if (m.hasClass("unlabelled")) {
-      expectedUnlabelled.push_back((attribute ? "attribute: " : "individual: ") + label);
+      expectedUnlabelled.push_back((attribute ? "column: " : "row: ") + label);
       EXPECT_LT(m.number("opacity"), 1) << "an unlabelled mark drawn as dark as the others";
       EXPECT_FALSE(plain) << "a mark drawn lighter on a map of plain marks";
     }
@@ -469,7 +470,7 @@ void checkMap(const Results& r, int h, int v, const std::string& svgText,
       EXPECT_TRUE(m.attr("opacity").empty()) << "a plain mark drawn lighter";
     }
     if (m.hasClass("left-out")) {
-      expectedLeftOut.push_back((attribute ? "attribute: " : "individual: ") + label);
+      expectedLeftOut.push_back((attribute ? "column: " : "row: ") + label);
       EXPECT_FALSE(m.hasClass("unlabelled"));
     }
 
@@ -565,7 +566,7 @@ void checkMap(const Results& r, int h, int v, const std::string& svgText,
     unplaced.push_back(t.hasClass("unplaced"));
     led.push_back(leader);
     if (unplaced.back())
-      expectedUnplaced.push_back((attribute ? "attribute: " : "individual: ") + label);
+      expectedUnplaced.push_back((attribute ? "column: " : "row: ") + label);
   }
 
   // Free labels cover nothing; the others are listed and do cover something.

@@ -54,8 +54,8 @@ TEST(SvgMap, LabelsAreEscapedAndSupplementaryPointsNamedInTheLegend) {
   EXPECT_NE(svg.find(">A&lt;B &amp; &#39;C&#39;</text>"), std::string::npos);
   EXPECT_NE(svg.find(">Très &quot;grand&quot;</text>"), std::string::npos);
   EXPECT_NE(svg.find("shops &amp; &quot;markets&quot; &lt;2024&gt;.csv"), std::string::npos);
-  EXPECT_NE(svg.find(">Supplementary individuals</text>"), std::string::npos);
-  EXPECT_NE(svg.find(">Supplementary attributes</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">Supplementary rows</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">Supplementary columns</text>"), std::string::npos);
 
   Results r = smallResults();
   r.individual_points.pop_back();
@@ -344,16 +344,16 @@ TEST(SvgMap, MapKindsPlaceEachSideAsTheyName) {
   for (const Case& c :
        {Case{MapKind::symmetric, ": factor 1", "Symmetric map of", 0},
         Case{MapKind::row_principal, ": rowprincipal map, factor 1",
-             "Row-principal map (individuals at their principal coordinates, attributes at their "
+             "Row-principal map (rows at their principal coordinates, columns at their "
              "standard coordinates) of", 0},
         Case{MapKind::column_principal, ": colprincipal map, factor 1",
-             "Column-principal map (attributes at their principal coordinates, individuals at "
+             "Column-principal map (columns at their principal coordinates, rows at "
              "their standard coordinates) of", 0},
         Case{MapKind::row_green, ": rowgreen map, factor 1",
-             "Contribution biplot (attributes at their principal coordinates, individuals at "
+             "Contribution biplot (columns at their principal coordinates, rows at "
              "their standard coordinates times the square root of their masses) of", 1},
         Case{MapKind::column_green, ": colgreen map, factor 1",
-             "Contribution biplot (individuals at their principal coordinates, attributes at "
+             "Contribution biplot (rows at their principal coordinates, columns at "
              "their standard coordinates times the square root of their masses) of", 1}}) {
     SCOPED_TRACE(mapKindName(c.kind));
     MapOptions o;
@@ -370,8 +370,8 @@ TEST(SvgMap, MapKindsPlaceEachSideAsTheyName) {
     static const std::map<MapKind, std::string> kHeadings = {
         {MapKind::row_principal, "Row-principal map"},
         {MapKind::column_principal, "Column-principal map"},
-        {MapKind::row_green, "Contribution biplot of the individuals"},
-        {MapKind::column_green, "Contribution biplot of the attributes"}};
+        {MapKind::row_green, "Contribution biplot of the rows"},
+        {MapKind::column_green, "Contribution biplot of the columns"}};
     const auto headings = elements(*svg, "text", "map-title");
     ASSERT_EQ(headings.size(), kHeadings.count(c.kind));
     if (!headings.empty()) {
