@@ -94,6 +94,45 @@ struct Analysis {
   std::vector<std::string> warnings;
 };
 
+// The descriptions of the factors, as FactoMineR's dimdesc gives them for
+// a multiple correspondence analysis: each factor's coordinates of the
+// active respondents explained by each question (a one-way analysis of
+// variance: its eta^2 and the p-value of its F test), by each category
+// (its group's mean less the mean of its question's group means, and the
+// p-value of that estimate's t test), and by each numeric column (the
+// correlation and the p-value of its t test), those with a p-value below
+// kDescriptionLevel kept.
+inline constexpr double kDescriptionLevel = 0.05;
+
+struct QuestionLink {
+  std::size_t question = 0;  // in McaResults::questions
+  // The correlation ratio of the respondents' coordinates: the analysis's
+  // eta^2 (QuestionFigures) but for a question with categories left out of
+  // the analysis, whose eta^2 counts only the kept ones.
+  double eta2 = 0, p_value = 0;
+};
+
+struct CategoryLink {
+  std::size_t category = 0;  // in Analysis::category_points
+  double estimate = 0, p_value = 0;
+};
+
+struct QuantitativeLink {
+  std::size_t variable = 0;  // in McaResults::quantitative_names
+  double correlation = 0, p_value = 0;
+};
+
+// Questions by ascending p-value; categories above 0 by ascending p-value,
+// then those below by descending p-value (the most significant at both
+// ends); numeric columns by descending correlation. Equal ones in the
+// table's order.
+struct FactorDescription {
+  int factor = 0;
+  std::vector<QuantitativeLink> quantitative;
+  std::vector<QuestionLink> questions;
+  std::vector<CategoryLink> categories;
+};
+
 }  // namespace mca
 
 // The analysis with the names of what it analysed.
@@ -102,6 +141,9 @@ struct McaResults {
   std::vector<mca::Question> questions;
   std::vector<std::string> quantitative_names;
   mca::Analysis analysis;
+  // One for each reported factor, in order (every question and category,
+  // active and supplementary, and every numeric column, is a candidate).
+  std::vector<mca::FactorDescription> factor_descriptions;
   bool individuals = true;  // whether the respondents are reported
   std::size_t respondents = 0;  // every row, active and supplementary
   std::vector<std::size_t> supplementary_respondents;  // ascending

@@ -8,6 +8,7 @@
 // model alone. Plain values: copy, move and read them on any thread.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +55,25 @@ struct SolverReport {
   long long restarts = 0;
 };
 
+// Where a point stands on a factor it helps to make: an active point whose
+// contribution to the factor is above the average (100 / the active points
+// of its kind, in percent) is at the pole of its coordinate's sign.
+enum class Pole { None, Negative, Positive };
+
+struct DescribedPoint {
+  std::size_t point = 0;  // in Results::individual_points or attribute_points
+  Pole pole = Pole::None;
+};
+
+// One factor described as FactoMineR's dimdesc describes a correspondence
+// analysis's: every row and every column, active and supplementary, in
+// ascending order of its coordinate on the factor (equal ones active first,
+// then in the table's order), each with its pole.
+struct FactorDescription {
+  int factor = 0;
+  std::vector<DescribedPoint> individuals, attributes;
+};
+
 struct Results {
   Engine engine = Engine::Exact;
   std::string input;     // the input file's name as given
@@ -71,6 +91,8 @@ struct Results {
   std::optional<SolverReport> solver;  // the double engine's; none for the exact engine
   std::vector<Point> individual_points;  // in the table's order, supplementary in place
   std::vector<Point> attribute_points;
+  // One for each reported factor, in order.
+  std::vector<FactorDescription> factor_descriptions;
   // Labels of the empty rows and columns left out of the table (--drop-empty).
   std::vector<std::string> dropped_individuals, dropped_attributes;
   // What the analysis lowered or left out, one sentence each (the command

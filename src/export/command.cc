@@ -936,9 +936,9 @@ constexpr Subcommand kSubcommands[] = {
     {"mca", "the multiple correspondence analysis of a questionnaire", Command::Mca,
      "Runs the multiple correspondence analysis of a questionnaire and writes\n"
      "its results: a JSON document, and on request CSV tables (eigenvalues,\n"
-     "categories, variables, quantitative, individuals), SVG maps (the\n"
-     "categories' map-H-V.svg, the respondents' respondents-H-V.svg) and an\n"
-     "HTML page.\n",
+     "categories, variables, quantitative, factor_descriptions, individuals),\n"
+     "SVG maps (the categories' map-H-V.svg, the respondents'\n"
+     "respondents-H-V.svg) and an HTML page.\n",
      kMcaUsage, true, runQuestionnaire},
     {"convert", "a table in quelmaro's input format, for the line-printer report",
      Command::Convert,

@@ -9,6 +9,7 @@
 
 #include "lib/analyse_double.h"
 #include "lib/analyse_exact.h"
+#include "lib/factor_descriptions.h"
 #include "lib/guard.h"
 #include "lib/program.h"
 #include "lib/views.h"
@@ -75,6 +76,7 @@ Results doubleAnalysis(ca::SparseTable table, const Supplementary& supp, const C
   std::vector<std::string> warnings;
   Results r = analyseDouble(std::move(table), supp, o.factors, o.input, settings, warnings);
   r.warnings = std::move(warnings);
+  r.factor_descriptions = describeFactors(r);
   return r;
 }
 
@@ -90,6 +92,7 @@ Results exactAnalysis(const Table& table, const Supplementary& supp, const CaOpt
   std::vector<std::string> warnings;
   Results r = analyse(table, supp, o.factors, o.input, warnings);
   r.warnings = std::move(warnings);
+  r.factor_descriptions = describeFactors(r);
   return r;
 }
 

@@ -2,6 +2,7 @@
 // (or taken over), the engine run, its figures named for the results.
 #include <algorithm>
 
+#include "lib/factor_descriptions.h"
 #include "lib/guard.h"
 #include "lib/program.h"
 #include "lib/views.h"
@@ -50,6 +51,7 @@ McaResults resultsOf(mca::Answers answers, std::vector<std::string> labels, bool
   r.labels = std::move(labels);
   r.numbered = numbered;
   r.individuals = o.keep_respondents;
+  r.factor_descriptions = describeFactors(r);
   return r;
 }
 

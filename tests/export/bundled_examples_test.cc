@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lib/analyse_exact.h"
+#include "lib/factor_descriptions.h"
 #include "export/maps/html_page.h"
 #include "export/maps/svg_map.h"
 #include "export/tables/table.h"
@@ -36,6 +37,7 @@ Results analysed(const std::string& name, const std::string& input) {
   Results r = analyse(t, {std::vector<bool>(t.rows.size()), std::vector<bool>(t.columns.size())},
                       {}, input, warnings);
   EXPECT_EQ(warnings, std::vector<std::string>{}) << name;
+  r.factor_descriptions = lib::describeFactors(r);  // as the library's entry adds them
   return r;
 }
 

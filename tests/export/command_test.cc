@@ -289,7 +289,8 @@ TEST(ExportCommand, OutputFilesAreNewOrForcedAndNeverHalfWritten) {
   const std::string json = readFile(dir / "out.json");
   EXPECT_EQ(nlohmann::json::parse(json)["columns"], 3);
   EXPECT_EQ(filesIn(dir / "tables/a"),
-            (std::vector<std::string>{"columns.csv", "eigenvalues.csv", "rows.csv"}));
+            (std::vector<std::string>{"columns.csv", "eigenvalues.csv", "factor_descriptions.csv",
+                                      "rows.csv"}));
   EXPECT_TRUE(readFile(dir / "tables/a/columns.csv").find("\r\nRosé,false,") !=
               std::string::npos);
 
@@ -317,7 +318,8 @@ TEST(ExportCommand, OutputFilesAreNewOrForcedAndNeverHalfWritten) {
   EXPECT_EQ(filesIn(dir.path()),
             (std::vector<std::string>{"out.json", "plain", "t.csv", "tables"}));
   EXPECT_EQ(filesIn(dir / "tables/a"),
-            (std::vector<std::string>{"columns.csv", "eigenvalues.csv", "rows.csv"}));
+            (std::vector<std::string>{"columns.csv", "eigenvalues.csv", "factor_descriptions.csv",
+                                      "rows.csv"}));
 }
 
 TEST(ExportCommand, AFailedWriteToStandardOutputIsAFailure) {

@@ -404,12 +404,12 @@ TEST(ExportEnvironment, InterruptsRemoveWhatTheRunMade) {
     const Launch l = exportIn(dir, {"t.csv", "-o", "x.json", "--csv", "a/b/csv", "--svg",
                                     "m/maps", "--write-input", "in.txt", "--html", "fifo"});
     Process p(l);
-    // x.json, in.txt, three tables, one map and nine charts (the scree plot,
+    // x.json, in.txt, four tables, one map and nine charts (the scree plot,
     // contributions and cos2 of both kinds on both factors)
-    for (int k = 0; k < 2000 && !(fs::exists(dir / "m/maps") && temporariesIn(dir.path()) == 15);
+    for (int k = 0; k < 2000 && !(fs::exists(dir / "m/maps") && temporariesIn(dir.path()) == 16);
          ++k)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(temporariesIn(dir.path()), 15u) << sig;
+    EXPECT_EQ(temporariesIn(dir.path()), 16u) << sig;
     p.kill(sig);
     EXPECT_EQ(p.wait(), 128 + sig);
     EXPECT_EQ(treeOf(dir.path()), (std::vector<std::string>{".stderr", ".stdout", "fifo", "t.csv"}))
@@ -504,7 +504,8 @@ TEST(ExportEnvironment, OnlyTheRunsOwnOutputsAreChecked) {
   const Outcome tables = run(dir, {"t.csv", "-o", "y.json", "--csv", "empty", "--svg", "maps"});
   EXPECT_EQ(tables.status, 0) << tables.err;
   EXPECT_EQ(filesIn(dir / "empty"),
-            (std::vector<std::string>{"columns.csv", "eigenvalues.csv", "rows.csv"}));
+            (std::vector<std::string>{"columns.csv", "eigenvalues.csv", "factor_descriptions.csv",
+                                      "rows.csv"}));
   EXPECT_EQ(filesIn(dir / "maps"),
             (std::vector<std::string>{
                 "contributions-columns-1.svg", "contributions-columns-2.svg",

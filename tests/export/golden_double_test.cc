@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/SVD>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -263,6 +264,58 @@ TEST(GoldenDouble, EveryFigureOfTheGoldenFilesAgreesWithTheDenseSvd) {
             expectNear(got[key][k], want[key][k].get<double>(),
                        what + key + " " + std::to_string(k + 1), condition[k]);
         }
+      }
+    }
+    // Each factor's description: every point of each side once, in
+    // ascending order of its coordinate (points whose coordinates agree to
+    // the tolerance, such as a supplementary copy of an active row, in
+    // either order), with the reference's figures on that factor and the
+    // pole its reference contribution gives (above 100 over the active
+    // points of its side).
+    ASSERT_EQ(j["factor_descriptions"].size(), static_cast<std::size_t>(c.factors));
+    const char* described[] = {"rows", "columns"};
+    for (int k = 0; k < c.factors; ++k) {
+      const std::size_t f = static_cast<std::size_t>(k);
+      const Json& d = j["factor_descriptions"][f];
+      EXPECT_EQ(d["factor"], k + 1);
+      for (int side = 0; side < 2; ++side) {
+        const std::vector<std::string>& labels = side == 0 ? t.rows : t.columns;
+        const std::vector<std::string>& supplementary =
+            side == 0 ? c.supplementaryRows : c.supplementaryColumns;
+        const Json& listed = d[described[side]];
+        ASSERT_EQ(listed.size(), labels.size());
+        const double average = 100.0 / static_cast<double>(labels.size() - supplementary.size());
+        std::vector<std::string> seen;
+        double previous = -INFINITY;
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+          const Json& got = listed[i];
+          const std::string what = std::string(described[side]) + " " + std::to_string(i + 1) +
+                                   " of factor " + std::to_string(k + 1);
+          const auto at = std::find(labels.begin(), labels.end(), got["label"].get<std::string>());
+          ASSERT_NE(at, labels.end()) << what;
+          seen.push_back(*at);
+          const Json& want = ref.points[side][static_cast<std::size_t>(at - labels.begin())];
+          const double coordinate = want["coordinates"][f].get<double>();
+          EXPECT_GE(coordinate, previous - 2e-14 * condition[f]) << what;
+          previous = coordinate;
+          expectNear(got["coordinate"], coordinate, what, condition[f]);
+          expectNear(got["cos2"], want["cos2"][f].get<double>(), what, condition[f]);
+          if (!want.contains("contributions")) {
+            EXPECT_TRUE(got["contribution"].is_null()) << what;
+            EXPECT_TRUE(got["pole"].is_null()) << what;
+            continue;
+          }
+          const double contribution = want["contributions"][f].get<double>();
+          expectNear(got["contribution"], contribution, what, condition[f]);
+          if (contribution > average)
+            EXPECT_EQ(got["pole"], coordinate < 0 ? "negative" : "positive") << what;
+          else
+            EXPECT_TRUE(got["pole"].is_null()) << what;
+        }
+        std::sort(seen.begin(), seen.end());
+        std::vector<std::string> all = labels;
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(seen, all) << described[side] << " of factor " << k + 1;
       }
     }
   }

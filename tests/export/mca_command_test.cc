@@ -44,7 +44,7 @@ TEST(McaCommand, TheExampleInEveryOutput) {
                            "engine", "individuals",
                            "variables", "categories", "factors", "total_inertia", "eigenvalues",
                            "adjusted_eigenvalues", "category_points", "variable_summaries",
-                           "quantitative_variables", "individual_points"}));
+                           "quantitative_variables", "factor_descriptions", "individual_points"}));
   EXPECT_EQ(j["analysis"], "mca");
   EXPECT_EQ(j["individuals"], 47);  // one of the 48 is supplementary
   EXPECT_EQ(j["variables"], 5);
@@ -87,8 +87,8 @@ TEST(McaCommand, TheExampleInEveryOutput) {
   EXPECT_NEAR(sum, 100, 1e-9);
 
   EXPECT_EQ(filesIn(dir / "csv"),
-            (std::vector<std::string>{"categories.csv", "eigenvalues.csv", "individuals.csv",
-                                      "quantitative.csv", "variables.csv"}));
+            (std::vector<std::string>{"categories.csv", "eigenvalues.csv", "factor_descriptions.csv",
+                                      "individuals.csv", "quantitative.csv", "variables.csv"}));
   const std::string categories = readFile(dir / "csv/categories.csv");
   EXPECT_TRUE(categories.starts_with(
       "label,variable,category,supplementary,count,mass,distance2,inertia,inertia_percent,"
@@ -230,7 +230,8 @@ TEST(McaCommand, NoIndividualsLeavesTheRespondentsOut) {
   EXPECT_EQ(j["input"], "-");
   EXPECT_EQ(j["factors"], 2);  // J - Q = 2
   EXPECT_EQ(filesIn(dir / "csv"),
-            (std::vector<std::string>{"categories.csv", "eigenvalues.csv", "variables.csv"}));
+            (std::vector<std::string>{"categories.csv", "eigenvalues.csv", "factor_descriptions.csv",
+                                      "variables.csv"}));
 }
 
 TEST(McaCommand, RespondentsNumberedWithoutAnIdentifierColumn) {

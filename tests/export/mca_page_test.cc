@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "export/mca/mca_page.h"
+#include "export/outputs/number.h"
 #include "support/program.h"
 
 namespace quelmaro {
@@ -150,6 +151,43 @@ TEST(McaPage, SupplementaryRowsAndTooltips) {
   const std::vector<std::string> active = allOf(p.html, "<title>(bike \\(category\\)[^<]*)</title>");
   ASSERT_FALSE(active.empty());
   EXPECT_NE(active[0].find("ctr"), std::string::npos);
+}
+
+// Each factor's section lists the JSON's description in its order: the
+// numeric columns' correlations and the questions' eta^2 with their
+// p-values, the categories' poles, estimates,
+// p-values and v-tests, with 4 significant digits.
+TEST(McaPage, EachFactorsDescriptionInTheJsonsOrder) {
+  const Page p = examplePage();
+  ASSERT_EQ(p.doc["factor_descriptions"].size(), 3u);
+  std::size_t listed = 0;
+  for (const auto& d : p.doc["factor_descriptions"]) {
+    const std::string factor = std::to_string(d["factor"].get<int>());
+    const std::string s = section(p.html, "factor-" + factor);
+    std::vector<std::vector<std::string>> want;
+    for (const auto& q : d["quantitative_variables"])
+      want.push_back({companion::generalText(q["correlation"], 4),
+                      companion::generalText(q["p_value"], 4)});
+    for (const auto& q : d["variables"])
+      want.push_back({companion::generalText(q["eta2"], 4), companion::generalText(q["p_value"], 4)});
+    for (const auto& c : d["categories"])
+      want.push_back({c["estimate"].get<double>() > 0 ? "positive" : "negative",
+                      companion::generalText(c["estimate"], 4),
+                      companion::generalText(c["p_value"], 4),
+                      companion::generalText(c["v_test"], 4)});
+    std::vector<std::vector<std::string>> shown;
+    for (const std::string& row : allOf(s, "(<tr[^>]*><td.*?</tr>)")) {
+      std::vector<std::string> cells = cellsOf(row);
+      if (cells.size() == 3) cells.erase(cells.begin());      // the column's or question's name
+      if (cells.size() == 5) cells.erase(cells.begin() + 1);  // the category's label
+      shown.push_back(cells);
+    }
+    EXPECT_EQ(shown, want) << "factor " << factor;
+    listed += want.size();
+  }
+  EXPECT_GT(listed, 0u);
+  EXPECT_NE(p.html.find("<li><a href=\"#descriptions\">Describing the factors</a></li>"),
+            std::string::npos);
 }
 
 // The respondents' map is drawn for up to kMostRespondentsDrawn respondents.

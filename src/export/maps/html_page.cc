@@ -55,6 +55,13 @@ std::string pageStyleSheet() {
          "figure svg { display: block; width: auto; height: auto; max-width: 100%;"
          " max-height: 92vh; margin: 0 auto; }\n"
          "details > summary { cursor: pointer; font-weight: bold; margin: 1rem 0; }\n"
+         // A factor's description: its tables side by side where they fit.
+         "section.factor { display: flex; flex-wrap: wrap; gap: 0 2.5rem;"
+         " align-items: flex-start; }\n"
+         "section.factor h3, section.factor p { flex-basis: 100%; margin-bottom: 0.3rem; }\n"
+         "table.description { margin-bottom: 1rem; }\n"
+         "table.description caption { text-align: left; font-weight: bold; padding: 0.2rem 0; }\n"
+         "table.description .label { text-align: left; }\n"
          "@media (prefers-color-scheme: dark) {\n"
          "  body { color: #ddd; background: #181818; }\n"
          "  a { color: #7FC4F0; }\n"
@@ -74,6 +81,8 @@ std::string pageStyleSheet() {
          "  section.map { break-before: page; break-inside: avoid; }\n"
          "  section.map svg { width: 100%; height: auto; max-height: 235mm; }\n"
          "  section.points { break-before: page; }\n"
+         "  #descriptions { break-before: page; }\n"
+         "  section.factor { break-inside: avoid; }\n"
          "  .wide { overflow: visible; }\n"
          "  table { font-size: 7pt; }\n"
          "}\n";
@@ -323,8 +332,64 @@ std::string contents(const std::vector<SvgMap>& all) {
       "<li><a href=\"#eigenvalues\">Eigenvalues</a></li>\n";
   if (!all.empty()) s += "<li><a href=\"#charts\">Charts</a></li>\n";
   return s + "<li><a href=\"#reading\">Reading the maps</a></li>\n" + mapLinks(all) +
+         "<li><a href=\"#descriptions\">Describing the factors</a></li>\n"
          "<li><a href=\"#rows\">Rows</a></li>\n"
          "<li><a href=\"#columns\">Columns</a></li>\n</ul>\n</nav>\n";
+}
+
+// The rows of a pole a factor's description shows at most, of each kind.
+constexpr std::size_t kPoleRows = 10;
+
+// One pole's rows of a kind: its points from the farthest out, with their
+// figures on factor k.
+std::string poleRows(const std::vector<Point>& points, const std::vector<DescribedPoint>& order,
+                     Pole pole, std::size_t k) {
+  std::vector<std::size_t> at;
+  for (const DescribedPoint& d : order)
+    if (d.pole == pole) at.push_back(d.point);
+  if (pole == Pole::Positive) std::reverse(at.begin(), at.end());
+  const std::string side = pole == Pole::Negative ? "negative" : "positive";
+  std::string s;
+  for (std::size_t j = 0; j < std::min(at.size(), kPoleRows); ++j) {
+    const Point& p = points[at[j]];
+    s += "<tr><td>" + side + "</td>" + labelCell(p.label) + "</td><td>" +
+         generalText(p.coordinates[k], 4) + "</td><td>" +
+         generalText((*p.contributions)[k], 4) + "</td><td>" + generalText(p.cos2[k], 4) +
+         "</td></tr>\n";
+  }
+  if (at.size() > kPoleRows)
+    s += "<tr><td>" + side + "</td><td colspan=\"4\">and " + std::to_string(at.size() - kPoleRows) +
+         " more (--csv: factor_descriptions.csv)</td></tr>\n";
+  return s;
+}
+
+std::string poleTable(const std::vector<Point>& points, const std::vector<DescribedPoint>& order,
+                      std::size_t k, std::string_view kind) {
+  const std::string rows =
+      poleRows(points, order, Pole::Negative, k) + poleRows(points, order, Pole::Positive, k);
+  if (rows.empty()) return "<p>" + std::string(kind) + ": none contributes above the average.</p>\n";
+  return "<table class=\"description\">\n<caption>" + std::string(kind) +
+         "</caption>\n<tr><th scope=\"col\">Pole</th><th scope=\"col\" class=\"label\">Label</th>"
+         "<th scope=\"col\">coord</th><th scope=\"col\">ctr %</th><th scope=\"col\">cos2</th>"
+         "</tr>\n" + rows + "</table>\n";
+}
+
+// Each factor's poles: the active points contributing above the average,
+// the farthest first on each side.
+std::string descriptions(const Results& r) {
+  std::string s =
+      "<section id=\"descriptions\">\n<h2>Describing the factors</h2>\n<p>On each factor, "
+      "the rows and the columns whose contribution is above the average of their "
+      "kind, at the pole of their coordinate's sign, the farthest first. The JSON and the CSV "
+      "tables list every point, supplementary ones too, in the order of its coordinate.</p>\n";
+  for (const FactorDescription& d : r.factor_descriptions) {
+    const std::size_t k = static_cast<std::size_t>(d.factor - 1);
+    s += "<section class=\"factor\" id=\"factor-" + std::to_string(d.factor) +
+         "\">\n<h3>Factor " + std::to_string(d.factor) + "</h3>\n" +
+         poleTable(r.individual_points, d.individuals, k, "Rows") +
+         poleTable(r.attribute_points, d.attributes, k, "Columns") + "</section>\n";
+  }
+  return s + "</section>\n";
 }
 
 std::string optionalFixed(const std::optional<double>& v, int decimals) {
@@ -427,7 +492,7 @@ std::string htmlPage(const Results& r, const std::vector<SvgMap>& all, const Pag
   return pageOpening("Correspondence analysis of " + html(r.input), "", o.interactive) +
          contents(all) + summary(r) + eigenvalues(r) + chartSections(r) + readingNote(all) +
          (o.interactive ? interactiveControls(all) : std::string()) + mapSections(all) +
-         pointTable(r, r.individual_points, "rows", "Rows") +
+         descriptions(r) + pointTable(r, r.individual_points, "rows", "Rows") +
          pointTable(r, r.attribute_points, "columns", "Columns") +
          pageClosing(o.interactive);
 }

@@ -94,6 +94,7 @@ class Object {
     return numbers(k, v);
   }
   void end() { out_ += '}'; }
+  std::string& out() { return out_; }
 
  private:
   std::string& out_;
@@ -216,6 +217,54 @@ std::optional<double> activeOnly(bool supplementary, double v) {
   return supplementary ? std::nullopt : std::optional<double>(v);
 }
 
+// A factor's description on one line: its numeric columns, questions and
+// categories in their order, each with its statistic and p-value.
+void appendDescription(std::string& out, const McaResults& r, const mca::FactorDescription& d) {
+  const std::size_t k = static_cast<std::size_t>(d.factor - 1);
+  Object o(out);
+  o.integer("factor", static_cast<std::uint64_t>(d.factor));
+  o.key("quantitative_variables").out() += '[';
+  for (std::size_t i = 0; i < d.quantitative.size(); ++i) {
+    if (i > 0) out += ", ";
+    const mca::QuantitativeLink& q = d.quantitative[i];
+    Object(out)
+        .text("name", r.quantitative_names[q.variable])
+        .number("correlation", q.correlation)
+        .number("p_value", q.p_value)
+        .end();
+  }
+  out += ']';
+  o.key("variables").out() += '[';
+  for (std::size_t i = 0; i < d.questions.size(); ++i) {
+    if (i > 0) out += ", ";
+    const mca::QuestionLink& q = d.questions[i];
+    Object(out)
+        .text("name", r.questions[q.question].name)
+        .flag("supplementary", r.questions[q.question].supplementary)
+        .number("eta2", q.eta2)
+        .number("p_value", q.p_value)
+        .end();
+  }
+  out += ']';
+  o.key("categories").out() += '[';
+  for (std::size_t i = 0; i < d.categories.size(); ++i) {
+    if (i > 0) out += ", ";
+    const mca::CategoryLink& c = d.categories[i];
+    const mca::Category& cat = r.analysis.category_points[c.category];
+    Object(out)
+        .text("label", r.categoryLabel(cat))
+        .text("variable", r.questions[cat.question].name)
+        .text("category", r.questions[cat.question].categories[cat.code])
+        .flag("supplementary", cat.supplementary)
+        .number("estimate", c.estimate)
+        .number("p_value", c.p_value)
+        .number("v_test", cat.v_test[k])
+        .end();
+  }
+  out += ']';
+  o.end();
+}
+
 void eigenvaluesCsv(const mca::Analysis& a, Pieces& out) {
   out.add(CsvLine()
                       .field("factor").field("value").field("percent").field("cumulative_percent")
@@ -280,6 +329,49 @@ void quantitativeCsv(const McaResults& r, CsvCells cells, Pieces& out) {
     l.text(r.quantitative_names[v]);
     for (double c : r.analysis.correlations[v]) l.number(c);
     out.add(l.end());
+  }
+}
+
+// Each factor's numeric columns, questions and categories, one a line in
+// their order; the statistic of its kind (correlation, eta2 or estimate)
+// in its own column.
+void descriptionsCsv(const McaResults& r, CsvCells cells, Pieces& out) {
+  out.add(CsvLine()
+                      .field("factor").field("kind").field("rank").field("label")
+                      .field("variable").field("category").field("supplementary")
+                      .field("correlation").field("eta2").field("estimate").field("p_value")
+                      .field("v_test")
+                      .end());
+  for (const mca::FactorDescription& d : r.factor_descriptions) {
+    const std::string factor = std::to_string(d.factor);
+    const std::size_t k = static_cast<std::size_t>(d.factor - 1);
+    for (std::size_t i = 0; i < d.quantitative.size(); ++i) {
+      const mca::QuantitativeLink& q = d.quantitative[i];
+      CsvLine l(cells);
+      l.field(factor).field("quantitative").field(std::to_string(i + 1));
+      l.text(r.quantitative_names[q.variable]).text(r.quantitative_names[q.variable]).field("");
+      l.flag(true).number(q.correlation).field("").field("").number(q.p_value).field("");
+      out.add(l.end());
+    }
+    for (std::size_t i = 0; i < d.questions.size(); ++i) {
+      const mca::QuestionLink& q = d.questions[i];
+      const mca::Question& question = r.questions[q.question];
+      CsvLine l(cells);
+      l.field(factor).field("variable").field(std::to_string(i + 1));
+      l.text(question.name).text(question.name).field("").flag(question.supplementary);
+      l.field("").number(q.eta2).field("").number(q.p_value).field("");
+      out.add(l.end());
+    }
+    for (std::size_t i = 0; i < d.categories.size(); ++i) {
+      const mca::CategoryLink& c = d.categories[i];
+      const mca::Category& cat = r.analysis.category_points[c.category];
+      CsvLine l(cells);
+      l.field(factor).field("category").field(std::to_string(i + 1));
+      l.text(r.categoryLabel(cat)).text(r.questions[cat.question].name);
+      l.text(r.questions[cat.question].categories[cat.code]).flag(cat.supplementary);
+      l.field("").field("").number(c.estimate).number(c.p_value).number(cat.v_test[k]);
+      out.add(l.end());
+    }
   }
 }
 
@@ -364,6 +456,8 @@ void writeMcaJson(const McaResults& r, const Sink& sink, int threads) {
                  .numbers("correlations", a.correlations[v])
                  .end();
            });
+  doc.list("factor_descriptions", r.factor_descriptions.size(),
+           [&](std::string& o, std::size_t f) { appendDescription(o, r, r.factor_descriptions[f]); });
   if (r.individuals)
     doc.chunkedList("individual_points", r.respondents, threads,
                     [&r](std::size_t begin, std::size_t end) {
@@ -388,6 +482,7 @@ std::string mcaJsonText(const McaResults& r) {
 std::vector<std::string> mcaCsvFileNames(bool quantitative, bool individuals) {
   std::vector<std::string> names = {"eigenvalues.csv", "categories.csv", "variables.csv"};
   if (quantitative) names.push_back("quantitative.csv");
+  names.push_back("factor_descriptions.csv");
   if (individuals) names.push_back("individuals.csv");
   return names;
 }
@@ -403,6 +498,8 @@ void writeMcaCsv(const McaResults& r, std::string_view name, const Sink& sink, C
     variablesCsv(r, cells, out);
   else if (name == "quantitative.csv")
     quantitativeCsv(r, cells, out);
+  else if (name == "factor_descriptions.csv")
+    descriptionsCsv(r, cells, out);
   else if (name == "individuals.csv")
     individualsCsv(r, cells, threads, out);
   else

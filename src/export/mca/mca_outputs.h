@@ -2,9 +2,10 @@
 // document ("analysis": "mca"; one key, one eigenvalue or one point a line,
 // numbers in their shortest digits) and the RFC 4180 tables
 // eigenvalues.csv, categories.csv, variables.csv, quantitative.csv (when
-// there are numeric columns) and individuals.csv (when the respondents are
-// reported). Supplementary points have empty (null) mass, inertia and
-// contributions. Text cells are guarded against formulas as the
+// there are numeric columns), factor_descriptions.csv (each factor's
+// numeric columns, questions and categories whose tests set it apart) and
+// individuals.csv (when the respondents are reported). Supplementary
+// points have empty (null) mass, inertia and contributions. Text cells are guarded against formulas as the
 // companion's CSV tables are (export/outputs/csv.h), unless Raw.
 #pragma once
 

@@ -96,6 +96,73 @@ std::string eta2(const McaResults& r) {
   return s + "</table>\n</section>\n";
 }
 
+std::string headRow(std::initializer_list<std::string_view> heads) {
+  std::string s = "<tr>";
+  for (std::string_view h : heads) s += "<th scope=\"col\">" + std::string(h) + "</th>";
+  return s + "</tr>\n";
+}
+
+// One factor's numeric columns, questions and categories whose tests set
+// it apart, in the description's order (the categories above 0 first).
+std::string factorDescription(const McaResults& r, const mca::FactorDescription& d,
+                              const std::vector<std::string>& labels) {
+  const std::size_t k = static_cast<std::size_t>(d.factor - 1);
+  std::string s = "<section class=\"factor\" id=\"factor-" + std::to_string(d.factor) +
+                  "\">\n<h3>Factor " + std::to_string(d.factor) + "</h3>\n";
+  if (d.quantitative.empty() && d.questions.empty() && d.categories.empty())
+    return s + "<p>No question, category or numeric column with a p-value below 0.05.</p>\n"
+               "</section>\n";
+  if (!d.quantitative.empty()) {
+    s += "<table class=\"description\">\n<caption>Numeric columns</caption>\n" +
+         headRow({"Column", "Correlation", "p-value"});
+    for (const mca::QuantitativeLink& q : d.quantitative)
+      s += "<tr><td>" + html(r.quantitative_names[q.variable]) + "</td>" +
+           cell(generalText(q.correlation, 4)) + cell(generalText(q.p_value, 4)) + "</tr>\n";
+    s += "</table>\n";
+  }
+  if (!d.questions.empty()) {
+    s += "<table class=\"description\">\n<caption>Questions</caption>\n" +
+         headRow({"Question", "&#951;&#178;", "p-value"});
+    for (const mca::QuestionLink& q : d.questions) {
+      const mca::Question& question = r.questions[q.question];
+      s += (question.supplementary ? "<tr class=\"supplementary\"><td>" : "<tr><td>") +
+           html(question.name) + (question.supplementary ? " (supplementary)" : "") + "</td>" +
+           cell(generalText(q.eta2, 4)) + cell(generalText(q.p_value, 4)) + "</tr>\n";
+    }
+    s += "</table>\n";
+  }
+  if (!d.categories.empty()) {
+    s += "<table class=\"description\">\n<caption>Categories</caption>\n"
+         "<tr><th scope=\"col\">Pole</th><th scope=\"col\" class=\"label\">Category</th>"
+         "<th scope=\"col\">Estimate</th><th scope=\"col\">p-value</th>"
+         "<th scope=\"col\">v-test</th></tr>\n";
+    for (const mca::CategoryLink& c : d.categories) {
+      const mca::Category& cat = r.analysis.category_points[c.category];
+      s += (cat.supplementary ? "<tr class=\"supplementary\">" : "<tr>") +
+           cell(c.estimate > 0 ? "positive" : "negative") + "<td class=\"label\">" +
+           html(labels[c.category]) +
+           (cat.supplementary ? " (supplementary)" : "") + "</td>" +
+           cell(generalText(c.estimate, 4)) + cell(generalText(c.p_value, 4)) +
+           cell(generalText(cat.v_test[k], 4)) + "</tr>\n";
+    }
+    s += "</table>\n";
+  }
+  return s + "</section>\n";
+}
+
+std::string descriptions(const McaResults& r, const std::vector<std::string>& labels) {
+  std::string s =
+      "<section id=\"descriptions\">\n<h2>Describing the factors</h2>\n<p>On each factor, the "
+      "active respondents' coordinates explained by each numeric column (its correlation), each "
+      "question (its &#951;&#178;, the F test of a one-way analysis of variance) and each "
+      "category (its respondents' mean less the mean of its question's means, and that "
+      "estimate's t test), those with a p-value below 0.05, the most significant first (the "
+      "categories below 0 last, the most significant at the end).</p>\n";
+  for (const mca::FactorDescription& d : r.factor_descriptions)
+    s += factorDescription(r, d, labels);
+  return s + "</section>\n";
+}
+
 std::string respondentsMap(const McaMaps& maps) {
   if (maps.respondents.empty()) return "";
   const SvgMap& map = maps.respondents.front();
@@ -114,6 +181,7 @@ std::string contents(const McaMaps& maps) {
          (maps.respondents.empty()
               ? std::string()
               : "<li><a href=\"#respondents-map\">The respondents' map</a></li>\n") +
+         "<li><a href=\"#descriptions\">Describing the factors</a></li>\n"
          "<li><a href=\"#categories\">The categories</a></li>\n</ul>\n</nav>\n";
 }
 
@@ -305,6 +373,7 @@ std::string mcaPage(const McaResults& r, const McaMaps& maps, const McaPageOptio
          eta2(r) +
          (o.interactive ? interactiveControls(maps.categories, kWords) : std::string()) +
          mapSections(maps.categories) + respondentsMap(maps) +
+         descriptions(r, categoryLabels(r, o.full_labels)) +
          categories(r, categoryLabels(r, o.full_labels)) +
          pageClosing(o.interactive);
 }

@@ -59,6 +59,44 @@ void points(const Results& r, const std::vector<Point>& points, CsvCells cells, 
   }
 }
 
+const char* poleText(Pole p) {
+  return p == Pole::Negative ? "negative" : p == Pole::Positive ? "positive" : "";
+}
+
+void describedLines(const FactorDescription& d, const char* kind,
+                    const std::vector<DescribedPoint>& order, const std::vector<Point>& points,
+                    Engine engine, CsvCells cells, Pieces& out) {
+  const std::size_t k = static_cast<std::size_t>(d.factor - 1);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const Point& p = points[order[i].point];
+    CsvLine l(cells);
+    l.field(std::to_string(d.factor)).field(kind).field(std::to_string(i + 1));
+    l.text(p.label).flag(p.supplementary).field(engineCell(p.coordinates[k], engine));
+    l.field(engineCell(
+        p.contributions ? std::optional<double>((*p.contributions)[k]) : std::nullopt, engine));
+    l.field(engineCell(p.cos2[k], engine)).field(poleText(order[i].pole));
+    out.add(l.end());
+  }
+}
+
+void descriptions(const Results& r, CsvCells cells, Pieces& out) {
+  out.add(CsvLine()
+              .field("factor")
+              .field("kind")
+              .field("rank")
+              .field("label")
+              .field("supplementary")
+              .field("coordinate")
+              .field("contribution")
+              .field("cos2")
+              .field("pole")
+              .end());
+  for (const FactorDescription& d : r.factor_descriptions) {
+    describedLines(d, "row", d.individuals, r.individual_points, r.engine, cells, out);
+    describedLines(d, "column", d.attributes, r.attribute_points, r.engine, cells, out);
+  }
+}
+
 }  // namespace
 
 std::string pointsHeader(std::initializer_list<std::string_view> fixed, int factors,
@@ -116,6 +154,7 @@ void writeCsv(const Results& r, std::size_t which, const Sink& sink, CsvCells ce
   if (which == 0) eigenvalues(r, out);
   if (which == 1) points(r, r.individual_points, cells, out);
   if (which == 2) points(r, r.attribute_points, cells, out);
+  if (which == 3) descriptions(r, cells, out);
   out.finish();
 }
 

@@ -1,8 +1,10 @@
-// The results as three RFC 4180 tables (CR LF line ends, a header line, a
+// The results as four RFC 4180 tables (CR LF line ends, a header line, a
 // field quoted when it holds a comma, a quote or a line end): the
-// eigenvalues, the rows and the columns, one per line, the numbers as in
-// the JSON document and an empty field for a missing one. A column is named
-// as the JSON's key, a figure of each factor k as the key and "_k"
+// eigenvalues, the rows and the columns, one per line, and the factors'
+// descriptions (each factor's rows, then its columns, in the order of
+// their coordinates, with their poles), the numbers as in the JSON
+// document and an empty field for a missing one. A column is named as the
+// JSON's key, a figure of each factor k as the key and "_k"
 // (coordinates_1, cos2_2).
 // Each is written as a stream, a line at a time, to a sink.
 //
@@ -26,8 +28,8 @@
 namespace quelmaro::companion {
 
 // The names of the tables, in the order csvFiles gives them.
-inline constexpr std::array<std::string_view, 3> kCsvFileNames = {
-    "eigenvalues.csv", "rows.csv", "columns.csv"};
+inline constexpr std::array<std::string_view, 4> kCsvFileNames = {
+    "eigenvalues.csv", "rows.csv", "columns.csv", "factor_descriptions.csv"};
 
 // How text cells are written: guarded against formulas, or as they are.
 enum class CsvCells { Guarded, Raw };
@@ -41,7 +43,7 @@ struct CsvFile {
   std::string bytes;
 };
 
-// All three in memory.
+// All four in memory.
 std::vector<CsvFile> csvFiles(const Results& r, CsvCells cells = CsvCells::Guarded);
 
 // The header line of a table of points: the fixed columns, then for each

@@ -154,6 +154,55 @@ Writer& Writer::points(const std::vector<Point>& items, Engine e,
   return raw("\n  ]");
 }
 
+const char* poleName(Pole p) {
+  return p == Pole::Negative ? "\"negative\"" : p == Pole::Positive ? "\"positive\"" : "null";
+}
+
+// One side's points in a factor's order, one a line, with their figures on
+// that factor in the engine's precision.
+void writeDescribed(Writer& w, const std::vector<DescribedPoint>& order,
+                    const std::vector<Point>& points, std::size_t k, Engine e) {
+  w.raw("[");
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const Point& p = points[order[i].point];
+    w.raw(i ? ",\n      {" : "\n      {");
+    w.key("label", true).string(p.label);
+    w.key("supplementary").boolean(p.supplementary);
+    w.key("coordinate").number(engineValue(p.coordinates[k], e));
+    w.key("contribution");
+    if (p.contributions)
+      w.number(engineValue((*p.contributions)[k], e));
+    else
+      w.raw("null");
+    w.key("cos2").number(engineValue(p.cos2[k], e));
+    w.key("pole").raw(poleName(order[i].pole));
+    w.raw("}");
+  }
+  w.raw("]");
+}
+
+// Each factor's rows and columns in the order of their coordinates.
+void writeDescriptions(Writer& w, const Results& r) {
+  w.topKey("factor_descriptions");
+  if (r.factor_descriptions.empty()) {
+    w.raw("[]");
+    return;
+  }
+  w.raw("[");
+  for (std::size_t f = 0; f < r.factor_descriptions.size(); ++f) {
+    const FactorDescription& d = r.factor_descriptions[f];
+    const std::size_t k = static_cast<std::size_t>(d.factor - 1);
+    w.raw(f ? ",\n    {" : "\n    {");
+    w.key("factor", true).integer(d.factor);
+    w.key("rows");
+    writeDescribed(w, d.individuals, r.individual_points, k, r.engine);
+    w.key("columns");
+    writeDescribed(w, d.attributes, r.attribute_points, k, r.engine);
+    w.raw("}");
+  }
+  w.raw("\n  ]");
+}
+
 }  // namespace
 
 void writeJson(const Results& r, const Sink& sink, int threads) {
@@ -199,6 +248,7 @@ void writeJson(const Results& r, const Sink& sink, int threads) {
   const std::vector<double> eigenvalues = factorEigenvalues(r);
   w.topKey("row_points").points(r.individual_points, r.engine, eigenvalues, threads);
   w.topKey("column_points").points(r.attribute_points, r.engine, eigenvalues, threads);
+  writeDescriptions(w, r);
   w.raw("\n}\n");
   w.flush();
 }

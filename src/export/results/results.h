@@ -7,9 +7,12 @@
 
 namespace quelmaro::companion {
 
+using quelmaro::DescribedPoint;
 using quelmaro::Eigenvalue;
 using quelmaro::Engine;
+using quelmaro::FactorDescription;
 using quelmaro::Point;
+using quelmaro::Pole;
 using quelmaro::Results;
 using quelmaro::SolverReport;
 

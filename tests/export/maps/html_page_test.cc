@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "export/maps/xml_text.h"
+#include "export/outputs/number.h"
+#include "lib/factor_descriptions.h"
 #include "export/outputs/json.h"
 #include "map_check.h"
 #include "sample_results.h"
@@ -351,6 +354,55 @@ TEST(HtmlPage, LargeTablesShowTheTopContributorsOfEachFactor) {
   auto html = testing::readXml(page);
   checkPointTable(*html, Json::parse(jsonText(r)), "rows", "row_points", 3);
   EXPECT_EQ(tableRows(r.attribute_points, 3).size(), r.attribute_points.size());
+}
+
+// Each factor's section: of each kind, the active points contributing
+// above the average at the pole of their sign, the farthest out first, at
+// most 10 a pole with the number left to the CSV.
+TEST(HtmlPage, EachFactorsPolesFromTheFarthestOut) {
+  Results r = testing::clusteredResults(3, 450, 8, 3);
+  r.factor_descriptions = lib::describeFactors(r);
+  const std::string page = htmlPage(r);
+  int overflowing = 0;
+  for (int k = 0; k < 3; ++k) {
+    const std::size_t f = static_cast<std::size_t>(k);
+    const std::size_t from = page.find("<section class=\"factor\" id=\"factor-" +
+                                       std::to_string(k + 1) + "\">");
+    ASSERT_NE(from, std::string::npos) << k;
+    const std::string section = page.substr(from, page.find("</section>", from) - from);
+    const std::string individuals =
+        section.substr(0, section.find("<caption>Columns</caption>"));
+    const double average =
+        100.0 / double(std::count_if(r.individual_points.begin(), r.individual_points.end(),
+                                     [](const Point& p) { return !p.supplementary; }));
+    for (const char* pole : {"negative", "positive"}) {
+      std::vector<double> at;
+      for (const Point& p : r.individual_points)
+        if (p.contributions && (*p.contributions)[f] > average &&
+            (p.coordinates[f] < 0) == (std::string(pole) == "negative"))
+          at.push_back(p.coordinates[f]);
+      std::sort(at.begin(), at.end(), [&](double a, double b) { return std::fabs(a) > std::fabs(b); });
+      std::vector<std::string> want;
+      for (std::size_t j = 0; j < std::min<std::size_t>(10, at.size()); ++j)
+        want.push_back(generalText(at[j], 4));
+      const std::regex row(std::string("<tr><td>") + pole +
+                           "</td><td class=\"label\"[^>]*>[^<]*</td><td>([^<]*)</td>");
+      std::vector<std::string> shown;
+      for (auto it = std::sregex_iterator(individuals.begin(), individuals.end(), row);
+           it != std::sregex_iterator(); ++it)
+        shown.push_back((*it)[1]);
+      EXPECT_EQ(shown, want) << "factor " << k + 1 << ", " << pole;
+      const std::string more = "<tr><td>" + std::string(pole) + "</td><td colspan=\"4\">and " +
+                               std::to_string(at.size() - want.size()) + " more (--csv: ";
+      EXPECT_EQ(individuals.find(more) != std::string::npos, at.size() > 10)
+          << "factor " << k + 1 << ", " << pole;
+      overflowing += at.size() > 10;
+    }
+  }
+  EXPECT_GT(overflowing, 0);  // the cap was reached somewhere
+  checkContentsInThePagesOrder(page);
+  EXPECT_NE(page.find("<li><a href=\"#descriptions\">Describing the factors</a></li>"),
+            std::string::npos);
 }
 
 // The page of a 20,000 x 5,000 table with 8 factors (28 maps): under 5 MB,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lib/analyse_exact.h"
+#include "lib/factor_descriptions.h"
 #include "export/outputs/csv.h"
 #include "export/outputs/json.h"
 #include "export/outputs/legacy_format.h"
@@ -38,7 +39,8 @@ TEST(Json, AStandardParserReadsBackTheWholeDocument) {
                                             "total",
                                             "total_inertia", "chi_square", "degrees_of_freedom",
                                             "eigenvalues_complete", "eigenvalues",
-                                            "row_points", "column_points"}));
+                                            "row_points", "column_points",
+                                            "factor_descriptions"}));
   EXPECT_EQ(back["analysis"], "ca");
   EXPECT_EQ(back["engine"], "exact");
   EXPECT_EQ(back["eigenvalues_complete"], true);
@@ -195,14 +197,28 @@ TEST(Json, EveryClassOfCharacterIsWrittenAsJsonWantsIt) {
   }
 }
 
-TEST(Csv, ThreeTablesWithTheJsonsNumbers) {
+TEST(Csv, FourTablesWithTheJsonsNumbers) {
   Results r = smallResults({{false, false, false, true}, {false, false, false}});
   r.individual_points[1].label = "a,b \"c\"";
+  r.factor_descriptions = lib::describeFactors(r);
   const std::vector<CsvFile> files = csvFiles(r);
-  ASSERT_EQ(files.size(), 3u);
+  ASSERT_EQ(files.size(), 4u);
   EXPECT_EQ(files[0].name, "eigenvalues.csv");
   EXPECT_EQ(files[1].name, "rows.csv");
   EXPECT_EQ(files[2].name, "columns.csv");
+  EXPECT_EQ(files[3].name, "factor_descriptions.csv");
+  // Each factor's 4 rows and 3 columns, the supplementary AD with no
+  // contribution and no pole, its figures in the exact engine's digits.
+  const std::string& described = files[3].bytes;
+  EXPECT_EQ(described.substr(0, described.find("\r\n") + 2),
+            "factor,kind,rank,label,supplementary,coordinate,contribution,cos2,pole\r\n");
+  EXPECT_EQ(std::count(described.begin(), described.end(), '\n'), 1 + 2 * 7);
+  const Point& sup = r.individual_points[3];
+  EXPECT_NE(described.find(",row,") , std::string::npos) << described;
+  EXPECT_NE(described.find(",AD,true," + shortestText(static_cast<float>(sup.coordinates[0])) +
+                           ",," + shortestText(static_cast<float>(sup.cos2[0])) + ",\r\n"),
+            std::string::npos)
+      << described;
   const Eigenvalue& e = r.eigenvalues[0];
   EXPECT_EQ(files[0].bytes.substr(0, files[0].bytes.find("\r\n", 50) + 2),
             "factor,value,percent,cumulative_percent,residual\r\n1," +
