@@ -81,7 +81,7 @@ std::vector<double> distances2(const SparseTable& a, const std::vector<std::size
   return d2;
 }
 
-// Each row's sum runs in four interleaved parts, so that four additions
+// Each row's sum runs as four interleaved partial sums, so that four additions
 // are under way at once.
 void centredProduct(const SparseTable& t, const std::vector<std::size_t>& blocks,
                     const std::vector<double>& sRow, const std::vector<double>& sColumn,

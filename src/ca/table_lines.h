@@ -178,7 +178,7 @@ class LinesOf final : public TableLines {
     return d2;
   }
 
-  // One vector: each line's sum in four interleaved parts, so that four
+  // One vector: each line's sum as four interleaved partial sums, so that four
   // additions are under way at once; several: the lines read once for all.
   void product(const std::vector<std::size_t>& blocks, const std::vector<double>& rho,
                const std::vector<double>& sLine, std::size_t width, const double* xs,
