@@ -121,7 +121,10 @@ bool readableInPlace(const TableView& v, const CaOptions& o) {
 // engine's lines of the view's types, chosen here once.
 std::optional<Results> analyseInPlace(const TableView& view, const CaOptions& o) {
   if (!readableInPlace(view, o)) return std::nullopt;
-  auto [rowLabels, columnLabels] = labelsOfView(view);
+  // Named, not bound as a pair: the lambda below captures them.
+  auto labels = labelsOfView(view);
+  std::vector<std::string>& rowLabels = labels.first;
+  std::vector<std::string>& columnLabels = labels.second;
   const LinesCheck check = checkedLines(view, rowLabels, columnLabels);
   if (!check.canonical || !check.everyPointCounted) return std::nullopt;
   checkFactors(o);
