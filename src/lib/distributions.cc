@@ -67,7 +67,8 @@ double betaFractionDenominator(double a, double b, double x) {
   auto guard = [](double v) { return std::fabs(v) < kTiny ? kTiny : v; };
   double g = 1, c = 1, d = 0;
   for (int n = 1; n < kMostTerms; ++n) {
-    const double m = n / 2;
+    const int pair = n / 2;  // the m of d(2m) and d(2m+1)
+    const double m = pair;
     const double term = n % 2 == 1
                             ? -(a + m) * (a + b + m) * x / ((a + 2 * m) * (a + 2 * m + 1))
                             : m * (b - m) * x / ((a + 2 * m - 1) * (a + 2 * m));
