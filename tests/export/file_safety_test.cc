@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/build_kind.h"
 #include "support/process.h"
 #include "support/program.h"
 
@@ -374,6 +375,9 @@ TEST(ExportFileSafety, FoldersAndReadOnlyDescriptorsAreNoOutputs) {
 TEST(ExportFileSafety, AFolderTheUserMayNotWriteIsRefusedFirst) {
   if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv"))
     GTEST_SKIP() << "needs root and setpriv to run as nobody";
+  // Under the emulator the program is a script in the build tree, which
+  // nobody may not be able to read (a clone in a private folder).
+  if (testing::kEmulated) GTEST_SKIP() << "runs the program as nobody, not under the emulator";
   TempDir dir;
   fs::permissions(dir.path(), fs::perms(0755));
   fs::create_directory(dir / "ro");
