@@ -213,12 +213,15 @@ TEST(ExportEnvironment, DescriptorNamesWriteTheDescriptor) {
   writeFile(dir / "t.csv", kTable);
   const std::string json = run(dir, {"t.csv"}).out;
   ASSERT_FALSE(json.empty());
+  // Inside a private /dev (withPrivateDev): a run given /dev names never
+  // reaches the machine's own entries.
   for (const char* name : {"-", "/dev/stdout", "/proc/self/fd/1", "/dev/fd/1"}) {
-    const Outcome e = run(dir, {"t.csv", "-o", name, "--force"});
+    const Outcome e = run(withPrivateDev(exportIn(dir, {"t.csv", "-o", name, "--force"})));
     EXPECT_EQ(e.status, 0) << name << e.err;
     EXPECT_EQ(e.out, json) << name;
   }
-  const Outcome page = run(dir, {"t.csv", "-o", "x.json", "--html", "/dev/stdout"});
+  const Outcome page =
+      run(withPrivateDev(exportIn(dir, {"t.csv", "-o", "x.json", "--html", "/dev/stdout"})));
   EXPECT_EQ(page.status, 0) << page.err;
   EXPECT_TRUE(page.out.starts_with("<!DOCTYPE html>")) << page.out.substr(0, 40);
   EXPECT_EQ(readFile(dir / "x.json"), json);
